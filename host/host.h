@@ -1,0 +1,16 @@
+// The desktop host of one program: RAM image, front end, key script, time,
+// captures, signals and program start. Every program's main() calls
+// host_start first; from then on the machine hooks (platform/machine.h) are
+// live and machine_exit writes everything back.
+#pragma once
+
+// Reads the RAM image (a bad one: one line on stderr, exit status 2), picks
+// the front end from VUK_DISPLAY, reads VUK_KEYS (a bad script: its line on
+// stderr, exit status 2), fills the machine hooks and catches SIGINT,
+// SIGTERM and SIGHUP.
+void host_start(const char* program_name, int argc, char** argv);
+
+// Everything a program does before it leaves or starts another: captures
+// written, RAM image written back and unlocked, terminal restored, window
+// closed. Safe to call more than once.
+void host_finish();

@@ -1,0 +1,54 @@
+// The token image and the run-time tables that the tokenizer fills and the
+// interpreter reads.
+//
+// Token image bytes:
+//   255              line end (and every line of a DATA section)
+//   '#' k            command number k (0..32); '#' 0 f FNCT f; '#' 2 f FRUN f
+//   '%' n            integer variable n      '$' n   string variable n
+//   '^' n            sprite n                '[' n   bitmap n
+//   '@' n            array n
+//   32               a space between elements
+//   0..9             a decimal digit
+//   ASCII            an operator or a sprite field letter (X Y B M V D P)
+//   '"' ... '"'      a string literal, bytes unchanged
+#pragma once
+
+#include <cstdint>
+
+constexpr uint8_t TOKEN_LINE_END = 255;
+
+enum Command : uint8_t {
+    CMD_FNCT = 0, CMD_FEND, CMD_FRUN, CMD_HALT, CMD_FGOB, CMD_PAUS, CMD_TEXT, CMD_LINE,
+    CMD_RECT, CMD_PIXL, CMD_PIXT, CMD_CLRS, CMD_WKEY, CMD_GKEY, CMD_IIFF, CMD_RNDM,
+    CMD_WAIT, CMD_DRAW, CMD_FRCT, CMD_ARRY, CMD_FMEM, CMD_STOP, CMD_RCLP, CMD_SHFT,
+    CMD_DATA, CMD_DEND, CMD_BITM, CMD_DBMP, CMD_DISP, CMD_SPRT, CMD_CLSN, CMD_WRTE,
+    CMD_READ, KEYWORD_INT, KEYWORD_TAB, KEYWORD_SPR,
+};
+
+constexpr int keyword_count = 36;
+constexpr int keyword_commands = 33;  // numbers 0..32 reach the image
+// Each name is 4 letters and a terminator; numbers 33..35 name the
+// assignment statements in error messages.
+extern const char keyword_table[keyword_count][5];
+
+constexpr int operator_count = 13;
+extern const char operator_table[operator_count];  // "|.+-*/=!<>&)(", no terminator
+
+constexpr int function_capacity = 100;
+constexpr int int_var_capacity = 100;
+constexpr int bitmap_capacity = 50;
+constexpr int string_var_capacity = 10;
+constexpr int sprite_capacity = 50;
+constexpr int array_capacity = 20;
+
+struct FunctionEntry {
+    uint16_t body_start = 0;  // first byte after the FNCT line's 35, 0, f, 255
+    uint16_t return_pos = 0;  // interpreter's
+    uint16_t caller = 0;      // interpreter's
+};
+
+extern FunctionEntry functions[function_capacity];
+
+// Bitmap table: each slot points at a sprite image built from a DATA
+// section, or is null when the bitmap was never defined.
+extern uint8_t* bitmaps[bitmap_capacity];

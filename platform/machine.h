@@ -1,0 +1,118 @@
+// The handheld's facilities as the platform library sees them.
+//
+// On the handheld the library touches memory, I/O ports, interrupt vectors
+// and operating-system services directly. Here every one of those goes
+// through this small table of hooks, which the host layer (host/) fills in
+// for the window, the terminal or the headless front end, and which a unit
+// test may fill in with its own stand-ins. The defaults hold no key, keep no
+// time, print nothing and leave the process with std::exit.
+//
+// RAM: the whole 1 MiB of the machine is `machine_ram`, indexed by 20-bit
+// linear address. Low memory keeps the handheld's places:
+//
+//   0x004E0  word  directory paragraph P of the zone store
+//   0x004E5  byte  contrast byte of the system data area (0x40:0xE5)
+//   0x0041B  word  keyboard buffer head (0x40:0x1B)
+//   0x0041D  word  keyboard buffer tail (0x40:0x1D)
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+constexpr uint32_t ram_bytes = 1u << 20;
+constexpr uint32_t ram_directory_word = 0x4E0;
+constexpr uint32_t ram_contrast_byte = 0x4E5;
+constexpr uint32_t ram_key_buffer_head = 0x41B;
+constexpr uint32_t ram_key_buffer_tail = 0x41D;
+
+extern uint8_t machine_ram[ram_bytes];
+
+// What kind of work a safe point stands for; the headless front end advances
+// its virtual clock by a fixed amount per kind, the others use real time.
+enum SafePoint : uint8_t {
+    SAFE_POINT_STATEMENT = 0,  // one statement of a VUK program
+    SAFE_POINT_KEY_TEST = 1,   // one key test (port write, settle, read)
+    SAFE_POINT_DELAY = 2,      // one iteration of a busy-wait loop
+};
+
+struct MachineHooks {
+    // One test of matrix position (row, column): true while held. The row
+    // write and the column read of the handheld are this one call, so a tick
+    // can never fall between them. Every call counts as a test for the key
+    // script, whoever makes it.
+    bool (*key_held)(int row, int column) = nullptr;
+    // The all-rows read (port 0x13 with 0x7FF): true while any key is held.
+    bool (*key_any_held)() = nullptr;
+    // A safe point: time passes; the host runs `machine_tick` from here when
+    // a timer tick is due (never from inside a tick).
+    void (*safe_point)(SafePoint kind) = nullptr;
+    // `screen_show` has copied the display planes to the visible planes.
+    void (*frame_shown)() = nullptr;
+    // Grey mode was entered (true) or left (false); the visible planes have
+    // been cleared either way.
+    void (*grey_mode_changed)(bool on) = nullptr;
+    // The platform's contrast step service (BL = n).
+    void (*contrast_step)(int n) = nullptr;
+    // Drop whatever key input the host has queued.
+    void (*key_buffer_discard)() = nullptr;
+    // The system's text console.
+    void (*console_clear)() = nullptr;
+    void (*console_write)(const char* text) = nullptr;
+    // Time of day in seconds (random seed).
+    uint32_t (*time_of_day)() = nullptr;
+    // Start a program in place of this one; argv ends with nullptr. Returns
+    // only when the start failed.
+    void (*exec)(const char* const* argv) = nullptr;
+    // Leave the process with this status (writes back whatever the host
+    // keeps). Must not return; if it does, std::exit follows.
+    void (*exit)(int status) = nullptr;
+};
+
+extern MachineHooks machine;
+
+// Thin callers of the hooks, each safe with a hook left unset.
+bool machine_key_held(int row, int column);
+bool machine_key_any_held();
+void machine_safe_point(SafePoint kind);
+void machine_frame_shown();
+void machine_grey_mode_changed(bool on);
+void machine_contrast_step(int n);
+void machine_key_buffer_discard();
+void machine_console_clear();
+void machine_console_write(const char* text);
+void machine_console_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+uint32_t machine_time_of_day();
+void machine_exec(const char* const* argv);
+[[noreturn]] void machine_exit(int status);
+
+// Interrupt vectors. The host has no interrupt controller; this table stands
+// in for the vector table and the get-vector / set-vector services. A null
+// entry is the system's own handler, which does nothing here.
+using InterruptHandler = void (*)();
+constexpr int interrupt_timer_tick = 0x1C;
+constexpr int interrupt_keyboard = 9;
+constexpr int interrupt_system_keys = 0x4A;
+InterruptHandler interrupt_vector_get(int number);
+void interrupt_vector_set(int number, InterruptHandler handler);
+// Raise an interrupt: call the handler on its vector, if any.
+void interrupt_raise(int number);
+
+// The periodic interrupts: the host calls this about 18.2 times a second of
+// real or virtual time, at a safe point. It raises the timer tick (0x1C) and
+// the display refresh interrupt (2 or 0x53, whichever `grey_mode` chose).
+// Calls made while a tick runs do not nest.
+void machine_tick();
+bool machine_in_tick();
+
+// Little-endian access to the RAM image; addresses wrap inside 1 MiB.
+inline uint8_t ram_byte(uint32_t linear) { return machine_ram[linear & (ram_bytes - 1)]; }
+inline void ram_set_byte(uint32_t linear, uint8_t value) {
+    machine_ram[linear & (ram_bytes - 1)] = value;
+}
+inline uint16_t ram_word(uint32_t linear) {
+    return static_cast<uint16_t>(ram_byte(linear) | (ram_byte(linear + 1) << 8));
+}
+inline void ram_set_word(uint32_t linear, uint16_t value) {
+    ram_set_byte(linear, static_cast<uint8_t>(value));
+    ram_set_byte(linear + 1, static_cast<uint8_t>(value >> 8));
+}
