@@ -1,0 +1,38 @@
+// Running the real programs from tests: headless, with a key script and
+// captures, in a temporary folder of their own.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+struct RunResult {
+    int status = -1;  // exit status, or 128 + signal
+    std::string out;  // standard output
+    std::string err;  // standard error
+};
+
+// Path of a built program (build/bin/NAME).
+std::string program_path(const std::string& name);
+
+// Runs argv[0] (a program name from build/bin, or a path) with the given
+// environment added to a clean one (PATH, HOME and VUK_DISPLAY=none, no
+// other VUK_* variable), feeding `input` on standard input.
+RunResult run_program(const std::vector<std::string>& argv,
+                      const std::map<std::string, std::string>& env = {},
+                      const std::string& input = "");
+
+// A temporary folder, removed with everything in it when it goes out of
+// scope.
+struct TempDir {
+    std::string path;
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    std::string file(const std::string& name) const { return path + "/" + name; }
+};
+
+std::string read_file(const std::string& path);
+void write_file(const std::string& path, const std::string& text);
+bool file_exists(const std::string& path);
