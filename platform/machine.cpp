@@ -66,6 +66,10 @@ void machine_console_printf(const char* format, ...) {
     machine_console_write(text);
 }
 
+void machine_diagnostic(const char* line) {
+    if (machine.diagnostic != nullptr) machine.diagnostic(line);
+}
+
 uint32_t machine_time_of_day() {
     return machine.time_of_day != nullptr ? machine.time_of_day() : 0;
 }

@@ -58,6 +58,9 @@ struct MachineHooks {
     // The system's text console.
     void (*console_clear)() = nullptr;
     void (*console_write)(const char* text) = nullptr;
+    // One line for tools and editors (an error in the usual compiler form);
+    // the host writes it to standard error.
+    void (*diagnostic)(const char* line) = nullptr;
     // Time of day in seconds (random seed).
     uint32_t (*time_of_day)() = nullptr;
     // Start a program in place of this one; argv ends with nullptr. Returns
@@ -81,6 +84,7 @@ void machine_key_buffer_discard();
 void machine_console_clear();
 void machine_console_write(const char* text);
 void machine_console_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void machine_diagnostic(const char* line);
 uint32_t machine_time_of_day();
 void machine_exec(const char* const* argv);
 [[noreturn]] void machine_exit(int status);
