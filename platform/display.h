@@ -38,8 +38,12 @@ constexpr uint8_t COLOUR_INVERT = 5;
 extern uint8_t display_planes[plane_count][plane_bytes];
 extern uint8_t visible_planes[plane_count][plane_bytes];
 
-inline int plane_index(int x, int y) { return 1023 - 16 * y - x / 8; }
-inline uint8_t plane_bit(int x) { return static_cast<uint8_t>(0x80 >> (x % 8)); }
+inline int plane_index(int x, int y) {
+    return 1023 - 16 * y - x / 8;
+}
+inline uint8_t plane_bit(int x) {
+    return static_cast<uint8_t>(0x80 >> (x % 8));
+}
 
 // Grey level of a visible pixel (what a front end presents), 0..4.
 uint8_t visible_level(int x, int y);
@@ -62,3 +66,38 @@ void screen_fill(uint8_t colour);
 // model) for every program but the second shell build, which sets 0x14
 // (0x15). The second shell build calls this once before its first grey_mode.
 void grey_mode_set_entry_levels(uint8_t level, uint8_t level_model_a);
+
+// The display ports have no meaning on the host; the library keeps what was
+// last written to each one, and the most recent writes in order, so that a
+// front end or a test can see the values and their order.
+//
+//   port 2  byte   interrupt enable (0xDB grey mode on, 0xC3 off)
+//   port 4  byte   refresh source (2 grey mode on, 4 off)
+//   port 5  word   low 16 bits of the linear address shown (0xA200 + phase)
+//   port 7  byte   written with 1 after each port 5 write
+struct DisplayPortWrite {
+    uint8_t port = 0;
+    uint16_t value = 0;
+};
+
+constexpr int display_port_log_length = 16;
+
+struct DisplayPorts {
+    uint8_t port2 = 0;
+    uint8_t port4 = 0;
+    uint16_t port5 = 0;
+    uint8_t port7 = 0;
+    uint32_t writes = 0;  // every write ever made; log[writes % length] is next
+    DisplayPortWrite log[display_port_log_length] = {};
+};
+
+extern DisplayPorts display_ports;
+
+// The write `back` places before the latest (0 = the latest); a zero entry
+// when fewer writes were made.
+DisplayPortWrite display_port_recent(int back);
+
+// Puts the library display state back as it is when a program starts: grey
+// mode off and its hook removed, first use pending, phase 0, entry levels
+// 0x12/0x14, ports and planes zero. For tests that need a fresh first use.
+void display_reset();
