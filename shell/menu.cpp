@@ -1,0 +1,139 @@
+#include "shell/menu.h"
+
+#include <cstdio>
+
+#include "platform/display.h"
+#include "platform/draw.h"
+#include "platform/hooks.h"
+#include "platform/keys.h"
+#include "platform/machine.h"
+#include "platform/text.h"
+#include "runner/command_line.h"
+
+const ShellBuild shell_build_menu = {"%c:\\VUKRUN.EXE %s VUKMENU.EXE", false};
+const ShellBuild shell_build_menu1 = {"%c:\\VUKRUN.EXE %s", true};
+
+namespace {
+
+constexpr int32_t menu_pass_delay = 15;
+
+bool held(KeyPosition key) { return key_test(key.row, key.column) != 0; }
+
+// Leaves grey mode and gives the interrupts back, as before every exit.
+void display_close() {
+    grey_mode(0);
+    system_interrupts_enable(1);
+}
+
+[[noreturn]] void no_program_screen() {
+    display_close();
+    machine_console_clear();
+    machine_console_write("ERROR\n\n");
+    machine_console_write("There isn't any VUK\nfile!\n\nPress F1 to exit");
+    key_wait_code(11);
+    machine_exit(0);
+}
+
+void draw_background(MenuState* state) {
+    if (state->credits_shown == 0) {
+        screen_load(shell_background);
+        return;
+    }
+    screen_clear();
+    for (int i = 0; i < credits_lines; ++i) {
+        int y = 9 * i + state->credits_position;
+        if (y > 0 && y < 63) text_draw(50, static_cast<int16_t>(y), credits_text[i], 3, font_shell);
+    }
+    menu_credits_step(state);
+}
+
+void start_program(const ShellBuild& build, const ProgramList& list, const MenuState& state) {
+    key_buffer_discard();
+    display_close();
+    const char* name = list.entries[menu_rows * state.page + state.selection].name;
+    for (char drive = 'L'; drive <= 'Q'; ++drive) {
+        char command[160];
+        std::snprintf(command, sizeof command, build.command_format, drive, name);
+        exec_command_line(command);
+    }
+}
+
+}  // namespace
+
+void menu_move_up(MenuState* state) {
+    --state->selection;
+    if (state->selection < 0) {
+        --state->page;
+        state->selection = 5;
+        if (state->page < 0) {
+            state->page = 0;
+            state->selection = 0;
+        }
+    }
+}
+
+void menu_move_down(MenuState* state, int16_t count) {
+    ++state->selection;
+    if (menu_rows * state->page + state->selection >= count) --state->selection;
+    if (state->selection >= menu_rows) {
+        ++state->page;
+        state->selection = 0;
+    }
+    if (state->page < 0) state->page = 0;
+}
+
+void menu_f1(MenuState* state, bool is_held) {
+    if (!is_held) {
+        state->f1_latch = 0;
+        return;
+    }
+    if (state->f1_latch == 0) {
+        state->f1_latch = 1;
+        state->credits_shown ^= 1;
+    }
+}
+
+void menu_credits_step(MenuState* state) {
+    --state->credits_position;
+    if (state->credits_position < credits_end) state->credits_position = credits_start;
+}
+
+void menu_draw(const MenuState& state, const ProgramList& list) {
+    box_fill(0, 0, 127, 8, 1);
+    box(0, 0, 127, 63, 2);
+    text_draw(22, 1, "-=> VUK SHELL <=-", 0, font_shell);
+    int16_t bar = static_cast<int16_t>(8 * state.selection);
+    box_fill(1, static_cast<int16_t>(bar + 10), 45, static_cast<int16_t>(bar + 17), 2);
+    line(46, 9, 46, 63, 2);
+    for (int i = 0; i < menu_rows; ++i) {
+        int entry = menu_rows * state.page + i;
+        if (entry >= list.count) continue;
+        uint8_t mode = i == state.selection ? 0 : 2;
+        text_draw(4, static_cast<int16_t>(8 * i + 10), list.entries[entry].name, mode, font_shell);
+    }
+}
+
+void shell_run(const ShellBuild& build) {
+    static ProgramList list;
+    system_interrupts_enable(0);
+    if (build.other_contrast) grey_mode_set_entry_levels(0x14, 0x15);
+    grey_mode(1);
+    MenuState state;
+    program_list_build(&list);
+    if (list.count == 0) no_program_screen();
+    for (;;) {
+        bool credits_were_shown = state.credits_shown != 0;
+        draw_background(&state);
+        menu_draw(state, list);
+        screen_show();
+        if (!credits_were_shown) delay_x100(menu_pass_delay);
+        menu_f1(&state, held(KEY_F1));
+        if (held(KEY_UP)) menu_move_up(&state);
+        if (held(KEY_DOWN)) menu_move_down(&state, list.count);
+        if (held(KEY_ESC)) {
+            display_close();
+            return;
+        }
+        if (held(KEY_EXE)) start_program(build, list, state);
+    }
+}

@@ -1,0 +1,10 @@
+// vukspred: the sprite editor.
+#include "host/host.h"
+#include "platform/machine.h"
+#include "spredit/editor.h"
+
+int main(int argc, char** argv) {
+    host_start("vukspred", argc, argv);
+    spredit_run();
+    machine_exit(0);
+}
