@@ -1,7 +1,8 @@
 // The token image and the run-time tables that the tokenizer fills and the
 // interpreter reads.
 //
-// Token image bytes:
+// Token image bytes (written by tokenize into "~VUKTMP~", read by the
+// execution loop; never longer than source_length - 4):
 //   255              line end (and every line of a DATA section)
 //   '#' k            command number k (0..32); '#' 0 f FNCT f; '#' 2 f FRUN f
 //   '%' n            integer variable n      '$' n   string variable n
@@ -11,6 +12,12 @@
 //   0..9             a decimal digit
 //   ASCII            an operator or a sprite field letter (X Y B M V D P)
 //   '"' ... '"'      a string literal, bytes unchanged
+//
+// A line of the image starts with a statement lead byte ('#' '%' '$' '@'
+// '^') or is empty (255). Position p lies on source line 1 + the number of
+// 255 bytes before p. For example %COUNT=.5 (COUNT the first integer name)
+// is 37 0 61 46 5, and the FNCT line of MAIN followed by its line end is
+// 35 0 0 255; body_start of MAIN is the position of that 35 plus 4.
 #pragma once
 
 #include <cstdint>
@@ -18,11 +25,42 @@
 constexpr uint8_t TOKEN_LINE_END = 255;
 
 enum Command : uint8_t {
-    CMD_FNCT = 0, CMD_FEND, CMD_FRUN, CMD_HALT, CMD_FGOB, CMD_PAUS, CMD_TEXT, CMD_LINE,
-    CMD_RECT, CMD_PIXL, CMD_PIXT, CMD_CLRS, CMD_WKEY, CMD_GKEY, CMD_IIFF, CMD_RNDM,
-    CMD_WAIT, CMD_DRAW, CMD_FRCT, CMD_ARRY, CMD_FMEM, CMD_STOP, CMD_RCLP, CMD_SHFT,
-    CMD_DATA, CMD_DEND, CMD_BITM, CMD_DBMP, CMD_DISP, CMD_SPRT, CMD_CLSN, CMD_WRTE,
-    CMD_READ, KEYWORD_INT, KEYWORD_TAB, KEYWORD_SPR,
+    CMD_FNCT = 0,
+    CMD_FEND,
+    CMD_FRUN,
+    CMD_HALT,
+    CMD_FGOB,
+    CMD_PAUS,
+    CMD_TEXT,
+    CMD_LINE,
+    CMD_RECT,
+    CMD_PIXL,
+    CMD_PIXT,
+    CMD_CLRS,
+    CMD_WKEY,
+    CMD_GKEY,
+    CMD_IIFF,
+    CMD_RNDM,
+    CMD_WAIT,
+    CMD_DRAW,
+    CMD_FRCT,
+    CMD_ARRY,
+    CMD_FMEM,
+    CMD_STOP,
+    CMD_RCLP,
+    CMD_SHFT,
+    CMD_DATA,
+    CMD_DEND,
+    CMD_BITM,
+    CMD_DBMP,
+    CMD_DISP,
+    CMD_SPRT,
+    CMD_CLSN,
+    CMD_WRTE,
+    CMD_READ,
+    KEYWORD_INT,
+    KEYWORD_TAB,
+    KEYWORD_SPR,
 };
 
 constexpr int keyword_count = 36;
@@ -31,8 +69,16 @@ constexpr int keyword_commands = 33;  // numbers 0..32 reach the image
 // assignment statements in error messages.
 extern const char keyword_table[keyword_count][5];
 
+// Command number 0..32 of a name of exactly four characters, -1 when the
+// name is no command (names 33..35 are never found).
+int keyword_find(const char* name);
+
 constexpr int operator_count = 13;
 extern const char operator_table[operator_count];  // "|.+-*/=!<>&)(", no terminator
+
+bool is_operator(uint8_t c);
+// The letters that may follow a sprite reference as its field.
+bool is_field_letter(uint8_t c);
 
 constexpr int function_capacity = 100;
 constexpr int int_var_capacity = 100;
@@ -40,6 +86,10 @@ constexpr int bitmap_capacity = 50;
 constexpr int string_var_capacity = 10;
 constexpr int sprite_capacity = 50;
 constexpr int array_capacity = 20;
+
+// Entry 0 of the function table belongs to the function whose name begins
+// MAIN; execution starts there.
+constexpr int main_function = 0;
 
 struct FunctionEntry {
     uint16_t body_start = 0;  // first byte after the FNCT line's 35, 0, f, 255

@@ -1,0 +1,151 @@
+#include "lang/error_report.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "lang/char_codes.h"
+#include "lang/run_state.h"
+#include "platform/display.h"
+#include "platform/hooks.h"
+#include "platform/keys.h"
+#include "platform/machine.h"
+#include "platform/zone.h"
+
+namespace {
+constexpr uint16_t zone_type_text = 1;
+constexpr uint32_t zone_size_max = 65535;
+constexpr uint32_t err_tag_bytes = 4;
+
+const char* text_or_empty(const char* text) {
+    return text != nullptr ? text : "";
+}
+
+// Control bytes (and the C1 range) become '?'.
+void make_printable(char* text) {
+    for (; *text != 0; ++text) {
+        uint8_t c = static_cast<uint8_t>(*text);
+        if (c < 32 || c == 127 || (c >= 128 && c < 160)) *text = '?';
+    }
+}
+
+void give_back_machine() {
+    grey_mode(0);
+    system_interrupts_enable(1);
+    tick_hook_remove();
+}
+
+void wait_for_esc() {
+    while (key_test(KEY_ESC.row, KEY_ESC.column) == 0) {
+    }
+}
+
+[[noreturn]] void end_program() {
+    ZoneDesc desc;
+    if (zone_find(zone_type_text, temporary_zone_name, &desc) >= 0) {
+        zone_change(zone_type_text, temporary_zone_name, 0, ZONE_DELETE);
+    }
+    key_buffer_discard();
+    machine_exit(0);
+}
+
+// "NAME:LINE: error: FIRST SECOND" (no LINE part when line is 0).
+void emit_diagnostic(const char* first, const char* second, uint16_t line) {
+    char name[sizeof source_name] = {};
+    std::memcpy(name, source_name, sizeof source_name - 1);
+    make_printable(name);
+    char where[16] = "";
+    if (line != 0) std::snprintf(where, sizeof where, ":%u", static_cast<unsigned>(line));
+    const char* gap = first[0] != 0 && second[0] != 0 ? " " : "";
+    char text[256];
+    std::snprintf(text, sizeof text, "%s%s: error: %s%s%s", name, where, first, gap, second);
+    machine_diagnostic(text);
+}
+
+// Offset of the first byte of line `line` in text (length when the text has
+// fewer line ends).
+uint32_t line_start(const uint8_t* text, uint32_t length, uint16_t line) {
+    uint32_t ends = 0;
+    uint32_t pos = 0;
+    while (pos < length && ends + 1 < line) {
+        if (is_line_end(text[pos])) ++ends;
+        ++pos;
+    }
+    return ends + 1 >= line ? pos : length;
+}
+}  // namespace
+
+void fetch_source_line(uint16_t line, char* buffer) {
+    uint32_t length = source_text != nullptr ? source_length : 0;
+    uint32_t pos = line_start(source_text, length, line);
+    int copied = 0;
+    while (pos < length && copied < source_line_shown && !is_line_end(source_text[pos])) {
+        buffer[copied++] = static_cast<char>(source_text[pos++]);
+    }
+    buffer[copied] = 0;
+}
+
+void insert_err_tag(uint16_t line) {
+    ZoneDesc desc;
+    if (zone_find(zone_type_text, source_name, &desc) < 0) return;
+    uint32_t old_length = desc.data_length;
+    int16_t result = -2;
+    if (desc.size + err_tag_bytes <= zone_size_max) {
+        result =
+            zone_change(zone_type_text, source_name,
+                        static_cast<uint16_t>(desc.size + err_tag_bytes), ZONE_CREATE_OR_RESIZE);
+    }
+    if (result == -2) {
+        machine_console_write("\nI can't add the tag  [ESC]");
+        wait_for_esc();
+        end_program();
+    }
+    if (result != 0 || zone_find(zone_type_text, source_name, &desc) < 0) return;
+    if (desc.data_length < old_length + err_tag_bytes) return;
+    uint8_t* text = zone_data(desc);
+    uint32_t start = line_start(text, old_length, line);
+    if (start == 0 && old_length >= 4 && std::memcmp(text, "VUK:", 4) == 0) start = 4;
+    std::memmove(text + start + err_tag_bytes, text + start, old_length - start);
+    std::memcpy(text + start, "ERR:", err_tag_bytes);
+}
+
+void report_error(const char* first_text, const char* second_text, uint16_t line) {
+    const char* first = text_or_empty(first_text);
+    const char* second = text_or_empty(second_text);
+    give_back_machine();
+    machine_console_clear();
+    char shown[source_line_shown + 1];
+    fetch_source_line(line, shown);
+    make_printable(shown);
+    machine_console_printf("%s\n", shown);
+    machine_console_printf("ERROR %u: %s %s\n", static_cast<unsigned>(line), first, second);
+    emit_diagnostic(first, second, line == 0 ? 1 : line);
+    machine_console_write("Insert \"ERR:\" tag at\nerror? Y(F1)/N(F6)");
+    for (;;) {
+        if (key_test(KEY_F1.row, KEY_F1.column) != 0) {
+            insert_err_tag(line);
+            break;
+        }
+        if (key_test(KEY_F6.row, KEY_F6.column) != 0) break;
+    }
+    end_program();
+}
+
+void report_error_at(uint16_t token_position, const char* first_text, const char* second_text) {
+    uint32_t end = token_position < source_length ? token_position : source_length;
+    uint16_t line = 1;
+    for (uint32_t pos = 0; token_image != nullptr && pos < end; ++pos) {
+        if (token_image[pos] == 255) ++line;
+    }
+    report_error(first_text, second_text, line);
+}
+
+void report_fatal(const char* first_text, const char* second_text) {
+    const char* first = text_or_empty(first_text);
+    const char* second = text_or_empty(second_text);
+    give_back_machine();
+    machine_console_clear();
+    machine_console_printf("ERROR: %s %s\n[ESC]", first, second);
+    emit_diagnostic(first, second, 0);
+    wait_for_esc();
+    end_program();
+}

@@ -1,0 +1,28 @@
+// The tokenizer's name tables: one per kind of name, each entry up to 5
+// name characters and a terminator. They live only while tokenizing; the
+// token image keeps the indexes.
+//
+//   entry:  [c0 c1 c2 c3 c4 0]      6 bytes, the name zero-terminated
+#pragma once
+
+#include <cstdint>
+
+constexpr int name_chars_max = 5;
+constexpr int name_entry_bytes = name_chars_max + 1;
+constexpr int symbol_capacity_max = 100;
+
+struct SymbolTable {
+    char names[symbol_capacity_max][name_entry_bytes] = {};
+    int count = 0;
+    int capacity = 0;  // 1..symbol_capacity_max
+};
+
+// Names are equal when they agree up to and including the terminator of
+// the first (at most 6 bytes).
+bool name_equal(const char* first, const char* second);
+
+void symbol_table_init(SymbolTable* table, int capacity);
+// Index of an equal name, -1 when there is none.
+int symbol_find(const SymbolTable* table, const char* name);
+// Appends a name: its index, or -2 when the table is full.
+int symbol_add(SymbolTable* table, const char* name);
