@@ -44,6 +44,7 @@ inline uint8_t plane_bit(int x) { return static_cast<uint8_t>(0x80 >> (x % 8)); 
 // Grey level of a visible pixel (what a front end presents), 0..4.
 uint8_t visible_level(int x, int y);
 
+// Any non-zero `on` counts as 1 when compared with the grey mode flag.
 void grey_mode(uint8_t on);
 bool grey_mode_on();
 void grey_refresh_tick();
