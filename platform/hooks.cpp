@@ -58,7 +58,13 @@ void tick_hook() {
     }
 }
 
+// The contrast step service moves the contrast byte by one step (2): BL = 0
+// darker, anything else lighter, in 8 bits. Leaving grey mode writes the
+// saved level as 2 * level + 0x10, two below the byte it was read from, and
+// steps once with 0, so a program's run leaves the byte as it found it.
 void adjust_step(uint8_t n) {
+    uint8_t contrast = ram_byte(ram_contrast_byte);
+    ram_set_byte(ram_contrast_byte, static_cast<uint8_t>(n == 0 ? contrast + 2 : contrast - 2));
     machine_contrast_step(n);
 }
 

@@ -57,21 +57,23 @@ class GreyMode : public ::testing::Test {
 
 TEST_F(GreyMode, FirstUseSavesTheContrastLevelInEightBits) {
     // Entering writes 2 * entry level + 0x10; leaving writes 2 * saved level
-    // + 0x10 with saved level = (byte - 0x12) >> 1, all in 8 bits.
+    // + 0x10 with saved level = (byte - 0x12) >> 1, all in 8 bits; each is
+    // followed by a contrast step 0, which adds 2. So an even byte comes back
+    // as it was.
     struct Case {
         uint8_t contrast, model;
         uint8_t entered, left;
         int refresh_interrupt;
     };
     const Case cases[] = {
-        {0x34, 0, 0x34, 0x32, 0x53},  // level 0x11
-        {0x35, 0, 0x34, 0x32, 0x53},  // odd bytes lose their low bit
-        {0x12, 0, 0x34, 0x10, 0x53},  // level 0
-        {0x11, 0, 0x34, 0x0E, 0x53},  // 0xFF >> 1 = 0x7F; 2 * 0x7F + 0x10 wraps
-        {0x10, 0, 0x34, 0x0E, 0x53},  // 0xFE >> 1 = 0x7F
-        {0x00, 0, 0x34, 0xFE, 0x53},  // 0xEE >> 1 = 0x77
-        {0x34, 'A', 0x38, 0x32, 2},   // the 'A' model enters at level 0x14
-        {0x34, 'B', 0x34, 0x32, 0x53},
+        {0x34, 0, 0x36, 0x34, 0x53},  // level 0x11
+        {0x35, 0, 0x36, 0x34, 0x53},  // odd bytes lose their low bit
+        {0x12, 0, 0x36, 0x12, 0x53},  // level 0
+        {0x11, 0, 0x36, 0x10, 0x53},  // 0xFF >> 1 = 0x7F; 2 * 0x7F + 0x10 wraps
+        {0x10, 0, 0x36, 0x10, 0x53},  // 0xFE >> 1 = 0x7F
+        {0x00, 0, 0x36, 0x00, 0x53},  // 0xEE >> 1 = 0x77; 0xFE + 2 wraps
+        {0x34, 'A', 0x3A, 0x34, 2},   // the 'A' model enters at level 0x14
+        {0x34, 'B', 0x36, 0x34, 0x53},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()
@@ -102,20 +104,20 @@ TEST_F(GreyMode, FirstUseHappensOnlyOnceWhateverTheFlag) {
     ram_set_byte(model_byte, 'A');
     grey_mode(1);
     EXPECT_EQ(grey_refresh_interrupt(), 0x53);
-    EXPECT_EQ(ram_byte(ram_contrast_byte), 0x34);
+    EXPECT_EQ(ram_byte(ram_contrast_byte), 0x36);
     grey_mode(0);
-    EXPECT_EQ(ram_byte(ram_contrast_byte), 0x1E);
+    EXPECT_EQ(ram_byte(ram_contrast_byte), 0x20);
 }
 
 TEST_F(GreyMode, SecondShellBuildEntryLevels) {
     grey_mode_set_entry_levels(0x14, 0x15);
     grey_mode(1);
-    EXPECT_EQ(ram_byte(ram_contrast_byte), 0x38);
+    EXPECT_EQ(ram_byte(ram_contrast_byte), 0x3A);
     display_reset();
     grey_mode_set_entry_levels(0x14, 0x15);
     ram_set_byte(model_byte, 'A');
     grey_mode(1);
-    EXPECT_EQ(ram_byte(ram_contrast_byte), 0x3A);
+    EXPECT_EQ(ram_byte(ram_contrast_byte), 0x3C);
 }
 
 TEST_F(GreyMode, EnteringClearsAllPlanesAndLeavingBlanksTheSystemScreen) {
