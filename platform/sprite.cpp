@@ -1,0 +1,154 @@
+// Rectangles and sprite drawing (declared in platform/draw.h).
+#include "platform/draw.h"
+
+#include <algorithm>
+
+#include "platform/display.h"
+#include "platform/private/plane_access.h"
+
+using namespace plane_access;
+
+void box(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t ink) {
+    if (!on_screen(x1, y1) || !on_screen(x2, y2)) return;
+    // Sides first, then the rows, so the rows have the last word at the
+    // corners (an inverting outline leaves its corners as they were).
+    vline(x1, y1, y2, ink);
+    vline(x2, y1, y2, ink);
+    hline(x1, y1, x2, ink);
+    hline(x1, y2, x2, ink);
+}
+
+void box_fill(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t ink) {
+    if (!on_screen(x1, y1) || !on_screen(x2, y2)) return;
+    for (int16_t y = y1; y <= y2; ++y) hline(x1, y, x2, ink);
+}
+
+namespace {
+
+constexpr int wide_row_bytes = 6;    // M, A, B words
+constexpr int narrow_row_bytes = 3;  // A, B, M bytes
+
+// One strip row placed on its three screen bytes: bit 23 is the leftmost
+// column of the byte that holds the strip's left column, bits 7..0 the
+// third byte to its right.
+struct RowBits {
+    uint32_t m = 0, a = 0, b = 0;
+};
+
+// Writes the opaque pixels of one row into bytes index, index - 1 and
+// index - 2. Caller keeps every byte that has an opaque bit inside the plane.
+inline void row_put(int index, const RowBits& row, bool cover) {
+    const uint32_t opaque = row.m | row.a | row.b;
+    const uint32_t bits[plane_count] = {(row.a | row.b) & ~row.m, row.a, row.b};
+    for (int j = 0; j < 3; ++j) {
+        const int shift = 16 - 8 * j;
+        const auto mask = static_cast<uint8_t>(opaque >> shift);
+        if (mask == 0) continue;
+        for (int p = 0; p < plane_count; ++p) {
+            uint8_t& byte = display_planes[p][index - j];
+            const auto value = static_cast<uint8_t>(bits[p] >> shift);
+            byte = static_cast<uint8_t>(cover ? (byte & ~mask) | value : byte | value);
+        }
+    }
+}
+
+// For the unclipped modes: drops the bytes of a row that lie outside the
+// plane, then writes the rest.
+void row_put_inside(int index, RowBits row, bool cover) {
+    for (int j = 0; j < 3; ++j) {
+        if (index - j >= 0 && index - j < plane_bytes) continue;
+        const uint32_t keep = ~(uint32_t{0xFF} << (16 - 8 * j));
+        row.m &= keep;
+        row.a &= keep;
+        row.b &= keep;
+    }
+    row_put(index, row, cover);
+}
+
+struct StripPlan {
+    int left = 0;       // screen column of the strip's leftmost pixel
+    int top = 0;        // screen row of the strip's first row
+    int first_row = 0;  // rows first_row .. row_end - 1 are drawn
+    int row_end = 0;
+    uint16_t columns = 0;  // columns kept, bit 15 the leftmost
+    bool cover = false;
+    bool inside_only = false;  // unclipped: skip bytes outside the plane
+};
+
+void strip_draw(const uint8_t* rows, bool wide, const StripPlan& plan) {
+    const int shift = plan.left & 7;         // 0..7 also for negative left
+    const int column_byte = plan.left >> 3;  // rounds toward minus infinity
+    const int row_bytes = wide ? wide_row_bytes : narrow_row_bytes;
+    const uint8_t* data = rows + plan.first_row * row_bytes;
+    for (int r = plan.first_row; r < plan.row_end; ++r, data += row_bytes) {
+        uint32_t m, a, b;
+        if (wide) {
+            m = static_cast<uint32_t>(data[0] | data[1] << 8);
+            a = static_cast<uint32_t>(data[2] | data[3] << 8);
+            b = static_cast<uint32_t>(data[4] | data[5] << 8);
+        } else {
+            a = uint32_t{data[0]} << 8;
+            b = uint32_t{data[1]} << 8;
+            m = uint32_t{data[2]} << 8;
+        }
+        const RowBits row = {(m & plan.columns) << 8 >> shift, (a & plan.columns) << 8 >> shift,
+                             (b & plan.columns) << 8 >> shift};
+        const int index = byte_index(column_byte, plan.top + r);
+        if (!plan.inside_only) {
+            row_put(index, row, plan.cover);
+        } else if (index - 2 >= 0 && index < plane_bytes) {
+            row_put(index, row, plan.cover);
+        } else {
+            row_put_inside(index, row, plan.cover);
+        }
+    }
+}
+
+// The columns of a strip of `width` columns at `left` that lie on the screen.
+uint16_t visible_columns(int left, int width) {
+    uint32_t columns = width == 16 ? 0xFFFF : 0xFF00;
+    if (left < 0) columns &= 0xFFFFu >> -left;
+    if (left > screen_width - width) columns &= 0xFFFFu << (left - (screen_width - 16));
+    return static_cast<uint16_t>(columns);
+}
+
+}  // namespace
+
+void sprite_draw(int16_t x, uint8_t y, const uint8_t* image, uint8_t mode) {
+    if (mode > SPRITE_MERGE_UNCLIPPED) return;
+    const bool clipped = mode == SPRITE_COVER || mode == SPRITE_MERGE;
+    const auto top8 = static_cast<uint8_t>(y - image[1]);
+    const int height = image[2];
+    StripPlan plan;
+    plan.top = clipped ? int{static_cast<int8_t>(top8)} : int{top8};
+    plan.cover = mode == SPRITE_COVER || mode == SPRITE_COVER_UNCLIPPED;
+    plan.inside_only = !clipped;
+    plan.first_row = 0;
+    plan.row_end = height;
+    if (clipped) {
+        plan.first_row = std::max(0, -plan.top);
+        plan.row_end = std::min(height, screen_height - plan.top);
+        if (plan.first_row >= plan.row_end) return;
+    }
+    auto left = static_cast<int16_t>(x - static_cast<int8_t>(image[0]));
+    const uint8_t* strip = image + 3;
+    for (;;) {
+        const uint8_t width_byte = *strip++;
+        if (width_byte == 0) return;
+        const bool wide = static_cast<int8_t>(width_byte) > 8;
+        const int width = wide ? 16 : 8;
+        plan.left = left;
+        if (!clipped) {
+            plan.columns = wide ? 0xFFFF : 0xFF00;
+            strip_draw(strip, wide, plan);
+        } else if (left >= screen_width || (!wide && left < -7)) {
+            return;
+        } else if (left >= -15) {
+            plan.columns = visible_columns(left, width);
+            strip_draw(strip, wide, plan);
+        }
+        if (!wide) return;
+        strip += wide_row_bytes * height;
+        left = static_cast<int16_t>(left + 16);
+    }
+}
