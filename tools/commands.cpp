@@ -1,0 +1,135 @@
+#include "tools/commands.h"
+
+#include <cstring>
+#include <string>
+
+#include "tools/tool.h"
+#include "tools/zone_commands.h"
+
+#ifndef VUK_VERSION
+#define VUK_VERSION "0.1.0"
+#endif
+
+namespace {
+
+int help_command(int argc, char** argv);
+
+// "NAME USAGE", or the name alone for a command without arguments.
+std::string command_call(const ToolCommand& command) {
+    std::string call = command.name;
+    if (command.usage[0] != '\0') call += std::string(" ") + command.usage;
+    return call;
+}
+
+}  // namespace
+
+const ToolCommand tool_commands[] = {
+    {"init", tool_init, "[--force]", "create an empty RAM image",
+     "Refuses to replace an existing image unless --force is given.\n"},
+    {"ls", tool_ls, "", "list every zone and the free room",
+     "One line a zone: type, name, whole size, data length, tag, and VUK: when\n"
+     "the data begins with it (a program the shell lists).\n"},
+    {"put", tool_put, "NAME FILE|- [--raw]", "store a file (or standard input) in zone NAME",
+     "Creates the type-1 zone NAME or resizes it to the file. CR LF pairs become\n"
+     "one LF unless --raw is given, since every CR and every LF ends a line of a\n"
+     "VUK program. NAME is 1 to 8 printable characters, no spaces.\n"},
+    {"get", tool_get, "NAME [FILE|-] [--raw]", "write the data of zone NAME to FILE or stdout",
+     "CR line ends become LF unless --raw is given.\n"},
+    {"rm", tool_rm, "NAME", "delete zone NAME", ""},
+    {"help", help_command, "[COMMAND]", "show this help, or the help of one command", ""},
+};
+
+const int tool_command_count = static_cast<int>(sizeof tool_commands / sizeof tool_commands[0]);
+
+const ToolCommand* tool_command_find(const char* name) {
+    for (const ToolCommand& command : tool_commands) {
+        if (std::strcmp(command.name, name) == 0) return &command;
+    }
+    return nullptr;
+}
+
+void tool_print_help(FILE* out) {
+    std::fputs(
+        "usage: vuk COMMAND [ARGUMENTS]\n"
+        "\n"
+        "The companion of the VUK programs, working on the RAM image they share:\n"
+        "$VUK_RAM, else $XDG_DATA_HOME/vuk/ram.img, else ~/.local/share/vuk/ram.img.\n"
+        "\n"
+        "commands:\n",
+        out);
+    for (const ToolCommand& command : tool_commands) {
+        std::string call = command_call(command);
+        std::fprintf(out, "  %-28s %s\n", call.c_str(), command.summary);
+    }
+    std::fputs(
+        "\n"
+        "vuk help COMMAND or vuk COMMAND --help tells more; vuk --version.\n"
+        "Exit status: 0 done, 1 wrong use or refused, 2 the RAM image is not valid.\n",
+        out);
+}
+
+void tool_print_command_help(const ToolCommand& command, FILE* out) {
+    std::fprintf(out, "usage: vuk %s\n%s\n", command_call(command).c_str(), command.summary);
+    if (command.details[0] != '\0') std::fprintf(out, "\n%s", command.details);
+}
+
+void tool_command_usage_error(const char* name) {
+    const ToolCommand* command = tool_command_find(name);
+    std::string call = command != nullptr ? command_call(*command) : std::string(name);
+    tool_fail(TOOL_REFUSED, "usage: vuk %s", call.c_str());
+}
+
+namespace {
+
+int help_command(int argc, char** argv) {
+    if (argc == 0) {
+        tool_print_help(stdout);
+        return TOOL_DONE;
+    }
+    const ToolCommand* command = argc == 1 ? tool_command_find(argv[0]) : nullptr;
+    if (argc > 1) {
+        tool_command_usage_error("help");
+        return TOOL_REFUSED;
+    }
+    if (command == nullptr) {
+        return tool_fail(TOOL_REFUSED, "unknown command '%s' (see vuk --help)", argv[0]);
+    }
+    tool_print_command_help(*command, stdout);
+    return TOOL_DONE;
+}
+
+// Whether the arguments ask for help before any "--".
+bool asks_help(int argc, char** argv) {
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--") == 0) return false;
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+int tool_main(int argc, char** argv) {
+    if (argc < 2) {
+        tool_print_help(stderr);
+        return TOOL_REFUSED;
+    }
+    const char* name = argv[1];
+    if (std::strcmp(name, "--help") == 0 || std::strcmp(name, "-h") == 0) {
+        tool_print_help(stdout);
+        return TOOL_DONE;
+    }
+    if (std::strcmp(name, "--version") == 0) {
+        std::printf("vuk %s\n", VUK_VERSION);
+        return TOOL_DONE;
+    }
+    const ToolCommand* command = tool_command_find(name);
+    if (command == nullptr) {
+        return tool_fail(TOOL_REFUSED, "unknown command '%s' (see vuk --help)", name);
+    }
+    if (asks_help(argc - 2, argv + 2)) {
+        tool_print_command_help(*command, stdout);
+        return TOOL_DONE;
+    }
+    return command->run(argc - 2, argv + 2);
+}

@@ -1,0 +1,108 @@
+#include "tools/tool.h"
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "host/ram_image.h"
+
+int tool_fail(int status, const char* format, ...) {
+    std::fputs("vuk: ", stderr);
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(stderr, format, args);
+    va_end(args);
+    std::fputc('\n', stderr);
+    return status;
+}
+
+bool tool_args_parse(int argc, char** argv, std::initializer_list<const char*> accepted,
+                     ToolArgs* args) {
+    bool options_end = false;
+    for (int i = 0; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (options_end || arg == "-" || arg.empty() || arg[0] != '-') {
+            args->words.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            options_end = true;
+            continue;
+        }
+        bool known = false;
+        for (const char* option : accepted) known = known || arg == option;
+        if (!known) {
+            tool_fail(TOOL_REFUSED, "unknown option '%s'", arg.c_str());
+            return false;
+        }
+        args->options.insert(arg);
+    }
+    return true;
+}
+
+bool tool_image_open() {
+    std::string error;
+    if (ram_image_load(&error)) return true;
+    tool_fail(TOOL_BAD_IMAGE, "%s", error.c_str());
+    return false;
+}
+
+int tool_image_save() {
+    std::string error;
+    bool saved = ram_image_save(&error);
+    ram_image_unlock();
+    if (saved) return TOOL_DONE;
+    return tool_fail(TOOL_REFUSED, "%s", error.c_str());
+}
+
+void tool_image_close() {
+    ram_image_unlock();
+}
+
+bool tool_read_input(const std::string& path, size_t limit, std::string* data, bool* over) {
+    bool from_stdin = path == "-";
+    FILE* in = from_stdin ? stdin : std::fopen(path.c_str(), "rb");
+    if (in == nullptr) {
+        tool_fail(TOOL_REFUSED, "cannot read %s: %s", path.c_str(), std::strerror(errno));
+        return false;
+    }
+    data->clear();
+    char buffer[16384];
+    size_t n;
+    while (data->size() <= limit && (n = std::fread(buffer, 1, sizeof buffer, in)) > 0) {
+        data->append(buffer, n);
+    }
+    bool failed = std::ferror(in) != 0;
+    int saved_errno = errno;
+    if (!from_stdin) std::fclose(in);
+    if (failed) {
+        tool_fail(TOOL_REFUSED, "cannot read %s: %s", tool_file_label(path).c_str(),
+                  std::strerror(saved_errno));
+        return false;
+    }
+    *over = data->size() > limit;
+    if (*over) data->resize(limit);
+    return true;
+}
+
+std::string tool_file_label(const std::string& path) {
+    return path == "-" ? "standard input" : path;
+}
+
+bool tool_write_output(const std::string& path, const std::string& data) {
+    bool to_stdout = path == "-";
+    FILE* out = to_stdout ? stdout : std::fopen(path.c_str(), "wb");
+    if (out == nullptr) {
+        tool_fail(TOOL_REFUSED, "cannot write %s: %s", path.c_str(), std::strerror(errno));
+        return false;
+    }
+    bool done = std::fwrite(data.data(), 1, data.size(), out) == data.size();
+    done = (to_stdout ? std::fflush(out) : std::fclose(out)) == 0 && done;
+    if (!done) {
+        tool_fail(TOOL_REFUSED, "cannot write %s: %s", tool_file_label(path).c_str(),
+                  std::strerror(errno));
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,49 @@
+// What every subcommand of the `vuk` tool shares: exit statuses, messages,
+// option parsing, and opening and writing back the RAM image.
+#pragma once
+
+#include <initializer_list>
+#include <set>
+#include <string>
+#include <vector>
+
+constexpr int TOOL_DONE = 0;
+constexpr int TOOL_REFUSED = 1;    // wrong use, bad input, unknown zone, no room
+constexpr int TOOL_BAD_IMAGE = 2;  // the RAM image is not a valid store
+
+// Prints "vuk: MESSAGE" as one line on standard error; returns `status`.
+int tool_fail(int status, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// A command's arguments: the words, and the options given.
+struct ToolArgs {
+    std::vector<std::string> words;
+    std::set<std::string> options;
+};
+
+// Splits arguments into words and options. Only the options listed are
+// accepted; "--" ends the options and "-" is a word. False (after a message)
+// for any other argument that starts with '-'.
+bool tool_args_parse(int argc, char** argv, std::initializer_list<const char*> accepted,
+                     ToolArgs* args);
+
+// Loads the RAM image (waiting for the lock). False after printing the
+// reason; the image was not touched and the command ends with
+// TOOL_BAD_IMAGE.
+bool tool_image_open();
+
+// Writes the image back and releases the lock: TOOL_DONE, or TOOL_REFUSED
+// after a message (the old image then stays as it was).
+int tool_image_save();
+
+// Releases the lock without writing anything.
+void tool_image_close();
+
+// Reads a whole file, or standard input for "-", but at most `limit` bytes;
+// *over tells that there was more. False after a message.
+bool tool_read_input(const std::string& path, size_t limit, std::string* data, bool* over);
+
+// How messages name a file argument ("standard input" for "-").
+std::string tool_file_label(const std::string& path);
+
+// Writes data to a file, or standard output for "-". False after a message.
+bool tool_write_output(const std::string& path, const std::string& data);

@@ -1,0 +1,196 @@
+#include "tools/zone_commands.h"
+
+#include <sys/stat.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "host/ram_image.h"
+#include "platform/zone.h"
+#include "tools/commands.h"
+#include "tools/line_ends.h"
+#include "tools/tool.h"
+#include "tools/zone_name.h"
+
+static_assert(zone_data_max_bytes == 65535 - zone_overhead_type1);
+
+namespace {
+
+constexpr uint16_t text_type = 1;  // the type of the user's text files
+
+// Parses a command's arguments and checks how many words it got; prints the
+// usage line when they do not fit.
+bool parse(const char* command, int argc, char** argv, std::initializer_list<const char*> options,
+           size_t words_min, size_t words_max, ToolArgs* args) {
+    if (!tool_args_parse(argc, argv, options, args)) return false;
+    if (args->words.size() >= words_min && args->words.size() <= words_max) return true;
+    tool_command_usage_error(command);
+    return false;
+}
+
+bool name_ok(const std::string& name) {
+    std::string problem = zone_name_problem(name);
+    if (problem.empty()) return true;
+    tool_fail(TOOL_REFUSED, "zone name '%s' %s", zone_text_printable(name).c_str(),
+              problem.c_str());
+    return false;
+}
+
+int no_zone(const std::string& name) {
+    tool_image_close();
+    return tool_fail(TOOL_REFUSED, "no zone %s", zone_text_printable(name).c_str());
+}
+
+bool image_exists(const std::string& path) {
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0;
+}
+
+// The tag of a type-1 zone the walk found (the walk does not read tags).
+std::string tag_of(const ZoneDesc& walked) {
+    ZoneDesc found;
+    if (walked.type != text_type || zone_find(text_type, walked.name, &found) < 0) return "";
+    if (found.header.segment != walked.header.segment ||
+        found.header.offset != walked.header.offset) {
+        return "";
+    }
+    return found.tag;
+}
+
+bool is_program(const ZoneDesc& desc) {
+    uint8_t head[4] = {};
+    return desc.type == text_type && zone_read(&desc, head, 0, 4) == 4 &&
+           std::memcmp(head, "VUK:", 4) == 0;
+}
+
+void print_zone(const ZoneDesc& desc) {
+    char line[160];
+    std::snprintf(line, sizeof line, "%4u %-8s %5u %5u %-8s %s", desc.type,
+                  zone_text_printable(desc.name).c_str(), desc.size, desc.data_length,
+                  zone_text_printable(tag_of(desc)).c_str(), is_program(desc) ? "VUK:" : "");
+    std::string text = line;
+    text.erase(text.find_last_not_of(' ') + 1);
+    std::printf("%s\n", text.c_str());
+}
+
+}  // namespace
+
+int tool_init(int argc, char** argv) {
+    ToolArgs args;
+    if (!parse("init", argc, argv, {"--force"}, 0, 0, &args)) return TOOL_REFUSED;
+    std::string error;
+    if (!ram_image_lock(&error)) return tool_fail(TOOL_REFUSED, "%s", error.c_str());
+    std::string path = ram_image_path();
+    if (image_exists(path) && args.options.count("--force") == 0) {
+        tool_image_close();
+        return tool_fail(TOOL_REFUSED, "%s already exists (vuk init --force replaces it)",
+                         path.c_str());
+    }
+    ram_image_format();
+    int32_t free_bytes = zone_free_bytes();
+    int status = tool_image_save();
+    if (status == TOOL_DONE) {
+        std::printf("%s: empty RAM image, %" PRId32 " bytes free\n", path.c_str(), free_bytes);
+    }
+    return status;
+}
+
+int tool_ls(int argc, char** argv) {
+    ToolArgs args;
+    if (!parse("ls", argc, argv, {}, 0, 0, &args)) return TOOL_REFUSED;
+    if (!tool_image_open()) return TOOL_BAD_IMAGE;
+    std::printf("type name      size  data tag\n");
+    ZoneDesc desc;
+    long zones = 0;
+    // Each step moves forward by at least one byte, so the walk ends.
+    for (int16_t at = zone_first(&desc, text_type); at != -1 && zones < long(ram_image_bytes);
+         at = zone_next(&desc)) {
+        print_zone(desc);
+        ++zones;
+    }
+    std::printf("%ld zone%s, %" PRId32 " bytes free\n", zones, zones == 1 ? "" : "s",
+                zone_free_bytes());
+    tool_image_close();
+    return TOOL_DONE;
+}
+
+int tool_put(int argc, char** argv) {
+    ToolArgs args;
+    if (!parse("put", argc, argv, {"--raw"}, 2, 2, &args)) return TOOL_REFUSED;
+    const std::string& name = args.words[0];
+    const std::string& file = args.words[1];
+    if (!name_ok(name)) return TOOL_REFUSED;
+    // CR LF pairs at most halve the text, so reading twice the limit is enough.
+    std::string data;
+    bool over = false;
+    if (!tool_read_input(file, 2 * zone_data_max_bytes, &data, &over)) return TOOL_REFUSED;
+    if (args.options.count("--raw") == 0) data = line_ends_to_zone(data);
+    if (over || data.size() > zone_data_max_bytes) {
+        size_t shown = over ? 2 * zone_data_max_bytes : data.size();
+        return tool_fail(TOOL_REFUSED, "%s is too large for a zone: %s%zu bytes, at most %u",
+                         tool_file_label(file).c_str(), over ? "over " : "", shown,
+                         zone_data_max_bytes);
+    }
+    if (!tool_image_open()) return TOOL_BAD_IMAGE;
+    ZoneDesc desc;
+    int32_t old_size = zone_find(text_type, name.c_str(), &desc);
+    uint16_t size = static_cast<uint16_t>(data.size() + zone_overhead_type1);
+    int32_t needed = size - (old_size < 0 ? 0 : old_size);
+    int32_t free_bytes = zone_free_bytes();
+    int16_t changed = needed > free_bytes
+                          ? int16_t{-2}
+                          : zone_change(text_type, name.c_str(), size, ZONE_CREATE_OR_RESIZE);
+    if (changed != 0) {
+        tool_image_close();
+        if (changed == -2) {
+            return tool_fail(TOOL_REFUSED,
+                             "no room in the zone store: %" PRId32 " bytes free, %" PRId32
+                             " needed",
+                             free_bytes, needed);
+        }
+        return tool_fail(TOOL_REFUSED, "the zone store refused to make zone %s", name.c_str());
+    }
+    uint16_t written = 0;
+    if (zone_find(text_type, name.c_str(), &desc) >= 0) {
+        written =
+            zone_write(&desc, reinterpret_cast<const uint8_t*>(data.data()), 0, desc.data_length);
+    }
+    if (written != data.size()) {
+        tool_image_close();
+        return tool_fail(TOOL_REFUSED, "zone %s could not be written", name.c_str());
+    }
+    return tool_image_save();
+}
+
+int tool_get(int argc, char** argv) {
+    ToolArgs args;
+    if (!parse("get", argc, argv, {"--raw"}, 1, 2, &args)) return TOOL_REFUSED;
+    const std::string& name = args.words[0];
+    std::string file = args.words.size() > 1 ? args.words[1] : "-";
+    if (!name_ok(name)) return TOOL_REFUSED;
+    if (!tool_image_open()) return TOOL_BAD_IMAGE;
+    ZoneDesc desc;
+    if (zone_find(text_type, name.c_str(), &desc) < 0) return no_zone(name);
+    std::string data(desc.data_length, '\0');
+    data.resize(zone_read(&desc, reinterpret_cast<uint8_t*>(data.data()), 0, desc.data_length));
+    tool_image_close();
+    if (args.options.count("--raw") == 0) data = line_ends_from_zone(data);
+    return tool_write_output(file, data) ? TOOL_DONE : TOOL_REFUSED;
+}
+
+int tool_rm(int argc, char** argv) {
+    ToolArgs args;
+    if (!parse("rm", argc, argv, {}, 1, 1, &args)) return TOOL_REFUSED;
+    const std::string& name = args.words[0];
+    if (!name_ok(name)) return TOOL_REFUSED;
+    if (!tool_image_open()) return TOOL_BAD_IMAGE;
+    ZoneDesc desc;
+    if (zone_find(text_type, name.c_str(), &desc) < 0) return no_zone(name);
+    if (zone_change(text_type, name.c_str(), 0, ZONE_DELETE) != 0) {
+        tool_image_close();
+        return tool_fail(TOOL_REFUSED, "the zone store refused to delete zone %s", name.c_str());
+    }
+    return tool_image_save();
+}

@@ -1,0 +1,14 @@
+// The subcommands of `vuk` that work on the zones of the RAM image. Each
+// takes the arguments after its name and returns the exit status. They go
+// through the zone store (platform/zone.h) for every read and change, and
+// write the image back only when they changed it.
+#pragma once
+
+// Largest data of a type-1 zone: a whole zone is at most 65,535 bytes.
+constexpr unsigned zone_data_max_bytes = 65535 - 24;
+
+int tool_init(int argc, char** argv);  // init [--force]
+int tool_ls(int argc, char** argv);    // ls
+int tool_put(int argc, char** argv);   // put NAME FILE|- [--raw]
+int tool_get(int argc, char** argv);   // get NAME [FILE|-] [--raw]
+int tool_rm(int argc, char** argv);    // rm NAME
