@@ -75,6 +75,8 @@ struct StripPlan {
     bool inside_only = false;  // unclipped: skip bytes outside the plane
 };
 
+// Draws the planned rows of one strip. Unless `inside_only` is set, the
+// caller keeps every kept column and row on the screen.
 void strip_draw(const uint8_t* rows, bool wide, const StripPlan& plan) {
     const int shift = plan.left & 7;         // 0..7 also for negative left
     const int column_byte = plan.left >> 3;  // rounds toward minus infinity
@@ -87,6 +89,7 @@ void strip_draw(const uint8_t* rows, bool wide, const StripPlan& plan) {
             a = static_cast<uint32_t>(data[2] | data[3] << 8);
             b = static_cast<uint32_t>(data[4] | data[5] << 8);
         } else {
+            // A narrow row takes the upper byte, so both widths share one path.
             a = uint32_t{data[0]} << 8;
             b = uint32_t{data[1]} << 8;
             m = uint32_t{data[2]} << 8;
