@@ -1,0 +1,204 @@
+#include "interp/exec.h"
+
+#include "interp/expr.h"
+#include "interp/graphics.h"
+#include "interp/image_read.h"
+#include "interp/input.h"
+#include "interp/save_slots.h"
+#include "interp/vars.h"
+#include "lang/error_report.h"
+#include "lang/run_state.h"
+#include "lang/token_image.h"
+#include "platform/display.h"
+#include "platform/hooks.h"
+#include "platform/machine.h"
+#include "platform/zone.h"
+
+uint16_t exec_pos = 0;
+uint16_t current_function = 0;
+
+namespace {
+
+using CommandHandler = void (*)(uint16_t& pos, uint8_t command);
+
+constexpr uint16_t zone_type_text = 1;
+constexpr const char* TEXT_NO_FUNCTION = "FRUN is trying to execute non-existing function";
+
+// Command numbers that never run: FNCT (execution must not reach a function
+// header) and the DATA section keywords (consumed by the tokenizer).
+[[noreturn]] void cmd_bad(uint16_t& pos, uint8_t command) {
+    report_error_at(pos, command_keyword(command), "Interpreter syntax error!");
+}
+
+void cmd_fend(uint16_t& pos, uint8_t) {
+    const FunctionEntry& entry = functions[current_function];
+    if (entry.return_pos == NO_CALLER) {
+        set_stop_flag();
+        return;
+    }
+    pos = entry.return_pos;
+    current_function = entry.caller;
+}
+
+// A call of a function that has no FNCT line in the image (a FRUN without a
+// name, or a name declared only inside a string literal) is refused rather
+// than sent to position 0 or past the function table.
+void cmd_frun(uint16_t& pos, uint8_t) {
+    uint8_t f = image_byte(pos);
+    if (f >= function_capacity || functions[f].body_start == 0) {
+        report_error_at(pos, "FRUN", TEXT_NO_FUNCTION);
+    }
+    image_skip(pos);
+    uint16_t caller = current_function;
+    current_function = f;
+    functions[f].return_pos = pos;
+    functions[f].caller = caller;
+    pos = functions[f].body_start;
+}
+
+void cmd_halt(uint16_t&, uint8_t) {
+    set_stop_flag();
+}
+
+void cmd_fgob(uint16_t& pos, uint8_t) {
+    pos = functions[current_function].body_start;
+}
+
+void cmd_iiff(uint16_t& pos, uint8_t command) {
+    if (eval_condition_list(pos, command)) return;
+    skip_line(pos);
+    skip_line(pos);
+}
+
+struct CommandEntry {
+    Command number;
+    CommandHandler handler;
+};
+
+// Command number -> handler; entry k is command k (checked below).
+constexpr CommandEntry command_table[] = {
+    {CMD_FNCT, cmd_bad},  {CMD_FEND, cmd_fend}, {CMD_FRUN, cmd_frun}, {CMD_HALT, cmd_halt},
+    {CMD_FGOB, cmd_fgob}, {CMD_PAUS, cmd_paus}, {CMD_TEXT, cmd_text}, {CMD_LINE, cmd_line},
+    {CMD_RECT, cmd_rect}, {CMD_PIXL, cmd_pixl}, {CMD_PIXT, cmd_pixt}, {CMD_CLRS, cmd_clrs},
+    {CMD_WKEY, cmd_wkey}, {CMD_GKEY, cmd_gkey}, {CMD_IIFF, cmd_iiff}, {CMD_RNDM, cmd_rndm},
+    {CMD_WAIT, cmd_wait}, {CMD_DRAW, cmd_draw}, {CMD_FRCT, cmd_frct}, {CMD_ARRY, cmd_arry},
+    {CMD_FMEM, cmd_fmem}, {CMD_STOP, cmd_stop}, {CMD_RCLP, cmd_rclp}, {CMD_SHFT, cmd_shft},
+    {CMD_DATA, cmd_bad},  {CMD_DEND, cmd_bad},  {CMD_BITM, cmd_bad},  {CMD_DBMP, cmd_dbmp},
+    {CMD_DISP, cmd_disp}, {CMD_SPRT, cmd_sprt}, {CMD_CLSN, cmd_clsn}, {CMD_WRTE, cmd_wrte},
+    {CMD_READ, cmd_read},
+};
+
+static_assert(sizeof command_table / sizeof command_table[0] == keyword_commands,
+              "one handler per command number that reaches the image");
+
+constexpr bool command_table_in_order() {
+    for (int k = 0; k < keyword_commands; ++k) {
+        if (command_table[k].number != k) return false;
+    }
+    return true;
+}
+static_assert(command_table_in_order(), "command_table entry k must be command k");
+
+// The first text of a "Syntax error!": the stray byte itself. Digit bytes
+// show as their digit and other control bytes as '?', so that no byte of a
+// program reaches the console as a terminal control.
+const char* stray_byte_text(uint8_t b) {
+    static char text[2];
+    if (b <= 9) {
+        text[0] = static_cast<char>('0' + b);
+    } else if (b < 32 || b == 127 || (b >= 128 && b < 160)) {
+        text[0] = '?';
+    } else {
+        text[0] = static_cast<char>(b);
+    }
+    text[1] = 0;
+    return text;
+}
+
+void dispatch_statement(uint16_t& pos) {
+    uint8_t lead = image_byte(pos);
+    switch (lead) {
+        case '#':
+            execute_command(pos);
+            break;
+        case '%':
+            assign_int(pos);
+            break;
+        case '@':
+            assign_array(pos);
+            break;
+        case '^':
+            assign_sprite(pos);
+            break;
+        case '$':
+            assign_string(pos);
+            break;
+        case TOKEN_LINE_END:
+            image_skip(pos);
+            break;
+        default:
+            report_error_at(pos, stray_byte_text(lead), "Syntax error!");
+    }
+}
+
+// Control that leaves the image (a last function without FEND, FGOB or
+// HALT) is reported on the last line instead of reading on.
+[[noreturn]] void report_past_end() {
+    uint16_t last = token_length > 0 ? static_cast<uint16_t>(token_length - 1) : 0;
+    report_error_at(last, "FEND", "The program ran past its last line. Probably no #FEND.");
+}
+
+void start_run() {
+    key_position_table_fill();
+    vars_reset();
+    graphics_reset();
+    exec_pos = functions[main_function].body_start;
+    functions[main_function].return_pos = NO_CALLER;
+    current_function = main_function;
+    random_seed(static_cast<uint16_t>(machine_time_of_day()));
+    stop_flag = 0;
+    // A MAIN named only inside a string literal has no body in the image.
+    if (exec_pos == 0) report_error_at(0, "", "There is no MAIN function!");
+}
+
+void end_run() {
+    arrays_release();
+    ZoneDesc desc;
+    if (zone_find(zone_type_text, temporary_zone_name, &desc) >= 0) {
+        zone_change(zone_type_text, temporary_zone_name, 0, ZONE_DELETE);
+    }
+    grey_mode(0);
+    system_interrupts_enable(1);
+    tick_hook_remove();
+    key_buffer_discard();
+}
+
+}  // namespace
+
+void set_stop_flag() {
+    stop_flag = 1;
+}
+
+void skip_line(uint16_t& pos) {
+    while (pos < token_length) {
+        if (token_image[pos++] == TOKEN_LINE_END) return;
+    }
+}
+
+void execute_command(uint16_t& pos) {
+    image_skip(pos);  // '#'
+    if (stop_flag != 0) return;
+    uint8_t command = image_take(pos);
+    if (command >= keyword_commands) cmd_bad(pos, command);
+    command_table[command].handler(pos, command);
+}
+
+void run_program() {
+    start_run();
+    while (stop_flag == 0) {
+        if (exec_pos >= token_length) report_past_end();
+        dispatch_statement(exec_pos);
+        machine_safe_point(SAFE_POINT_STATEMENT);
+    }
+    end_run();
+}
