@@ -289,14 +289,19 @@ TEST_F(ZoneChange, ArgumentsAndOutcomes) {
 }
 
 TEST_F(ZoneChange, LargeZonesAreZeroedInFull) {
+    // One fill piece is 65520 bytes; zones and gaps here are larger, and the
+    // bytes past the first piece hold other data beforehand.
     zone_fixture_format(area, area + 0x30000);
-    make_zone(2, "B", 60000, "\xaa");
+    make_zone(2, "B", 65535, "\xaa");
     // "A" goes before "B": its bytes are where B's bytes were before the move.
     ASSERT_EQ(zone_change(2, "A", 65535, ZONE_CREATE), 0);
     EXPECT_TRUE(all_zero(area + 11, area + 65535 - 3));
-    EXPECT_EQ(zone_text(2, "B"), std::string(60000 - 14, '\xaa'));
+    EXPECT_EQ(zone_text(2, "B"), std::string(65535 - 14, '\xaa'));
+
+    std::memset(machine_ram + area + 11, 0xbb, 65535 - 14);
     uint32_t top = zone_fixture_slot_address(17) + 1;
     ASSERT_EQ(zone_change(2, "A", 0, ZONE_DELETE), 0);
+    EXPECT_EQ(zone_text(2, "B"), std::string(65535 - 14, '\xaa'));
     EXPECT_TRUE(all_zero(zone_fixture_slot_address(17) + 1, top));
     ZoneDesc desc;
     EXPECT_EQ(zone_first(&desc, 2), 1);
