@@ -3,7 +3,6 @@
 #include "lang/char_codes.h"
 #include "lang/data_section.h"
 #include "lang/error_report.h"
-#include "lang/heap.h"
 #include "lang/private/front_end.h"
 #include "lang/run_state.h"
 #include "lang/symbols.h"
@@ -232,11 +231,10 @@ uint16_t encode_pass(uint32_t end) {
     return e.out;
 }
 
+// Slots left by an earlier tokenize (tests) are dropped, not freed: their
+// blocks may belong to a heap that has been reset since.
 void bitmaps_clear() {
-    for (uint8_t*& slot : bitmaps) {
-        heap_free(slot);
-        slot = nullptr;
-    }
+    for (uint8_t*& slot : bitmaps) slot = nullptr;
 }
 }  // namespace
 
