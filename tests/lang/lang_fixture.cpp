@@ -7,30 +7,16 @@
 #include "lang/tokenizer.h"
 #include "platform/machine.h"
 #include "platform/zone.h"
+#include "tests/support/zone_fixture.h"
 
 namespace {
-constexpr uint16_t directory_paragraph = 0x1000;
-constexpr uint32_t area_start = 0x20000;
+constexpr uint32_t area_start = 0x10000;
 
 std::string* diagnostic_sink = nullptr;
-
-void slot_set(uint32_t directory, int slot, uint32_t address, uint16_t count) {
-    uint32_t at = directory + (slot <= 16 ? 5u * slot : 5u * slot + 1);
-    ram_set_word(at, static_cast<uint16_t>(address & 0xFFF));
-    ram_set_byte(at + 2, static_cast<uint8_t>(address >> 12));
-    ram_set_word(at + 3, count);
-}
 }  // namespace
 
 void test_store_format(uint32_t area_bytes) {
-    std::memset(machine_ram, 0, ram_bytes);
-    ram_set_word(ram_directory_word, directory_paragraph);
-    uint32_t directory = (directory_paragraph + zone_directory_paragraph_offset) * 16;
-    for (int slot = 0; slot <= 16; ++slot) slot_set(directory, slot, area_start, 0);
-    slot_set(directory, 17, area_start - 1, 0);
-    slot_set(directory, 18, area_start, 0);
-    slot_set(directory, 19, area_start - 1 + area_bytes, 0);
-    zone_store_reset();
+    zone_fixture_format(area_start, area_start + area_bytes);
 }
 
 bool test_zone_create(const char* name, const std::string& data) {

@@ -11,8 +11,7 @@
 
 constexpr const char* test_source_zone = "PROG";
 
-// Formats an empty store in machine_ram whose zone area may hold
-// `area_bytes` bytes.
+// Formats an empty store in machine_ram with `area_bytes` of free room.
 void test_store_format(uint32_t area_bytes);
 // Creates a type-1 zone with this data; false when the store refused.
 bool test_zone_create(const char* name, const std::string& data);
