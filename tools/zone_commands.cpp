@@ -52,10 +52,8 @@ bool image_exists(const std::string& path) {
 std::string tag_of(const ZoneDesc& walked) {
     ZoneDesc found;
     if (walked.type != text_type || zone_find(text_type, walked.name, &found) < 0) return "";
-    if (found.header.segment != walked.header.segment ||
-        found.header.offset != walked.header.offset) {
-        return "";
-    }
+    // The walk does not normalise its far addresses; compare linear ones.
+    if (far_to_linear(found.header) != far_to_linear(walked.header)) return "";
     return found.tag;
 }
 
