@@ -27,7 +27,6 @@ void make_store() {
     ASSERT_EQ(zone_change(3, "D", 20, ZONE_CREATE), 0);
 }
 
-constexpr uint32_t zone_a = area;
 constexpr uint32_t zone_b = area + 30;
 constexpr uint32_t zone_c = area + 70;
 

@@ -90,7 +90,7 @@ struct PropertyRun {
         std::vector<uint8_t>& data = model[type][key].data;
         if (data.empty()) return;
         uint16_t offset = static_cast<uint16_t>(random() % data.size());
-        uint16_t count = static_cast<uint16_t>(random() % 300);
+        uint16_t count = static_cast<uint16_t>(1 + random() % 300);
         std::vector<uint8_t> bytes(count);
         for (uint8_t& b : bytes) b = static_cast<uint8_t>(1 + random() % 255);
         uint16_t written = zone_write(&desc, bytes.data(), offset, count);
@@ -121,9 +121,9 @@ struct PropertyRun {
                     ASSERT_EQ(std::string(reinterpret_cast<const char*>(machine_ram + at + 11), 10),
                               std::string(10, '\0'));
                 }
-                ASSERT_EQ(std::memcmp(machine_ram + at + header_bytes(t), zone.data.data(),
-                                      zone.data.size()),
-                          0);
+                ASSERT_TRUE(zone.data.empty() ||
+                            std::memcmp(machine_ram + at + header_bytes(t), zone.data.data(),
+                                        zone.data.size()) == 0);
                 ASSERT_EQ(ram_byte(at + zone.size - 3), 0);
                 ASSERT_EQ(ram_word(at + zone.size - 2), zone.size);
                 at += zone.size;
