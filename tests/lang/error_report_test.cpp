@@ -7,6 +7,7 @@
 
 #include "lang/run_state.h"
 #include "platform/display.h"
+#include "platform/hooks.h"
 #include "platform/machine.h"
 #include "tests/lang/lang_fixture.h"
 
@@ -24,7 +25,9 @@ FrontEndRun answer(const std::string& source, std::set<std::pair<int, int>> keys
     discards = 0;
     front_end_load(source, spare);
     machine.key_buffer_discard = [] { ++discards; };
+    system_interrupts_enable(0);
     grey_mode(1);
+    tick_hook_install();
     return front_end_tokenize(stub);
 }
 
@@ -36,7 +39,12 @@ TEST(ErrorReport, ShowsTheLineAndTagsItWithF1) {
     EXPECT_EQ(run.diagnostic, "PROG:3: error: Syntax error! Unknown command.");
     EXPECT_EQ(test_zone_data(test_source_zone), "VUK:\r#FNCT MAIN\rERR:#PRNT\r#FEND");
     EXPECT_FALSE(test_zone_exists(temporary_zone_name));
+    // The machine is given back: grey mode off, the system's handlers and
+    // the timer vector as they were before the run.
     EXPECT_FALSE(grey_mode_on());
+    EXPECT_EQ(interrupt_vector_get(interrupt_keyboard), nullptr);
+    EXPECT_EQ(interrupt_vector_get(interrupt_system_keys), nullptr);
+    EXPECT_EQ(interrupt_vector_get(interrupt_timer_tick), nullptr);
     EXPECT_EQ(discards, 1);
 }
 
