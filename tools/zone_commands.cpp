@@ -73,6 +73,40 @@ void print_zone(const ZoneDesc& desc) {
     std::printf("%s\n", text.c_str());
 }
 
+// Makes type-1 zone `name` hold `data` (at most zone_data_max_bytes) and
+// writes the image back; nothing is written when it does not fit.
+int store_zone(const std::string& name, const std::string& data) {
+    if (!tool_image_open()) return TOOL_BAD_IMAGE;
+    ZoneDesc desc;
+    int32_t old_size = zone_find(text_type, name.c_str(), &desc);
+    uint16_t size = static_cast<uint16_t>(data.size() + zone_overhead_type1);
+    int32_t needed = size - (old_size < 0 ? 0 : old_size);
+    int32_t free_bytes = zone_free_bytes();
+    int16_t changed = needed > free_bytes
+                          ? int16_t{-2}
+                          : zone_change(text_type, name.c_str(), size, ZONE_CREATE_OR_RESIZE);
+    if (changed != 0) {
+        tool_image_close();
+        if (changed == -2) {
+            return tool_fail(TOOL_REFUSED,
+                             "no room in the zone store: %" PRId32 " bytes free, %" PRId32
+                             " needed",
+                             free_bytes, needed);
+        }
+        return tool_fail(TOOL_REFUSED, "the zone store refused to make zone %s", name.c_str());
+    }
+    uint16_t written = 0;
+    if (zone_find(text_type, name.c_str(), &desc) >= 0) {
+        written =
+            zone_write(&desc, reinterpret_cast<const uint8_t*>(data.data()), 0, desc.data_length);
+    }
+    if (written != data.size()) {
+        tool_image_close();
+        return tool_fail(TOOL_REFUSED, "zone %s could not be written", name.c_str());
+    }
+    return tool_image_save();
+}
+
 }  // namespace
 
 int tool_init(int argc, char** argv) {
@@ -131,35 +165,7 @@ int tool_put(int argc, char** argv) {
                          tool_file_label(file).c_str(), over ? "over " : "", shown,
                          zone_data_max_bytes);
     }
-    if (!tool_image_open()) return TOOL_BAD_IMAGE;
-    ZoneDesc desc;
-    int32_t old_size = zone_find(text_type, name.c_str(), &desc);
-    uint16_t size = static_cast<uint16_t>(data.size() + zone_overhead_type1);
-    int32_t needed = size - (old_size < 0 ? 0 : old_size);
-    int32_t free_bytes = zone_free_bytes();
-    int16_t changed = needed > free_bytes
-                          ? int16_t{-2}
-                          : zone_change(text_type, name.c_str(), size, ZONE_CREATE_OR_RESIZE);
-    if (changed != 0) {
-        tool_image_close();
-        if (changed == -2) {
-            return tool_fail(TOOL_REFUSED,
-                             "no room in the zone store: %" PRId32 " bytes free, %" PRId32
-                             " needed",
-                             free_bytes, needed);
-        }
-        return tool_fail(TOOL_REFUSED, "the zone store refused to make zone %s", name.c_str());
-    }
-    uint16_t written = 0;
-    if (zone_find(text_type, name.c_str(), &desc) >= 0) {
-        written =
-            zone_write(&desc, reinterpret_cast<const uint8_t*>(data.data()), 0, desc.data_length);
-    }
-    if (written != data.size()) {
-        tool_image_close();
-        return tool_fail(TOOL_REFUSED, "zone %s could not be written", name.c_str());
-    }
-    return tool_image_save();
+    return store_zone(name, data);
 }
 
 int tool_get(int argc, char** argv) {
