@@ -72,7 +72,12 @@ void check_guards(uint32_t limit) {
     ZoneDesc desc;
     uint32_t top = area_start;
     for (int16_t r = zone_first(&desc, 1); r == 1; r = zone_next(&desc)) {
-        top = far_to_linear(desc.header) + desc.size;
+        uint32_t zone = far_to_linear(desc.header);
+        top = zone + desc.size;
+        if (ram_byte(top - 3) != 0 || ram_word(top - 2) != desc.size) {
+            std::fprintf(stderr, "trailer of zone %s overwritten\n", desc.name);
+            std::abort();
+        }
     }
     for (uint32_t at = top; at <= limit; ++at) {
         if (machine_ram[at] != 0) {
