@@ -1,0 +1,28 @@
+#include "tests/support/vuk_image.h"
+
+std::map<std::string, std::string> VukImage::env(std::map<std::string, std::string> extra) const {
+    extra["VUK_RAM"] = ram;
+    return extra;
+}
+
+bool VukImage::put(const std::string& name, const std::string& text) const {
+    return run_program({"vuk", "put", name, "-", "--raw"}, env(), text).status == 0;
+}
+
+std::string VukImage::get(const std::string& name) const {
+    RunResult result = run_program({"vuk", "get", name, "-", "--raw"}, env());
+    return result.status == 0 ? result.out : "<missing>";
+}
+
+bool VukImage::has(const std::string& name) const {
+    return run_program({"vuk", "get", name, "-", "--raw"}, env()).status == 0;
+}
+
+std::string VukImage::ls() const { return run_program({"vuk", "ls"}, env()).out; }
+
+std::string VukImage::keys(const std::string& script) const {
+    static int count = 0;
+    std::string path = dir.file("keys" + std::to_string(++count) + ".txt");
+    write_file(path, script);
+    return path;
+}

@@ -1,0 +1,25 @@
+// A RAM image in a temporary folder, filled and read through the real `vuk`
+// tool, for end-to-end tests of the programs.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "tests/support/run.h"
+
+struct VukImage {
+    TempDir dir;
+    std::string ram = dir.file("ram.img");
+
+    // Environment for a program run on this image (VUK_RAM), plus extra.
+    std::map<std::string, std::string> env(std::map<std::string, std::string> extra = {}) const;
+    // Stores text in zone NAME (vuk put --raw); false when vuk refused.
+    bool put(const std::string& name, const std::string& text) const;
+    // The zone's data (vuk get --raw); "<missing>" when there is no such zone.
+    std::string get(const std::string& name) const;
+    bool has(const std::string& name) const;
+    // Output of vuk ls.
+    std::string ls() const;
+    // Writes a key script into the folder and returns its path.
+    std::string keys(const std::string& script) const;
+};
