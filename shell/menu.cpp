@@ -17,7 +17,9 @@ namespace {
 
 constexpr int32_t menu_pass_delay = 15;
 
-bool held(KeyPosition key) { return key_test(key.row, key.column) != 0; }
+bool held(KeyPosition key) {
+    return key_test(key.row, key.column) != 0;
+}
 
 // Leaves grey mode and gives the interrupts back, as before every exit.
 void display_close() {
@@ -47,13 +49,17 @@ void draw_background(MenuState* state) {
     menu_credits_step(state);
 }
 
+// Hands the build's command to exec_command_line for drives L to Q; returns
+// when none of them started. An entry whose name cannot travel as one word
+// is not started at all, and the menu stays as it was.
 void start_program(const ShellBuild& build, const ProgramList& list, const MenuState& state) {
+    const ZoneDesc& entry = list.entries[menu_rows * state.page + state.selection];
+    if (!program_startable(entry)) return;
     key_buffer_discard();
     display_close();
-    const char* name = list.entries[menu_rows * state.page + state.selection].name;
     for (char drive = 'L'; drive <= 'Q'; ++drive) {
-        char command[160];
-        std::snprintf(command, sizeof command, build.command_format, drive, name);
+        char command[command_line_max_chars + 1];
+        std::snprintf(command, sizeof command, build.command_format, drive, entry.name);
         exec_command_line(command);
     }
 }
