@@ -52,7 +52,7 @@ int16_t random_draw() {
 }
 
 int16_t random_in_range(int16_t r, int16_t low, int16_t high) {
-    int16_t span = static_cast<int16_t>(high - low + 1);
+    int32_t span = static_cast<int32_t>(high) - low + 1;
     int32_t scaled = static_cast<int32_t>(r) * span / 32768;
     return static_cast<int16_t>(low + scaled);
 }

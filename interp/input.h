@@ -27,7 +27,10 @@ KeyPosition key_position_of(int16_t k);
 // state := state * 22695477 + 1 and returns bits 16..30 (0..32767).
 void random_seed(uint16_t seed);
 int16_t random_draw();
-// RNDM's mapping of a draw r onto low..high (16-bit span, 32-bit product).
+// RNDM's mapping of a draw r onto low..high. The span high - low + 1 is
+// taken in 32 bits: a 16-bit span would wrap for ranges wider than 32767
+// values (a zero span for -32768..32767) and give numbers outside the range.
+// Every span that fits in 16 bits gives what the 16-bit formula gives.
 int16_t random_in_range(int16_t r, int16_t low, int16_t high);
 
 void cmd_paus(uint16_t& pos, uint8_t command);
