@@ -37,28 +37,53 @@ bool past_planes(int x, int y) {
     return glyph_index(x, y) < 0;
 }
 
-// Sets or clears `bits` of byte `index` in each plane; skips an index
-// outside the plane.
-void glyph_bits_put(int index, uint8_t bits, uint8_t planes) {
-    if (bits == 0 || index < 0 || index >= plane_bytes) return;
+// Plane bytes a text mode puts under a glyph's bits: 0xFF where it sets.
+struct ModeFill {
+    uint8_t plane[plane_count];
+};
+
+ModeFill mode_fill(uint8_t mode) {
+    ModeFill fill = {};
+    for (int p = 0; p < plane_count; ++p) {
+        fill.plane[p] = (text_mode_planes[mode] >> p) & 1 ? 0xFF : 0x00;
+    }
+    return fill;
+}
+
+// Writes the glyph bits `bits` into byte `index` of each plane. Caller keeps
+// index inside 0..plane_bytes-1.
+void glyph_bits_put_unchecked(int index, uint8_t bits, const ModeFill& fill) {
+    if (bits == 0) return;
     for (int p = 0; p < plane_count; ++p) {
         uint8_t& byte = display_planes[p][index];
-        byte = static_cast<uint8_t>((planes >> p) & 1 ? byte | bits : byte & ~bits);
+        byte = static_cast<uint8_t>((byte & ~bits) | (fill.plane[p] & bits));
     }
+}
+
+// As above; an index outside the plane is skipped.
+void glyph_bits_put(int index, uint8_t bits, const ModeFill& fill) {
+    if (index >= 0 && index < plane_bytes) glyph_bits_put_unchecked(index, bits, fill);
 }
 
 void glyph_put(int x, int y, uint8_t ch, uint8_t mode, const uint8_t* font) {
     if (mode >= text_mode_count) return;
     const int height = font[1];
     int index = glyph_index(x, y);
-    if (index < 0 || index - 16 * (height - 1) - 1 >= plane_bytes) return;
+    const int lowest = index - 16 * (height - 1) - 1;  // right byte of the last row
+    if (index < 0 || lowest >= plane_bytes) return;
     const int shift = x & 7;
     const uint8_t* rows = glyph_rows(ch, font);
-    const uint8_t planes = text_mode_planes[mode];
+    const ModeFill fill = mode_fill(mode);
+    const bool inside = index < plane_bytes && lowest >= 0;
     for (int r = 0; r < height; ++r, index -= 16) {
-        glyph_bits_put(index, static_cast<uint8_t>(rows[r] >> shift), planes);
-        if (shift != 0) {
-            glyph_bits_put(index - 1, static_cast<uint8_t>(rows[r] << (8 - shift)), planes);
+        const auto left = static_cast<uint8_t>(rows[r] >> shift);
+        const auto right = static_cast<uint8_t>(rows[r] << (8 - shift));
+        if (inside) {
+            glyph_bits_put_unchecked(index, left, fill);
+            if (shift != 0) glyph_bits_put_unchecked(index - 1, right, fill);
+        } else {
+            glyph_bits_put(index, left, fill);
+            if (shift != 0) glyph_bits_put(index - 1, right, fill);
         }
     }
 }
