@@ -18,7 +18,9 @@ bool VukImage::has(const std::string& name) const {
     return run_program({"vuk", "get", name, "-", "--raw"}, env()).status == 0;
 }
 
-std::string VukImage::ls() const { return run_program({"vuk", "ls"}, env()).out; }
+std::string VukImage::ls() const {
+    return run_program({"vuk", "ls"}, env()).out;
+}
 
 std::string VukImage::keys(const std::string& script) const {
     static int count = 0;

@@ -1,0 +1,11 @@
+// The entry of vukrun: the zones of a run, the banner, tokenize-then-run,
+// and the start of the return program.
+#pragma once
+
+// Runs the program named by argv[1] and, when argv[2] is given, starts that
+// program from drives L to Q afterwards. Returns when vukrun should end with
+// status 0; every error ends the process through the error report.
+void vukrun(int argc, const char* const* argv);
+
+// "~" and the first seven characters of the source zone name.
+void save_zone_name(const char* source, char* name);  // name: 9 bytes
