@@ -14,3 +14,6 @@ void host_start(const char* program_name, int argc, char** argv);
 // written, RAM image written back and unlocked, terminal restored, window
 // closed. Safe to call more than once.
 void host_finish();
+
+// The front end in use: "window", "term" or "none".
+const char* host_front_end_name();

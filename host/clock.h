@@ -1,0 +1,43 @@
+// Host time: the virtual clock of the headless front end, the real clock of
+// the others, and the timer tick schedule.
+//
+// Headless, every safe point advances a virtual clock by a fixed amount of
+// its kind and nothing sleeps. With a window or a terminal, statements run
+// at full speed and key tests and delay-loop iterations take real time,
+// slept in chunks of about a millisecond. The timer tick runs 18.2 times a
+// second of either clock: tick n falls at n * 10,000,000 / 182 us.
+#pragma once
+
+#include <cstdint>
+
+// Virtual microseconds per safe point, headless.
+constexpr uint64_t virtual_statement_us = 20;
+constexpr uint64_t virtual_key_test_us = 5;
+constexpr uint64_t virtual_delay_us = 50;
+// Real microseconds per safe point with a window or a terminal (statements
+// take what they take).
+constexpr uint64_t real_key_test_us = 5;
+constexpr uint64_t real_delay_us = 50;
+// Owed real time is slept once it reaches this much.
+constexpr uint64_t real_sleep_chunk_us = 1000;
+
+// Default bound of a headless run, virtual milliseconds (VUK_TIMEOUT_MS).
+constexpr uint64_t default_timeout_ms = 600000;
+
+constexpr uint64_t tick_time_us(uint64_t n) {
+    return n * 10000000 / 182;
+}
+// The first tick time strictly after `t`.
+constexpr uint64_t tick_after_us(uint64_t t) {
+    uint64_t n = t * 182 / 10000000;
+    while (tick_time_us(n) <= t) ++n;
+    return tick_time_us(n);
+}
+constexpr uint64_t tick_period_us = 54945;  // 1,000,000 / 18.2, rounded down
+
+// CLOCK_MONOTONIC in microseconds.
+uint64_t clock_real_us();
+// Sleeps until clock_real_us() reaches `when`, or a signal arrives.
+void clock_sleep_until_us(uint64_t when);
+// Local time of day in seconds since midnight.
+uint32_t clock_seconds_since_midnight();

@@ -1,0 +1,36 @@
+// What the host asks of a visible front end (the terminal or the window).
+// The headless front end has none of these. Times are clock_real_us().
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct FrontEnd {
+    const char* name = "";
+    // Opens the terminal or the window; false with a reason.
+    bool (*open)(const char* title, std::string* error) = nullptr;
+    // Restores the terminal or closes the window. `final_exit`: the process
+    // is ending (not starting another program). Safe when not open.
+    void (*close)(bool final_exit) = nullptr;
+    // Reads pending input and redraws what changed, when due.
+    void (*pump)(uint64_t now_us) = nullptr;
+    bool (*key_held)(int row, int column, uint64_t now_us) = nullptr;
+    bool (*any_held)(uint64_t now_us) = nullptr;
+    void (*frame_shown)() = nullptr;
+    void (*grey_mode_changed)(bool on) = nullptr;
+    // The contrast byte changed (machine RAM).
+    void (*contrast_changed)() = nullptr;
+    void (*discard_input)() = nullptr;
+    void (*console_clear)() = nullptr;
+    // Text that the host has already written to standard output.
+    void (*console_text)(const char* text) = nullptr;
+    // The user closed the window or asked the terminal to quit.
+    bool (*quit_requested)() = nullptr;
+    // From a signal handler, just before the process dies: only
+    // async-signal-safe calls. May be null.
+    void (*emergency_restore)() = nullptr;
+};
+
+extern const FrontEnd term_front_end;
+// Without SDL2 in the build, its open always fails.
+extern const FrontEnd window_front_end;

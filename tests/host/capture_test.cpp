@@ -1,0 +1,98 @@
+#include "host/capture.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstring>
+#include <vector>
+
+#include "tests/host/png_read.h"
+#include "tests/support/run.h"
+
+namespace {
+
+// Planes holding pixel (x, y) at level (x + 2 y) % 5, with the bit choices
+// of the colour table.
+void level_planes(uint8_t planes[plane_count][plane_bytes]) {
+    static const uint8_t bits[5][3] = {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {1, 1, 0}, {1, 1, 1}};
+    std::memset(planes, 0, plane_count * plane_bytes);
+    for (int y = 0; y < screen_height; ++y) {
+        for (int x = 0; x < screen_width; ++x) {
+            int level = (x + 2 * y) % 5;
+            for (int p = 0; p < plane_count; ++p) {
+                if (bits[level][p] != 0) planes[p][plane_index(x, y)] |= plane_bit(x);
+            }
+        }
+    }
+}
+
+TEST(Capture, LevelsAndTextLayout) {
+    uint8_t planes[plane_count][plane_bytes];
+    level_planes(planes);
+    ScreenFrame frame;
+    frame_from_planes(planes, &frame);
+    std::string text = frame_text(frame);
+    ASSERT_EQ(text.size(), 64u * 129u);
+    for (int y = 0; y < screen_height; ++y) {
+        SCOPED_TRACE(y);
+        EXPECT_EQ(text[static_cast<size_t>(y) * 129 + 128], '\n');
+        for (int x = 0; x < screen_width; x += 9) {
+            EXPECT_EQ(text[static_cast<size_t>(y) * 129 + static_cast<size_t>(x)],
+                      '0' + (x + 2 * y) % 5);
+        }
+    }
+    // Row 0 is the top of the screen: plane byte 1023 holds its left pixels.
+    std::memset(planes, 0, sizeof planes);
+    planes[1][1023] = 0x80;
+    frame_from_planes(planes, &frame);
+    EXPECT_EQ(frame_text(frame).substr(0, 3), "200");
+}
+
+TEST(Capture, PngReadsBackGreyLevels) {
+    uint8_t planes[plane_count][plane_bytes];
+    level_planes(planes);
+    ScreenFrame frame;
+    frame_from_planes(planes, &frame);
+    TempDir dir;
+    std::string error;
+    ASSERT_TRUE(frame_write_png(dir.file("s.png"), frame, &error)) << error;
+    PngImage image = png_read_file(dir.file("s.png"));
+    ASSERT_TRUE(image.ok) << image.error;
+    EXPECT_EQ(image.width, 128);
+    EXPECT_EQ(image.height, 64);
+    EXPECT_EQ(image.bit_depth, 8);
+    EXPECT_EQ(image.color_type, PNG_COLOR_TYPE_GRAY);
+    const uint8_t grey[5] = {255, 191, 127, 63, 0};
+    for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 128; ++x) {
+            ASSERT_EQ(image.pixels[static_cast<size_t>(y * 128 + x)], grey[(x + 2 * y) % 5])
+                << x << "," << y;
+        }
+    }
+}
+
+TEST(Capture, WriteFailuresNameTheFile) {
+    ScreenFrame frame;
+    std::string error;
+    EXPECT_FALSE(frame_write_text("/nonexistent/dir/s.txt", frame, &error));
+    EXPECT_EQ(error.rfind("/nonexistent/dir/s.txt: ", 0), 0u) << error;
+    EXPECT_FALSE(frame_write_png("/nonexistent/dir/s.png", frame, &error));
+    EXPECT_EQ(error.rfind("/nonexistent/dir/s.png: ", 0), 0u) << error;
+}
+
+TEST(Capture, FrameLogEntry) {
+    TempDir dir;
+    FILE* out = std::fopen(dir.file("frames").c_str(), "w");
+    ASSERT_NE(out, nullptr);
+    ScreenFrame frame;
+    frame.level[63][127] = 4;
+    ASSERT_TRUE(frame_append(out, 1, frame));
+    ASSERT_TRUE(frame_append(out, 2, frame));
+    std::fclose(out);
+    std::string text = read_file(dir.file("frames"));
+    std::string one = "frame 1\n" + frame_text(frame);
+    EXPECT_EQ(text, one + "frame 2\n" + frame_text(frame));
+    EXPECT_EQ(one.substr(one.size() - 3), "04\n");
+}
+
+}  // namespace

@@ -1,0 +1,236 @@
+// The host end to end: the probe program run headless with key scripts,
+// captures, time limits, signals and program starts.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <string>
+
+#include "tests/host/png_read.h"
+#include "tests/host/spawn.h"
+#include "tests/support/run.h"
+
+namespace {
+
+// The probe's test pattern N as capture text.
+std::string pattern_text(int n) {
+    std::string text;
+    for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 128; ++x) text += static_cast<char>('0' + (x / 8 + y + n) % 5);
+        text += '\n';
+    }
+    return text;
+}
+
+struct Probe {
+    TempDir dir;
+    std::map<std::string, std::string> env;
+    Probe() { env["VUK_RAM"] = dir.file("ram.img"); }
+    RunResult run(const std::vector<std::string>& args) {
+        std::vector<std::string> argv = {"host_probe"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return run_program(argv, env);
+    }
+    void keys(const std::string& script) {
+        write_file(dir.file("keys.txt"), script);
+        env["VUK_KEYS"] = dir.file("keys.txt");
+    }
+    // The byte at `address` of the RAM image file.
+    int image_byte(size_t address) {
+        std::string image = read_file(dir.file("ram.img"));
+        return image.size() > address ? static_cast<unsigned char>(image[address]) : -1;
+    }
+};
+
+TEST(HostRun, CapturesTheLastGreyFrameAndLogsEveryFrame) {
+    Probe probe;
+    probe.env["VUK_SCREEN_TEXT"] = probe.dir.file("screen.txt");
+    probe.env["VUK_SCREEN_PNG"] = probe.dir.file("screen.png");
+    probe.env["VUK_FRAMES"] = probe.dir.file("frames.txt");
+    RunResult result =
+        probe.run({"front", "grey", "draw", "1", "draw", "2", "ungrey", "draw", "3"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "front none\n");
+    EXPECT_EQ(read_file(probe.dir.file("screen.txt")), pattern_text(2));
+    EXPECT_EQ(read_file(probe.dir.file("frames.txt")),
+              "frame 1\n" + pattern_text(1) + "frame 2\n" + pattern_text(2));
+    PngImage png = png_read_file(probe.dir.file("screen.png"));
+    ASSERT_TRUE(png.ok) << png.error;
+    ASSERT_EQ(png.pixels.size(), 128u * 64u);
+    std::string text = pattern_text(2);
+    const uint8_t grey[5] = {255, 191, 127, 63, 0};
+    for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 128; ++x) {
+            ASSERT_EQ(png.pixels[static_cast<size_t>(y * 128 + x)],
+                      grey[text[static_cast<size_t>(y * 129 + x)] - '0'])
+                << x << "," << y;
+        }
+    }
+}
+
+TEST(HostRun, NoGreyFrameWritesNoScreenCapture) {
+    Probe probe;
+    probe.env["VUK_SCREEN_TEXT"] = probe.dir.file("screen.txt");
+    probe.env["VUK_SCREEN_PNG"] = probe.dir.file("screen.png");
+    RunResult result = probe.run({"draw", "1", "grey", "ungrey"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_FALSE(file_exists(probe.dir.file("screen.txt")));
+    EXPECT_FALSE(file_exists(probe.dir.file("screen.png")));
+}
+
+TEST(HostRun, KeyScriptTapsHoldsAndWaitsInVirtualTime) {
+    Probe probe;
+    probe.keys("tap EXE 2   # two tests\nwait 100\nhold UP\nwait 50\n");
+    RunResult result = probe.run({"keys", "1,2", "3", "until", "9,5", "500", "wait", "100", "keys",
+                                  "9,5", "1", "read", "1"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "keys 1,2: 110\nheld 9,5\nkeys 9,5: 0\nread: 0\n");
+}
+
+TEST(HostRun, TicksTestKeysToo) {
+    Probe probe;
+    probe.keys("tap BREAK\ntap EXE\n");
+    RunResult result = probe.run({"hook", "wait", "100", "stop", "read", "1"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    // The tick's test of the break key took the tap; the next step's key is
+    // then read by the program's scan.
+    EXPECT_EQ(result.out, "stop 1\nread: 95\n");
+}
+
+TEST(HostRun, VirtualTicksAndSeed) {
+    Probe probe;
+    probe.env["VUK_SEED"] = "12345";
+    RunResult result = probe.run({"ticks", "1000", "time"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "ticks 18\ntime 12345\n");
+}
+
+TEST(HostRun, ConsoleGoesToStandardOutput) {
+    Probe probe;
+    RunResult result = probe.run({"console", "hello", "clear", "console", "world"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "hello\nworld\n");
+}
+
+TEST(HostRun, BadKeyScriptIsRefusedWithItsLine) {
+    Probe probe;
+    probe.keys("tap EXE\n\nhold NOPE\n");
+    RunResult result = probe.run({"console", "ran"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "vuk: " + probe.dir.file("keys.txt") + ":3: unknown key 'NOPE'\n");
+    probe.env["VUK_KEYS"] = probe.dir.file("missing.txt");
+    result = probe.run({});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err.rfind("vuk: " + probe.dir.file("missing.txt") + ": cannot read", 0), 0u)
+        << result.err;
+}
+
+TEST(HostRun, BadSettingsAreRefused) {
+    struct Case {
+        const char* name;
+        const char* value;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"VUK_DISPLAY", "tv", "vuk: VUK_DISPLAY: unknown front end 'tv' (window, term or none)\n"},
+        {"VUK_TIMEOUT_MS", "10s", "vuk: VUK_TIMEOUT_MS: bad number '10s'\n"},
+        {"VUK_SEED", "99999999999", "vuk: VUK_SEED: bad number '99999999999'\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Probe probe;
+        probe.env[c.name] = c.value;
+        RunResult result = probe.run({"console", "ran"});
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, c.message);
+    }
+    Probe probe;
+    probe.env["VUK_DISPLAY"] = "term";  // standard input is not a terminal
+    RunResult result = probe.run({"console", "ran"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.out, "");
+}
+
+TEST(HostRun, InvalidImageIsRefusedAndLeftAlone) {
+    Probe probe;
+    std::string bad(1000, 'x');
+    write_file(probe.dir.file("ram.img"), bad);
+    RunResult result = probe.run({"console", "ran"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err.rfind("vuk: ", 0), 0u);
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1);
+    EXPECT_EQ(read_file(probe.dir.file("ram.img")), bad);
+}
+
+TEST(HostRun, TimeLimitWritesCapturesAndImage) {
+    Probe probe;
+    probe.env["VUK_TIMEOUT_MS"] = "500";
+    probe.env["VUK_SCREEN_TEXT"] = probe.dir.file("screen.txt");
+    RunResult result = probe.run({"grey", "draw", "3", "poke", "20000", "a5", "loop"});
+    EXPECT_EQ(result.status, 3);
+    EXPECT_EQ(result.out, "looping\n");
+    EXPECT_EQ(result.err, "vuk: time limit reached\n");
+    EXPECT_EQ(read_file(probe.dir.file("screen.txt")), pattern_text(3));
+    EXPECT_EQ(probe.image_byte(0x20000), 0xa5);
+}
+
+TEST(HostRun, SignalsWriteCapturesAndImage) {
+    struct Case {
+        int signal;
+        int status;
+    };
+    for (Case c : {Case{SIGTERM, 143}, Case{SIGINT, 130}, Case{SIGHUP, 129}}) {
+        SCOPED_TRACE(c.signal);
+        Probe probe;
+        probe.env["VUK_SCREEN_TEXT"] = probe.dir.file("screen.txt");
+        probe.env["VUK_FRAMES"] = probe.dir.file("frames.txt");
+        Spawned program = spawn_program(
+            {"host_probe", "grey", "draw", "4", "poke", "20000", "5a", "loop"}, probe.env);
+        ASSERT_TRUE(wait_for_output(program, "looping\n", 20000)) << program.err;
+        kill(program.pid, c.signal);
+        RunResult result = finish_program(program, 20000);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(read_file(probe.dir.file("screen.txt")), pattern_text(4));
+        EXPECT_EQ(read_file(probe.dir.file("frames.txt")), "frame 1\n" + pattern_text(4));
+        EXPECT_EQ(probe.image_byte(0x20000), 0x5a);
+    }
+}
+
+TEST(HostRun, StartedProgramGetsTheImageAndTheRestOfTheScript) {
+    Probe probe;
+    probe.env["VUK_DRIVE_X"] = std::string(VUK_BIN_DIR);
+    probe.env["VUK_FRAMES"] = probe.dir.file("frames.txt");
+    probe.keys("tap EXE 3\nhold F1\n");
+    RunResult result =
+        probe.run({"grey", "draw", "1", "keys", "1,2", "1", "poke", "20000", "77", "exec",
+                   "X:\\HOST_PROBE.EXE", "grey", "draw", "2", "peek", "20000", "keys", "1,2", "3"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "keys 1,2: 1\npeek 20000: 77\nkeys 1,2: 110\n");
+    // Frame numbers start again in the new program.
+    EXPECT_EQ(read_file(probe.dir.file("frames.txt")),
+              "frame 1\n" + pattern_text(1) + "frame 1\n" + pattern_text(2));
+}
+
+TEST(HostRun, StartedProgramsShareOneTimeLimit) {
+    Probe probe;
+    probe.env["VUK_DRIVE_X"] = std::string(VUK_BIN_DIR);
+    probe.env["VUK_TIMEOUT_MS"] = "1500";
+    RunResult result = probe.run({"wait", "1000", "exec", "X:\\HOST_PROBE.EXE", "console",
+                                  "started", "wait", "1000", "console", "not reached"});
+    EXPECT_EQ(result.status, 3);
+    EXPECT_EQ(result.out, "started\n");
+}
+
+TEST(HostRun, StartOfAMissingProgramReturns) {
+    Probe probe;
+    probe.env["VUK_DRIVE_X"] = std::string(VUK_BIN_DIR);
+    RunResult result = probe.run({"poke", "20000", "42", "exec", "Q:\\HOST_PROBE.EXE", "x"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "exec returned\n");
+    EXPECT_EQ(probe.image_byte(0x20000), 0x42);
+}
+
+}  // namespace

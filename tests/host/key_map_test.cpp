@@ -1,0 +1,71 @@
+#include "host/key_map.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "platform/keys.h"
+
+namespace {
+
+TEST(KeyMap, CodesMatchTheMatrixAndEveryScannedKeyIsReachable) {
+    std::set<std::pair<int, int>> reached;
+    std::set<std::string> names;
+    for (const KeyMapEntry& entry : key_map) {
+        SCOPED_TRACE(entry.pc_key);
+        ASSERT_NE(entry.pc_key[0], 0);
+        EXPECT_TRUE(names.insert(entry.pc_key).second) << "named twice";
+        EXPECT_EQ(entry.code, key_code_at(entry.row, entry.column));
+        reached.insert({entry.row, entry.column});
+        if (entry.usage != 0) {
+            EXPECT_EQ(key_map_by_usage(entry.usage), &entry);
+        }
+    }
+    for (const KeyScanEntry& scan : key_scan_order) {
+        EXPECT_EQ(reached.count({scan.position.row, scan.position.column}), 1u)
+            << int{scan.position.row} << "," << int{scan.position.column};
+    }
+}
+
+TEST(KeyMap, Lookups) {
+    struct Case {
+        const KeyMapEntry* entry;
+        int row, column;
+    };
+    const Case cases[] = {
+        {key_map_by_name("up"), 9, 5},       {key_map_by_name("F6"), 10, 1},
+        {key_map_by_name("PageDown"), 6, 1}, {key_map_by_name("PageUp"), 5, 1},
+        {key_map_by_char('Q'), 3, 3},        {key_map_by_char('q'), 3, 3},
+        {key_map_by_char('\n'), 1, 2},       {key_map_by_char('\r'), 1, 2},
+        {key_map_by_char(0x1B), 7, 3},       {key_map_by_char(0x03), 0, 0},
+        {key_map_by_usage(41), 7, 3},        {key_map_by_usage(72), 0, 0},
+    };
+    int i = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(i++);
+        ASSERT_NE(c.entry, nullptr);
+        EXPECT_EQ(c.entry->row, c.row);
+        EXPECT_EQ(c.entry->column, c.column);
+    }
+    EXPECT_EQ(key_map_by_char('p'), nullptr);
+    EXPECT_EQ(key_map_by_name("NoSuchKey"), nullptr);
+    EXPECT_EQ(key_map_by_usage(0), nullptr);
+}
+
+TEST(KeyMap, PrintsOneLinePerKey) {
+    char* text = nullptr;
+    size_t size = 0;
+    FILE* out = open_memstream(&text, &size);
+    key_map_print(out);
+    std::fclose(out);
+    std::string printed(text, size);
+    free(text);
+    EXPECT_NE(printed.find("\nEnter        1,2       95\n"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("\nPageDown     6,1       -\n"), std::string::npos);
+    int lines = 0;
+    for (char c : printed) lines += c == '\n';
+    EXPECT_EQ(lines, key_map_length + 1);
+}
+
+}  // namespace

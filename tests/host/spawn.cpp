@@ -1,0 +1,107 @@
+#include "tests/host/spawn.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace {
+
+long now_ms() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1000 + now.tv_nsec / 1000000;
+}
+
+// One poll over both outputs; false when both have ended.
+bool read_some(Spawned& program, int timeout_ms) {
+    pollfd fds[2] = {{program.out_fd, POLLIN, 0}, {program.err_fd, POLLIN, 0}};
+    if (program.out_fd < 0 && program.err_fd < 0) return false;
+    if (poll(fds, 2, timeout_ms) <= 0) return true;
+    for (int i = 0; i < 2; ++i) {
+        if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+        char buffer[4096];
+        ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+        int& fd = i == 0 ? program.out_fd : program.err_fd;
+        if (n <= 0) {
+            close(fd);
+            fd = -1;
+        } else {
+            (i == 0 ? program.out : program.err).append(buffer, static_cast<size_t>(n));
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+Spawned spawn_program(const std::vector<std::string>& argv,
+                      const std::map<std::string, std::string>& env) {
+    std::map<std::string, std::string> all = {{"VUK_DISPLAY", "none"}};
+    for (const char* keep : {"PATH", "HOME", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+        if (const char* value = std::getenv(keep)) all[keep] = value;
+    }
+    for (const auto& [key, value] : env) all[key] = value;
+    std::vector<std::string> env_text;
+    for (const auto& [key, value] : all) env_text.push_back(key + "=" + value);
+    std::vector<char*> envp;
+    for (auto& text : env_text) envp.push_back(text.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> args = argv;
+    args[0] = program_path(argv[0]);
+    std::vector<char*> argp;
+    for (auto& arg : args) argp.push_back(arg.data());
+    argp.push_back(nullptr);
+
+    Spawned program;
+    int out_pipe[2], err_pipe[2];
+    if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) return program;
+    program.pid = fork();
+    if (program.pid == 0) {
+        int null_fd = open("/dev/null", O_RDONLY);
+        dup2(null_fd, 0);
+        dup2(out_pipe[1], 1);
+        dup2(err_pipe[1], 2);
+        for (int fd : {null_fd, out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) close(fd);
+        execve(argp[0], argp.data(), envp.data());
+        _exit(127);
+    }
+    close(out_pipe[1]);
+    close(err_pipe[1]);
+    program.out_fd = out_pipe[0];
+    program.err_fd = err_pipe[0];
+    return program;
+}
+
+bool wait_for_output(Spawned& program, const std::string& text, int timeout_ms) {
+    long end = now_ms() + timeout_ms;
+    while (program.out.find(text) == std::string::npos) {
+        long left = end - now_ms();
+        if (left <= 0 || !read_some(program, static_cast<int>(left))) {
+            return program.out.find(text) != std::string::npos;
+        }
+    }
+    return true;
+}
+
+RunResult finish_program(Spawned& program, int timeout_ms) {
+    long end = now_ms() + timeout_ms;
+    bool killed = false;
+    while (read_some(program, 100)) {
+        if (!killed && now_ms() > end) {
+            kill(program.pid, SIGKILL);
+            killed = true;
+        }
+    }
+    RunResult result;
+    int status = 0;
+    waitpid(program.pid, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.out = program.out;
+    result.err = program.err;
+    return result;
+}
