@@ -38,7 +38,6 @@ const char* const credits_text[credits_lines] = {
     "tiny machines.",
     "",
     "",
-
     "F1 hides these",
     "lines again.",
     "",
