@@ -30,13 +30,17 @@ bool parse(const char* command, int argc, char** argv, std::initializer_list<con
     return false;
 }
 
-bool name_ok(const std::string& name) {
+}  // namespace
+
+bool tool_name_ok(const std::string& name) {
     std::string problem = zone_name_problem(name);
     if (problem.empty()) return true;
     tool_fail(TOOL_REFUSED, "zone name '%s' %s", zone_text_printable(name).c_str(),
               problem.c_str());
     return false;
 }
+
+namespace {
 
 int no_zone(const std::string& name) {
     tool_image_close();
@@ -73,9 +77,9 @@ void print_zone(const ZoneDesc& desc) {
     std::printf("%s\n", text.c_str());
 }
 
-// Makes type-1 zone `name` hold `data` (at most zone_data_max_bytes) and
-// writes the image back; nothing is written when it does not fit.
-int store_zone(const std::string& name, const std::string& data) {
+}  // namespace
+
+int tool_store_zone(const std::string& name, const std::string& data) {
     if (!tool_image_open()) return TOOL_BAD_IMAGE;
     ZoneDesc desc;
     int32_t old_size = zone_find(text_type, name.c_str(), &desc);
@@ -106,8 +110,6 @@ int store_zone(const std::string& name, const std::string& data) {
     }
     return tool_image_save();
 }
-
-}  // namespace
 
 int tool_init(int argc, char** argv) {
     ToolArgs args;
@@ -153,7 +155,7 @@ int tool_put(int argc, char** argv) {
     if (!parse("put", argc, argv, {"--raw"}, 2, 2, &args)) return TOOL_REFUSED;
     const std::string& name = args.words[0];
     const std::string& file = args.words[1];
-    if (!name_ok(name)) return TOOL_REFUSED;
+    if (!tool_name_ok(name)) return TOOL_REFUSED;
     // CR LF pairs at most halve the text, so reading twice the limit is enough.
     std::string data;
     bool over = false;
@@ -165,7 +167,7 @@ int tool_put(int argc, char** argv) {
                          tool_file_label(file).c_str(), over ? "over " : "", shown,
                          zone_data_max_bytes);
     }
-    return store_zone(name, data);
+    return tool_store_zone(name, data);
 }
 
 int tool_get(int argc, char** argv) {
@@ -173,7 +175,7 @@ int tool_get(int argc, char** argv) {
     if (!parse("get", argc, argv, {"--raw"}, 1, 2, &args)) return TOOL_REFUSED;
     const std::string& name = args.words[0];
     std::string file = args.words.size() > 1 ? args.words[1] : "-";
-    if (!name_ok(name)) return TOOL_REFUSED;
+    if (!tool_name_ok(name)) return TOOL_REFUSED;
     if (!tool_image_open()) return TOOL_BAD_IMAGE;
     ZoneDesc desc;
     if (zone_find(text_type, name.c_str(), &desc) < 0) return no_zone(name);
@@ -188,7 +190,7 @@ int tool_rm(int argc, char** argv) {
     ToolArgs args;
     if (!parse("rm", argc, argv, {}, 1, 1, &args)) return TOOL_REFUSED;
     const std::string& name = args.words[0];
-    if (!name_ok(name)) return TOOL_REFUSED;
+    if (!tool_name_ok(name)) return TOOL_REFUSED;
     if (!tool_image_open()) return TOOL_BAD_IMAGE;
     ZoneDesc desc;
     if (zone_find(text_type, name.c_str(), &desc) < 0) return no_zone(name);

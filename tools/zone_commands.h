@@ -4,8 +4,17 @@
 // write the image back only when they changed it.
 #pragma once
 
+#include <string>
+
 // Largest data of a type-1 zone: a whole zone is at most 65,535 bytes.
 constexpr unsigned zone_data_max_bytes = 65535 - 24;
+
+// Makes type-1 zone `name` hold `data` (at most zone_data_max_bytes) and
+// writes the image back; nothing is written when it does not fit. Returns
+// the exit status after a message on failure.
+int tool_store_zone(const std::string& name, const std::string& data);
+// True when the tool accepts the zone name; else false after a message.
+bool tool_name_ok(const std::string& name);
 
 int tool_init(int argc, char** argv);  // init [--force]
 int tool_ls(int argc, char** argv);    // ls

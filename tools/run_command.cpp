@@ -1,0 +1,77 @@
+#include "tools/run_command.h"
+
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+
+#include "host/key_map.h"
+#include "tools/line_ends.h"
+#include "tools/tool.h"
+#include "tools/zone_commands.h"
+
+namespace {
+
+// vukrun lies next to the running vuk (both are installed together).
+std::string vukrun_path() {
+    std::error_code error;
+    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) return "vukrun";
+    return (self.parent_path() / "vukrun").string();
+}
+
+}  // namespace
+
+std::string run_zone_name(const std::string& path) {
+    std::string base = std::filesystem::path(path).filename().string();
+    size_t dot = base.rfind('.');
+    if (dot != std::string::npos) base.erase(dot);
+    std::string name;
+    for (char c : base) {
+        if (name.size() == 8) break;
+        name += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return name;
+}
+
+std::string run_source_text(const std::string& text) {
+    std::string source = line_ends_to_zone(text);
+    if (source.compare(0, 4, "VUK:") != 0) source = "VUK:\n" + source;
+    return source;
+}
+
+int tool_run(int argc, char** argv) {
+    ToolArgs args;
+    if (!tool_args_parse(argc, argv, {}, &args)) return TOOL_REFUSED;
+    if (args.words.size() != 1) return tool_fail(TOOL_REFUSED, "usage: vuk run FILE");
+    const std::string& file = args.words[0];
+    std::string name = run_zone_name(file);
+    if (name.empty()) {
+        return tool_fail(TOOL_REFUSED, "%s gives no zone name", tool_file_label(file).c_str());
+    }
+    if (!tool_name_ok(name)) return TOOL_REFUSED;
+    std::string text;
+    bool over = false;
+    if (!tool_read_input(file, 2 * zone_data_max_bytes, &text, &over)) return TOOL_REFUSED;
+    std::string source = run_source_text(text);
+    if (over || source.size() > zone_data_max_bytes) {
+        return tool_fail(TOOL_REFUSED, "%s is too large for a zone: at most %u bytes",
+                         tool_file_label(file).c_str(), zone_data_max_bytes);
+    }
+    int status = tool_store_zone(name, source);
+    if (status != TOOL_DONE) return status;
+    std::string program = vukrun_path();
+    std::fflush(nullptr);
+    char* const run_argv[] = {program.data(), name.data(), nullptr};
+    execv(program.c_str(), run_argv);
+    return tool_fail(TOOL_REFUSED, "cannot start %s", program.c_str());
+}
+
+int tool_keys(int argc, char** argv) {
+    ToolArgs args;
+    if (!tool_args_parse(argc, argv, {}, &args)) return TOOL_REFUSED;
+    if (!args.words.empty()) return tool_fail(TOOL_REFUSED, "usage: vuk keys");
+    key_map_print(stdout);
+    return TOOL_DONE;
+}
