@@ -101,10 +101,15 @@ void string_put(int x, int y, const char* text, const Pen& pen) {
     }
 }
 
+// |value|, also for the most negative value.
+uint32_t magnitude(int32_t value) {
+    return value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+}
+
 void digits_put(int x, int y, int32_t value, int digits, const Pen& pen) {
     if (pen.font == nullptr) return;
     const int advance = pen.font[0] + 1;
-    uint32_t rest = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+    uint32_t rest = magnitude(value);
     for (int i = digits - 1; i >= 0; --i) {
         glyph_cell(x + i * advance, y, static_cast<uint8_t>('0' + rest % 10), pen);
         rest /= 10;
@@ -156,7 +161,7 @@ void number_draw_field(int16_t x, int16_t y, int32_t value, int16_t width, uint8
     const int w = width > number_field_max ? number_field_max : width;
     if (w <= 0) return;
     char field[number_field_max + 1] = {};
-    uint32_t rest = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+    uint32_t rest = magnitude(value);
     int blanks = 0;
     for (int i = w - 1; i >= 0; --i) {
         if (rest == 0 && i != w - 1) {
