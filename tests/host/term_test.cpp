@@ -1,0 +1,176 @@
+// The terminal front end under a pseudo-terminal: half-block drawing in both
+// colour modes, keys typed on the terminal, and the terminal given back.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/support/run.h"
+
+namespace {
+
+long now_ms() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1000 + now.tv_nsec / 1000000;
+}
+
+// The probe on a pseudo-terminal of 40 rows and 140 columns.
+struct PtyProbe {
+    TempDir dir;
+    int master = -1;
+    pid_t pid = -1;
+    std::string out;
+    bool ended = false;
+
+    PtyProbe(const std::vector<std::string>& args, const std::string& colorterm) {
+        std::vector<std::string> env = {"VUK_DISPLAY=term", "TERM=xterm-256color",
+                                        "VUK_RAM=" + dir.file("ram.img"),
+                                        "VUK_SCREEN_TEXT=" + dir.file("screen.txt")};
+        if (!colorterm.empty()) env.push_back("COLORTERM=" + colorterm);
+        if (const char* path = std::getenv("PATH")) env.push_back(std::string("PATH=") + path);
+        std::vector<std::string> argv = {program_path("host_probe")};
+        argv.insert(argv.end(), args.begin(), args.end());
+        winsize size = {40, 140, 0, 0};
+        pid = forkpty(&master, nullptr, nullptr, &size);
+        if (pid == 0) {
+            std::vector<char*> envp, argp;
+            for (auto& e : env) envp.push_back(e.data());
+            envp.push_back(nullptr);
+            for (auto& a : argv) argp.push_back(a.data());
+            argp.push_back(nullptr);
+            execve(argp[0], argp.data(), envp.data());
+            _exit(127);
+        }
+    }
+    ~PtyProbe() {
+        if (!ended && pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        if (master >= 0) close(master);
+    }
+    // Reads until the output holds `text` after `from`, or the time is up.
+    bool read_until(const std::string& text, int timeout_ms = 20000, size_t from = 0) {
+        long end = now_ms() + timeout_ms;
+        while (out.find(text, from) == std::string::npos) {
+            long left = end - now_ms();
+            pollfd fd = {master, POLLIN, 0};
+            if (left <= 0 || poll(&fd, 1, static_cast<int>(left)) <= 0) return false;
+            char buffer[8192];
+            ssize_t n = read(master, buffer, sizeof buffer);
+            if (n <= 0) return out.find(text, from) != std::string::npos;
+            out.append(buffer, static_cast<size_t>(n));
+        }
+        return true;
+    }
+    void type(const std::string& keys) {
+        ASSERT_EQ(write(master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    }
+    int finish() {
+        read_until("\x01never\x01", 20000);  // everything up to the end
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ended = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    // Raw mode undone: the line discipline is as forkpty made it.
+    void expect_restored() {
+        termios now;
+        ASSERT_EQ(tcgetattr(master, &now), 0);
+        EXPECT_NE(now.c_lflag & ICANON, 0u);
+        EXPECT_NE(now.c_lflag & ECHO, 0u);
+        EXPECT_NE(now.c_lflag & ISIG, 0u);
+        size_t leave = out.rfind("\x1b[?1049l");
+        ASSERT_NE(leave, std::string::npos);
+        EXPECT_NE(out.find("\x1b[?25h"), std::string::npos);
+        EXPECT_EQ(out.find("\xe2\x96\x80", leave), std::string::npos) << "drawn after leaving";
+    }
+};
+
+TEST(TermFrontEnd, DrawsHalfBlocksInBothColourModes) {
+    struct Case {
+        const char* colorterm;
+        const char* first_cell;  // (0,0) level 1 over (0,1) level 2
+    };
+    const Case cases[] = {
+        {"truecolor", "\x1b[1;1H\x1b[38;2;191;191;191m\x1b[48;2;127;127;127m\xe2\x96\x80"},
+        {"", "\x1b[1;1H\x1b[38;5;250m\x1b[48;5;244m\xe2\x96\x80"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.colorterm);
+        PtyProbe probe({"front", "grey", "draw", "1", "wait", "300"}, c.colorterm);
+        ASSERT_TRUE(probe.read_until("\xe2\x96\x80")) << probe.out;
+        EXPECT_EQ(probe.finish(), 0);
+        EXPECT_NE(probe.out.find("front term"), std::string::npos);
+        EXPECT_NE(probe.out.find("\x1b[?1049h"), std::string::npos);
+        EXPECT_NE(probe.out.find("\x1b[?25l"), std::string::npos);
+        EXPECT_NE(probe.out.find(c.first_cell), std::string::npos);
+        // 32 rows of 128 cells, no more (the terminal is wider and taller).
+        EXPECT_NE(probe.out.find("\x1b[32;1H"), std::string::npos);
+        EXPECT_EQ(probe.out.find("\x1b[33;1H"), std::string::npos);
+        probe.expect_restored();
+        EXPECT_EQ(read_file(probe.dir.file("screen.txt")).substr(0, 3), "111");
+    }
+}
+
+TEST(TermFrontEnd, KeysFromTheTerminal) {
+    PtyProbe probe({"grey", "draw", "0", "console", "ready", "until", "9,5", "10000", "until",
+                    "10,1", "10000", "until", "3,3", "10000", "until", "0,0", "10000"},
+                   "truecolor");
+    ASSERT_TRUE(probe.read_until("ready"));
+    struct Step {
+        const char* keys;
+        const char* seen;
+    };
+    const Step steps[] = {
+        {"\x1b[A", "held 9,5"}, {"\x1b[17~", "held 10,1"}, {"Q", "held 3,3"}, {"\x03", "held 0,0"}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.seen);
+        size_t from = probe.out.size();
+        probe.type(step.keys);
+        EXPECT_TRUE(probe.read_until(step.seen, 20000, from)) << probe.out.substr(from);
+    }
+    EXPECT_EQ(probe.finish(), 0);
+    EXPECT_EQ(probe.out.find("not held"), std::string::npos);
+    probe.expect_restored();
+}
+
+TEST(TermFrontEnd, SignalAndQuitKeyGiveTheTerminalBack) {
+    {
+        PtyProbe probe({"grey", "draw", "2", "loop"}, "");
+        ASSERT_TRUE(probe.read_until("looping"));
+        kill(probe.pid, SIGTERM);
+        EXPECT_EQ(probe.finish(), 143);
+        probe.expect_restored();
+        EXPECT_EQ(read_file(probe.dir.file("screen.txt")).substr(0, 3), "222");
+    }
+    {
+        PtyProbe probe({"grey", "draw", "2", "loop"}, "");
+        ASSERT_TRUE(probe.read_until("looping"));
+        probe.type("\x1c");  // Ctrl+backslash
+        EXPECT_EQ(probe.finish(), 143);
+        probe.expect_restored();
+    }
+}
+
+TEST(TermFrontEnd, ConsoleTextStaysAfterTheEnd) {
+    PtyProbe probe({"console", "first", "clear", "console", "last words"}, "");
+    EXPECT_EQ(probe.finish(), 0);
+    size_t leave = probe.out.rfind("\x1b[?1049l");
+    ASSERT_NE(leave, std::string::npos);
+    EXPECT_NE(probe.out.find("last words", leave), std::string::npos);
+    EXPECT_EQ(probe.out.find("first", leave), std::string::npos);
+    probe.expect_restored();
+}
+
+}  // namespace
