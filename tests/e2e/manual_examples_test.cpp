@@ -459,9 +459,11 @@ TEST_P(ManualExample, RunsAsDescribed) {
                                  << run.err;
         std::vector<std::string> reports = report_lines(run.out);
         if (plan.error) {
-            EXPECT_NE(std::find(reports.begin(), reports.end(), plan.error_report), reports.end())
-                << "expected the report line \"" << plan.error_report << "\"; stdout:\n"
-                << run.out;
+            bool found =
+                std::find(reports.begin(), reports.end(), plan.error_report) != reports.end();
+            EXPECT_TRUE(found) << "expected the report line \"" << plan.error_report
+                               << "\"; stdout:\n"
+                               << run.out;
         } else {
             EXPECT_TRUE(reports.empty()) << "unexpected error report; stdout:\n" << run.out;
         }
