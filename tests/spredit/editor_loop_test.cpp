@@ -1,5 +1,5 @@
 // The editing loop in-process, for what the screen does not show: the
-// contrast keys and their latch.
+// contrast keys and their latch, and the delays and frames of one pass.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -8,8 +8,10 @@
 
 #include "platform/display.h"
 #include "platform/keys.h"
+#include "platform/machine.h"
 #include "spredit/editor.h"
 #include "tests/support/machine_stub.h"
+#include "tests/support/zone_fixture.h"
 
 namespace {
 
@@ -43,6 +45,46 @@ TEST(EditorLoop, ContrastKeysStepOncePerPress) {
     EXPECT_EQ(stub.contrast_steps[0], 2);
     EXPECT_EQ(stub.contrast_steps[1], 1);
     pass_keys = nullptr;
+}
+
+// Delay-loop iterations (100 n + 1 for delay_x100 (n)) and frames of one
+// pass: 20 per pass, 50 more for (8,5) and for a zoom that changes the cell
+// size, 100 before the save slot is read and 100 more after "No room!".
+TEST(EditorLoop, DelaysAndFramesOfOnePass) {
+    using Key = std::pair<int, int>;
+    const Key f6 = {KEY_F6.row, KEY_F6.column};
+    struct Case {
+        const char* what;
+        Held held;
+        int16_t cell;
+        uint32_t room;
+        int delays;
+        int frames;
+    } const cases[] = {
+        {"no key", {}, 4, 0x1000, 2001, 1},
+        {"(8,5)", {Key{8, 5}}, 4, 0x1000, 2001 + 5001, 1},
+        {"zoom out", {Key{2, 2}}, 4, 0x1000, 2001 + 5001, 2},
+        {"zoom in", {Key{2, 3}}, 3, 0x1000, 2001 + 5001, 2},
+        {"zoom in at 4", {Key{2, 3}}, 4, 0x1000, 2001, 1},
+        {"zoom out at 2", {Key{2, 2}}, 2, 0x1000, 2001, 1},
+        {"save into slot 6", {f6}, 4, 0x1000, 2001 + 10001, 2},
+        {"save without room", {f6}, 4, 50, 2001 + 2 * 10001, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        zone_fixture_format(0x10000, 0x10000 + c.room);
+        display_reset();
+        editor.size = 8;
+        editor.cell_size = c.cell;
+        editor.cursor_x = editor.cursor_y = 0;
+        editor.current_value = 4;
+        grid_fill(8, 1);
+        MachineStub stub;
+        stub.held = c.held;
+        EXPECT_TRUE(editor_pass());
+        EXPECT_EQ(stub.safe_points[SAFE_POINT_DELAY], c.delays);
+        EXPECT_EQ(stub.frames_shown, c.frames);
+    }
 }
 
 }  // namespace
