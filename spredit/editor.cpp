@@ -19,10 +19,21 @@ constexpr int32_t zoom_delay = 50;
 constexpr int32_t pass_delay = 20;
 constexpr int32_t save_delay = 100;
 
-bool held(uint8_t row, uint8_t column) { return key_test(row, column) != 0; }
-bool held(KeyPosition key) { return held(key.row, key.column); }
+// The grid holds 16 x 16 values: a larger size is taken as 16.
+int grid_side(uint8_t size) {
+    return size > 16 ? 16 : size;
+}
 
-void text(int16_t x, int16_t y, const char* line) { text_draw_narrow(x, y, line, 3, font_small); }
+bool held(uint8_t row, uint8_t column) {
+    return key_test(row, column) != 0;
+}
+bool held(KeyPosition key) {
+    return held(key.row, key.column);
+}
+
+void text(int16_t x, int16_t y, const char* line) {
+    text_draw_narrow(x, y, line, 3, font_small);
+}
 
 void cell_outline(int16_t x, int16_t y, uint8_t ink) {
     int16_t k = editor.cell_size;
@@ -38,7 +49,9 @@ void redraw() {
     delay_x100(zoom_delay);
 }
 
-void save_box(uint8_t colour) { fill_rect(64, 0, 127, 20, colour); }
+void save_box(uint8_t colour) {
+    fill_rect(64, 0, 127, 20, colour);
+}
 
 // Contrast keys once per press, with the editor's own latch.
 void contrast_keys() {
@@ -63,9 +76,13 @@ int menu_choice() {
 
 }  // namespace
 
-uint8_t value_grid_colour(uint8_t value) { return value; }
+uint8_t value_grid_colour(uint8_t value) {
+    return value;
+}
 
-uint8_t value_preview_colour(uint8_t value) { return value == VALUE_MASK ? COLOUR_WHITE : value; }
+uint8_t value_preview_colour(uint8_t value) {
+    return value == VALUE_MASK ? COLOUR_WHITE : value;
+}
 
 void fill_rect(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t colour) {
     auto on_x = [](int16_t x) { return x >= 0 && x <= 127; };
@@ -85,8 +102,8 @@ void cell_draw(int16_t x, int16_t y, uint8_t value) {
 
 void grid_draw(uint8_t size) {
     screen_clear();
-    for (int16_t y = 0; y < size; ++y) {
-        for (int16_t x = 0; x < size; ++x) {
+    for (int16_t y = 0; y < grid_side(size); ++y) {
+        for (int16_t x = 0; x < grid_side(size); ++x) {
             cell_outline(x, y, 0);
             cell_outline(x, y, 4);
         }
@@ -94,8 +111,8 @@ void grid_draw(uint8_t size) {
 }
 
 void cells_draw(uint8_t size) {
-    for (int16_t y = 0; y < size; ++y) {
-        for (int16_t x = 0; x < size; ++x) cell_draw(x, y, sprite_grid[16 * x + y]);
+    for (int16_t y = 0; y < grid_side(size); ++y) {
+        for (int16_t x = 0; x < grid_side(size); ++x) cell_draw(x, y, sprite_grid[16 * x + y]);
     }
 }
 
@@ -118,8 +135,8 @@ void legend_draw() {
 }
 
 void grid_fill(uint8_t size, uint8_t value) {
-    for (int x = 0; x < size; ++x) {
-        for (int y = 0; y < size; ++y) sprite_grid[16 * x + y] = value;
+    for (int x = 0; x < grid_side(size); ++x) {
+        for (int y = 0; y < grid_side(size); ++y) sprite_grid[16 * x + y] = value;
     }
 }
 

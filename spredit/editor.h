@@ -15,8 +15,8 @@ constexpr uint8_t VALUE_BLACK = 4;
 extern uint8_t sprite_grid[256];
 
 struct EditorState {
-    uint8_t size = 8;           // 8 or 16
-    int16_t cell_size = 4;      // 2..4 pixels per grid cell
+    uint8_t size = 8;       // 8 or 16
+    int16_t cell_size = 4;  // 2..4 pixels per grid cell
     int16_t cursor_x = 0;
     int16_t cursor_y = 0;
     uint8_t current_value = VALUE_BLACK;
@@ -29,6 +29,8 @@ extern uint8_t editor_contrast_latch;
 uint8_t value_grid_colour(uint8_t value);
 uint8_t value_preview_colour(uint8_t value);
 
+// Drawing and filling the grid; size is 8 or 16 (a larger size is taken as
+// 16, the grid's side).
 void fill_rect(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t colour);
 void cell_draw(int16_t x, int16_t y, uint8_t value);
 void grid_draw(uint8_t size);
