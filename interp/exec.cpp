@@ -6,7 +6,6 @@
 #include "interp/input.h"
 #include "interp/save_slots.h"
 #include "interp/vars.h"
-#include "lang/error_report.h"
 #include "lang/run_state.h"
 #include "lang/token_image.h"
 #include "platform/display.h"
@@ -27,7 +26,7 @@ constexpr const char* TEXT_NO_FUNCTION = "FRUN is trying to execute non-existing
 // Command numbers that never run: FNCT (execution must not reach a function
 // header) and the DATA section keywords (consumed by the tokenizer).
 [[noreturn]] void cmd_bad(uint16_t& pos, uint8_t command) {
-    report_error_at(pos, command_keyword(command), "Interpreter syntax error!");
+    interp_error(pos, command_keyword(command), "Interpreter syntax error!");
 }
 
 void cmd_fend(uint16_t& pos, uint8_t) {
@@ -46,7 +45,7 @@ void cmd_fend(uint16_t& pos, uint8_t) {
 void cmd_frun(uint16_t& pos, uint8_t) {
     uint8_t f = image_byte(pos);
     if (f >= function_capacity || functions[f].body_start == 0) {
-        report_error_at(pos, "FRUN", TEXT_NO_FUNCTION);
+        interp_error(pos, "FRUN", TEXT_NO_FUNCTION);
     }
     image_skip(pos);
     uint16_t caller = current_function;
@@ -137,15 +136,14 @@ void dispatch_statement(uint16_t& pos) {
             image_skip(pos);
             break;
         default:
-            report_error_at(pos, stray_byte_text(lead), "Syntax error!");
+            interp_error(pos, stray_byte_text(lead), "Syntax error!");
     }
 }
 
 // Control that leaves the image (a last function without FEND, FGOB or
 // HALT) is reported on the last line instead of reading on.
 [[noreturn]] void report_past_end() {
-    uint16_t last = token_length > 0 ? static_cast<uint16_t>(token_length - 1) : 0;
-    report_error_at(last, "FEND", "The program ran past its last line. Probably no #FEND.");
+    interp_error(token_length, "FEND", "The program ran past its last line. Probably no #FEND.");
 }
 
 void start_run() {
@@ -158,7 +156,7 @@ void start_run() {
     random_seed(static_cast<uint16_t>(machine_time_of_day()));
     stop_flag = 0;
     // A MAIN named only inside a string literal has no body in the image.
-    if (exec_pos == 0) report_error_at(0, "", "There is no MAIN function!");
+    if (exec_pos == 0) interp_error(0, "", "There is no MAIN function!");
 }
 
 void end_run() {

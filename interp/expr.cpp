@@ -5,7 +5,6 @@
 
 #include "interp/image_read.h"
 #include "interp/vars.h"
-#include "lang/error_report.h"
 #include "lang/token_image.h"
 
 namespace {
@@ -43,17 +42,17 @@ int16_t read_number(uint16_t& pos) {
 }
 
 ArrayElement read_element_at_depth(uint16_t& pos, uint8_t command, int depth) {
-    if (depth >= expr_nesting_max) report_error_at(pos, command_keyword(command), TEXT_TOO_DEEP);
+    if (depth >= expr_nesting_max) interp_error(pos, command_keyword(command), TEXT_TOO_DEEP);
     image_skip(pos);  // '@'
     ArrayElement element;
     element.array = take_array_index(pos);
-    if (image_byte(pos) != '(') report_error_at(pos, TEXT_BAD_ARRAY, "");
+    if (image_byte(pos) != '(') interp_error(pos, TEXT_BAD_ARRAY, "");
     image_skip(pos);
     int16_t subscript = eval_at_depth(pos, command, depth + 1);
     if (subscript < 0 || subscript >= arrays[element.array].length) {
-        report_error_at(pos, TEXT_BAD_SUBSCRIPT, "");
+        interp_error(pos, TEXT_BAD_SUBSCRIPT, "");
     }
-    if (image_byte(pos) != ')') report_error_at(pos, TEXT_BAD_ARRAY, "");
+    if (image_byte(pos) != ')') interp_error(pos, TEXT_BAD_ARRAY, "");
     image_skip(pos);
     element.subscript = static_cast<uint16_t>(subscript);
     return element;
@@ -62,17 +61,17 @@ ArrayElement read_element_at_depth(uint16_t& pos, uint8_t command, int depth) {
 int16_t read_sprite_field(uint16_t& pos) {
     image_skip(pos);  // '^'
     const SpriteRecord& sprite = sprites[take_sprite_index(pos)];
-    if (image_byte(pos) != '.') report_error_at(pos, TEXT_BAD_SPRITE, "");
+    if (image_byte(pos) != '.') interp_error(pos, TEXT_BAD_SPRITE, "");
     image_skip(pos);
     uint8_t letter = image_byte(pos);
     if (letter == 'X' || letter == 'Y') {
         image_skip(pos);
         return letter == 'X' ? sprite.x : sprite.y;
     }
-    if (letter != 'D' && letter != 'V') report_error_at(pos, TEXT_BAD_SPRITE, "");
+    if (letter != 'D' && letter != 'V') interp_error(pos, TEXT_BAD_SPRITE, "");
     image_skip(pos);
     uint8_t axis = image_byte(pos);
-    if (axis != 'X' && axis != 'Y') report_error_at(pos, TEXT_BAD_SPRITE, "");
+    if (axis != 'X' && axis != 'Y') interp_error(pos, TEXT_BAD_SPRITE, "");
     image_skip(pos);
     if (letter == 'D') return axis == 'X' ? sprite.dx : sprite.dy;
     return axis == 'X' ? sprite.vx : sprite.vy;
@@ -92,7 +91,7 @@ int16_t read_operand(uint16_t& pos, uint8_t command, int depth) {
         case '^':
             return read_sprite_field(pos);
         default:
-            report_error_at(pos, command_keyword(command), TEXT_BAD_OPERAND);
+            interp_error(pos, command_keyword(command), TEXT_BAD_OPERAND);
     }
 }
 
@@ -115,7 +114,7 @@ int16_t apply(uint16_t pos, uint8_t command, uint8_t op, int32_t left, int32_t r
             result = left * right;
             break;
         default:
-            if (right == 0) report_error_at(pos, command_keyword(command), TEXT_DIVISION_BY_ZERO);
+            if (right == 0) interp_error(pos, command_keyword(command), TEXT_DIVISION_BY_ZERO);
             result = op == '/' ? left / right : left % right;
             break;
     }
@@ -142,7 +141,7 @@ void read_string_literal(uint16_t& pos, uint8_t command, char* text) {
         uint8_t b = image_take(pos);
         text[count++] = static_cast<char>(b);
         if (count == text_buffer_bytes) {
-            report_error_at(pos, command_keyword(command), TEXT_LONG_STRING);
+            interp_error(pos, command_keyword(command), TEXT_LONG_STRING);
         }
         if (b == QUOTE) {
             text[count - 1] = 0;
@@ -153,7 +152,7 @@ void read_string_literal(uint16_t& pos, uint8_t command, char* text) {
 
 uint8_t take_index(uint16_t& pos, int capacity, const char* bad_use) {
     uint8_t index = image_byte(pos);
-    if (index >= capacity) report_error_at(pos, bad_use, "");
+    if (index >= capacity) interp_error(pos, bad_use, "");
     image_skip(pos);
     return index;
 }
@@ -209,7 +208,7 @@ bool eval_condition(uint16_t& pos, uint8_t command) {
         case '>':
             return left > right;
         default:
-            report_error_at(pos, TEXT_BAD_CONDITION, "");
+            interp_error(pos, TEXT_BAD_CONDITION, "");
     }
 }
 
@@ -237,7 +236,7 @@ void read_text_param(uint16_t& pos, uint8_t command, char* text) {
             text[string_var_max] = 0;
             return;
         default:
-            report_error_at(pos, command_keyword(command), TEXT_BAD_TEXT);
+            interp_error(pos, command_keyword(command), TEXT_BAD_TEXT);
     }
 }
 
@@ -253,6 +252,6 @@ void store_destination(uint16_t& pos, uint8_t command, int16_t value) {
             return;
         }
         default:
-            report_error_at(pos, command_keyword(command), TEXT_BAD_DESTINATION);
+            interp_error(pos, command_keyword(command), TEXT_BAD_DESTINATION);
     }
 }

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "lang/error_report.h"
 #include "lang/run_state.h"
 
 constexpr uint8_t IMAGE_PAST_END = 0xFE;
@@ -28,4 +29,13 @@ inline uint8_t image_take(uint16_t& pos) {
 // Steps over one byte without looking at it (an argument separator).
 inline void image_skip(uint16_t& pos) {
     if (pos != 0xFFFF) ++pos;
+}
+
+// report_error_at for a position the interpreter has reached: one at or past
+// the end of the image is reported on the image's last line, so that the
+// error report never counts line ends beyond token_length.
+[[noreturn]] inline void interp_error(uint16_t pos, const char* first_text,
+                                      const char* second_text) {
+    uint16_t last = token_length > 0 ? static_cast<uint16_t>(token_length - 1) : 0;
+    report_error_at(pos < token_length ? pos : last, first_text, second_text);
 }

@@ -2,7 +2,6 @@
 
 #include "interp/expr.h"
 #include "interp/image_read.h"
-#include "lang/error_report.h"
 #include "lang/run_state.h"
 
 namespace {
@@ -13,7 +12,7 @@ constexpr const char* TEXT_BAD_SLOT = "Bad index of a slot in a vuk save file.";
 int16_t take_slot(uint16_t& pos, uint8_t command) {
     int16_t slot = eval_expression(pos, command);
     if (slot < 0 || slot >= save_slot_count) {
-        report_error_at(pos, command_keyword(command), TEXT_BAD_SLOT);
+        interp_error(pos, command_keyword(command), TEXT_BAD_SLOT);
     }
     return slot;
 }

@@ -4,7 +4,6 @@
 
 #include "interp/expr.h"
 #include "interp/image_read.h"
-#include "lang/error_report.h"
 #include "lang/heap.h"
 
 int16_t int_vars[int_var_capacity] = {};
@@ -21,7 +20,7 @@ constexpr const char* TEXT_BAD_COMMAND = "Bad use of command.";
 
 // The byte at pos must be `expected`; steps over it, else the error.
 void expect(uint16_t& pos, uint8_t expected, const char* first_text) {
-    if (image_byte(pos) != expected) report_error_at(pos, first_text, "");
+    if (image_byte(pos) != expected) interp_error(pos, first_text, "");
     image_skip(pos);
 }
 
@@ -122,26 +121,25 @@ void assign_sprite(uint16_t& pos) {
 }
 
 void cmd_arry(uint16_t& pos, uint8_t command) {
-    if (image_byte(pos) != '@') report_error_at(pos, "ARRY", TEXT_BAD_COMMAND);
+    if (image_byte(pos) != '@') interp_error(pos, "ARRY", TEXT_BAD_COMMAND);
     image_skip(pos);
     uint8_t index = take_array_index(pos);
     image_skip(pos);  // separator
     uint16_t length = static_cast<uint16_t>(eval_expression(pos, command));
     ArraySlot& slot = arrays[index];
     if (slot.length != 0) {
-        report_error_at(pos, "ARRY",
-                        "array already initialized, cannot re-initialize an existing array.");
+        interp_error(pos, "ARRY",
+                     "array already initialized, cannot re-initialize an existing array.");
     }
     uint8_t* storage = length != 0 ? heap_alloc(2u * length) : nullptr;
-    if (storage == nullptr)
-        report_error_at(pos, "ARRY", "Out of memory! Try to make smaller array.");
+    if (storage == nullptr) interp_error(pos, "ARRY", "Out of memory! Try to make smaller array.");
     std::memset(storage, 0, 2u * length);
     slot.length = length;
     slot.storage = storage;
 }
 
 void cmd_fmem(uint16_t& pos, uint8_t) {
-    if (image_byte(pos) != '%') report_error_at(pos, "FMEM", TEXT_BAD_COMMAND);
+    if (image_byte(pos) != '%') interp_error(pos, "FMEM", TEXT_BAD_COMMAND);
     image_skip(pos);
     int_vars[take_int_index(pos)] = static_cast<int16_t>(heap_free_bytes());
 }
