@@ -21,5 +21,8 @@ std::string line_ends_from_zone(const std::string& text) {
         out += '\n';
         if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
     }
+    // Zero bytes that pad the end of a zone (a sprite export leaves five) are
+    // not text; dropping them lets the text be pasted as it is.
+    out.erase(out.find_last_not_of('\0') + 1);
     return out;
 }

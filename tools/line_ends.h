@@ -9,5 +9,6 @@
 // CR LF pairs become one LF; every other byte stays as it is.
 std::string line_ends_to_zone(const std::string& text);
 
-// CR LF pairs and lone CRs become one LF; every other byte stays.
+// CR LF pairs and lone CRs become one LF; zero bytes at the very end are
+// dropped; every other byte stays.
 std::string line_ends_from_zone(const std::string& text);

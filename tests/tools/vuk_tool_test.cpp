@@ -31,6 +31,8 @@ TEST(VukTool, PutAndGetConvertLineEndsUnlessRaw) {
         {"LF alone", "a\n\nb", false, "a\n\nb", "a\n\nb", "a\n\nb"},
         {"zero bytes and high bytes", std::string("x\0\xFFy", 4), false, std::string("x\0\xFFy", 4),
          std::string("x\0\xFFy", 4), std::string("x\0\xFFy", 4)},
+        {"trailing zero padding dropped as text", std::string("A\r\0\0", 4), true,
+         std::string("A\r\0\0", 4), "A\n", std::string("A\r\0\0", 4)},
         {"empty", "", false, "", "", ""},
     };
     for (const Case& c : cases) {
