@@ -32,11 +32,13 @@ struct PtyProbe {
     std::string out;
     bool ended = false;
 
-    PtyProbe(const std::vector<std::string>& args, const std::string& colorterm) {
+    PtyProbe(const std::vector<std::string>& args, const std::string& colorterm,
+             const std::vector<std::string>& more_env = {}) {
         std::vector<std::string> env = {"VUK_DISPLAY=term", "TERM=xterm-256color",
                                         "VUK_RAM=" + dir.file("ram.img"),
                                         "VUK_SCREEN_TEXT=" + dir.file("screen.txt")};
         if (!colorterm.empty()) env.push_back("COLORTERM=" + colorterm);
+        env.insert(env.end(), more_env.begin(), more_env.end());
         if (const char* path = std::getenv("PATH")) env.push_back(std::string("PATH=") + path);
         std::vector<std::string> argv = {program_path("host_probe")};
         argv.insert(argv.end(), args.begin(), args.end());
@@ -142,6 +144,17 @@ TEST(TermFrontEnd, KeysFromTheTerminal) {
     }
     EXPECT_EQ(probe.finish(), 0);
     EXPECT_EQ(probe.out.find("not held"), std::string::npos);
+    probe.expect_restored();
+}
+
+TEST(TermFrontEnd, KeyScriptPlaysInRealTimeBesideTheKeyboard) {
+    TempDir keys;
+    write_file(keys.file("keys.txt"), "wait 150\ntap EXE 2\n");
+    PtyProbe probe({"keys", "1,2", "1", "until", "1,2", "10000", "keys", "1,2", "2"}, "",
+                   {"VUK_KEYS=" + keys.file("keys.txt")});
+    EXPECT_EQ(probe.finish(), 0);
+    EXPECT_NE(probe.out.find("keys 1,2: 0\r\nheld 1,2\r\nkeys 1,2: 10\r\n"), std::string::npos)
+        << probe.out;
     probe.expect_restored();
 }
 
