@@ -28,7 +28,7 @@ constexpr uint32_t directory = (directory_paragraph + zone_directory_paragraph_o
 constexpr uint32_t area_start = 0x20000;
 constexpr uint8_t guard = 0xA5;
 constexpr uint32_t low_memory_end = 0x600;
-constexpr uint32_t safe_point_limit = 100000;
+constexpr uint32_t safe_point_limit = 20000;
 constexpr int save_bytes = 99;
 
 std::jmp_buf program_end;
