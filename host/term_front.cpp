@@ -128,7 +128,7 @@ void release_signals() {
 
 // The colour escape for a grey value, as foreground or background.
 void append_colour(std::string& out, bool background, uint8_t grey) {
-    char text[32];
+    char text[48];
     if (term.truecolor) {
         std::snprintf(text, sizeof text, "\x1b[%d;2;%d;%d;%dm", background ? 48 : 38, grey, grey,
                       grey);
@@ -155,7 +155,7 @@ void draw() {
             if (term.cells[r][c] == cell) continue;
             term.cells[r][c] = cell;
             if (at_row != r || at_column != c) {
-                char move[24];
+                char move[32];
                 std::snprintf(move, sizeof move, "\x1b[%d;%dH", r + 1, c + 1);
                 out += move;
             }
