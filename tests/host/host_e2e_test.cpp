@@ -2,6 +2,7 @@
 // captures, time limits, signals and program starts.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <string>
@@ -222,6 +223,19 @@ TEST(HostRun, StartedProgramsShareOneTimeLimit) {
                                   "started", "wait", "1000", "console", "not reached"});
     EXPECT_EQ(result.status, 3);
     EXPECT_EQ(result.out, "started\n");
+}
+
+TEST(HostRun, FailedStartTakesTheImageBack) {
+    Probe probe;
+    write_file(probe.dir.file("bad"), "\x01\x02 not a program");
+    chmod(probe.dir.file("bad").c_str(), 0755);
+    probe.env["VUK_DRIVE_X"] = probe.dir.path;
+    RunResult result = probe.run({"poke", "20000", "11", "exec", "X:\\BAD.EXE", "x"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "exec returned\n");
+    EXPECT_NE(result.err.find("vuk: X:\\BAD.EXE: cannot start: "), std::string::npos) << result.err;
+    // Written before the start, loaded again, and written at the end.
+    EXPECT_EQ(probe.image_byte(0x20000), 0x11);
 }
 
 TEST(HostRun, StartOfAMissingProgramReturns) {
