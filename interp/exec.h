@@ -4,6 +4,39 @@
 // statement from the body of MAIN. Every statement is decoded straight from
 // the image each time it runs; exec_pos is the one cursor that the loop, the
 // statement handlers and the argument readers share and advance.
+//
+// A statement starts with its lead byte:
+//
+//   '#' k ...   command k (0..32), dispatched through one table of handlers
+//   '%' '@' '$' '^'   integer, array element, string, sprite field assignment
+//   255         an empty line
+//
+// Control flow: FRUN f sets f's return record (return_pos = the byte after
+// f, caller = the current function) and jumps to f's body_start; FEND jumps
+// back, or sets the stop flag in MAIN, whose return_pos is NO_CALLER; FGOB
+// jumps to the current body_start; HALT sets the stop flag; IIFF skips the
+// rest of its line and the next line when its conditions fail.
+//
+// Each function has one return record, so a function called while it is
+// active (recursion, MAIN included) overwrites it: the inner call's return
+// point is the only one kept. Such a program runs on without harm, but its
+// FENDs no longer unwind the calls (MAIN called from itself ends only with
+// HALT or the break key).
+//
+// Beyond the language as first written:
+//  - Control that reaches the end of the image (a last function without
+//    FEND, FGOB or HALT) ends the program on the last line with "FEND" and
+//    "The program ran past its last line. Probably no #FEND."; no byte at or
+//    past token_length is ever read.
+//  - FRUN of a function with no FNCT line in the image (a FRUN written
+//    without a name, or a name declared only inside a string literal) is
+//    "FRUN is trying to execute non-existing function", and a MAIN declared
+//    only inside a string literal is "There is no MAIN function!" on line 1.
+//  - A command number beyond the keyword table is reported with "#" and the
+//    number as its first text.
+//  - The first text of "Syntax error!" shows a digit byte as its digit and
+//    any other control byte as '?', so no program byte reaches the console
+//    as a terminal control.
 #pragma once
 
 #include <cstdint>
