@@ -15,9 +15,14 @@
 
 namespace {
 
+int key_discards = 0;
+
 TEST(RunProgram, MainWithOnlyFendEndsAndCleansUp) {
     MachineStub stub;
+    key_discards = 0;
+    machine.key_buffer_discard = [] { ++key_discards; };
     InterpResult run = run_vuk(stub, "#FNCT MAIN\n#FEND\n");
+    EXPECT_EQ(key_discards, 1);
     EXPECT_FALSE(run.reported);
     EXPECT_FALSE(run.temporary_zone_left);
     EXPECT_FALSE(grey_mode_on());
