@@ -149,7 +149,7 @@ TEST(TermFrontEnd, KeysFromTheTerminal) {
 
 TEST(TermFrontEnd, KeyScriptPlaysInRealTimeBesideTheKeyboard) {
     TempDir keys;
-    write_file(keys.file("keys.txt"), "wait 150\ntap EXE 2\n");
+    write_file(keys.file("keys.txt"), "wait 500\ntap EXE 2\n");
     PtyProbe probe({"keys", "1,2", "1", "until", "1,2", "10000", "keys", "1,2", "2"}, "",
                    {"VUK_KEYS=" + keys.file("keys.txt")});
     EXPECT_EQ(probe.finish(), 0);
