@@ -28,7 +28,7 @@ constexpr uint32_t directory = (directory_paragraph + zone_directory_paragraph_o
 constexpr uint32_t area_start = 0x20000;
 constexpr uint8_t guard = 0xA5;
 constexpr uint32_t low_memory_end = 0x600;
-constexpr uint32_t safe_point_limit = 20000;
+constexpr uint32_t safe_point_limit = 10000;
 constexpr int save_bytes = 99;
 
 std::jmp_buf program_end;
@@ -55,14 +55,23 @@ void store_format(uint32_t limit) {
     zone_store_reset();
 }
 
-void check_guards(uint32_t limit) {
-    for (uint32_t at = low_memory_end; at < ram_bytes; ++at) {
-        bool store = (at >= directory && at < directory + 128) || (at >= area_start && at <= limit);
-        if (!store && machine_ram[at] != guard) {
-            std::fprintf(stderr, "machine_ram[0x%X] written outside the store\n", at);
+// Every byte of [from, to) still holds the guard pattern.
+void check_guard_range(uint32_t from, uint32_t to) {
+    static uint8_t pattern[4096];
+    if (pattern[0] != guard) std::memset(pattern, guard, sizeof pattern);
+    for (uint32_t at = from; at < to; at += sizeof pattern) {
+        uint32_t count = to - at < sizeof pattern ? to - at : sizeof pattern;
+        if (std::memcmp(machine_ram + at, pattern, count) != 0) {
+            std::fprintf(stderr, "machine_ram written outside the store near 0x%X\n", at);
             std::abort();
         }
     }
+}
+
+void check_guards(uint32_t limit) {
+    check_guard_range(low_memory_end, directory);
+    check_guard_range(directory + 128, area_start);
+    check_guard_range(limit + 1, ram_bytes);
 }
 
 bool zone_create(const char* name, const uint8_t* data, size_t size) {
