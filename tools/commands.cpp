@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "tools/examples_command.h"
 #include "tools/run_command.h"
 #include "tools/tool.h"
 #include "tools/zone_commands.h"
@@ -45,6 +46,13 @@ const ToolCommand tool_commands[] = {
      "front end VUK_DISPLAY chooses; the program's save slots stay in ~NAME.\n"},
     {"keys", tool_keys, "", "show which PC keys stand for the handheld's keys",
      "PC key, matrix position (row,column) and the key code a program reads.\n"},
+    {"import-examples", tool_import_examples, "[FOLDER] [--force]",
+     "store every example program (FOLDER/*.vuk) in its zone",
+     "Each FOLDER/NAME.vuk goes into the zone vuk run would use (its name in\n"
+     "upper case, at most 8 characters), with a VUK: line in front when it has\n"
+     "none. Without FOLDER: the examples installed beside vuk\n"
+     "(../share/vuk/examples), else those of the source tree. A zone that holds\n"
+     "other text is left as it is unless --force is given.\n"},
     {"help", help_command, "[COMMAND]", "show this help, or the help of one command", ""},
 };
 
