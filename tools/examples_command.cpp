@@ -77,7 +77,12 @@ bool load_example(const fs::path& folder, const std::string& file,
         tool_fail(TOOL_REFUSED, "%s gives no zone name; skipped", file.c_str());
         return false;
     }
-    if (!tool_name_ok(example->zone)) return false;
+    std::string problem = zone_name_problem(example->zone);
+    if (!problem.empty()) {
+        tool_fail(TOOL_REFUSED, "%s: zone name '%s' %s; skipped", file.c_str(),
+                  zone_text_printable(example->zone).c_str(), problem.c_str());
+        return false;
+    }
     for (const Example& other : taken) {
         if (other.zone != example->zone) continue;
         tool_fail(TOOL_REFUSED, "%s and %s would both be zone %s; %s skipped", other.file.c_str(),
