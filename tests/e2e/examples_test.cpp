@@ -107,6 +107,13 @@ int slot_value(const std::string& data, int k) {
     return byte(at) == 0 ? magnitude : -magnitude;
 }
 
+// Keeps the frame a run showed in BUILD/examples-actual, to be looked at.
+void keep_frame(const std::string& name, const ExampleRun& run) {
+    fs::create_directories(actual_dir);
+    write_file(actual_dir + "/" + name + ".screen.txt", run.screen);
+    fs::copy_file(run.png, actual_dir + "/" + name + ".png", fs::copy_options::overwrite_existing);
+}
+
 class ExampleCapture : public testing::TestWithParam<std::string> {};
 
 TEST_P(ExampleCapture, LastFrameIsTheCheckedInOne) {
@@ -126,15 +133,15 @@ TEST_P(ExampleCapture, LastFrameIsTheCheckedInOne) {
     const char* update = std::getenv("VUK_UPDATE_CAPTURES");
     if (update != nullptr && std::string(update) == "1") {
         write_file(capture, run.screen);
-        std::printf("rewrote %s\n", capture.c_str());
+        keep_frame(name, run);
+        std::printf("rewrote %s; look at %s/%s.png\n", capture.c_str(), actual_dir.c_str(),
+                    name.c_str());
         return;
     }
     ASSERT_TRUE(file_exists(capture)) << capture << " is missing (VUK_UPDATE_CAPTURES=1 makes it)";
     std::string want = read_file(capture);
     if (want == run.screen) return;
-    fs::create_directories(actual_dir);
-    write_file(actual_dir + "/" + name + ".screen.txt", run.screen);
-    fs::copy_file(run.png, actual_dir + "/" + name + ".png", fs::copy_options::overwrite_existing);
+    keep_frame(name, run);
     ADD_FAILURE() << name << ": the last frame is not " << capture << " ("
                   << screen_difference(want, run.screen) << ")\nthe frame shown is in "
                   << actual_dir;
