@@ -24,7 +24,7 @@ std::string folder_with(const TempDir& dir,
 }
 
 TEST(ImportExamples, PutsEveryVukFileInTheZoneVukRunWouldUse) {
-    VukImage image;
+    ToolImage image;
     std::string folder = folder_with(image.dir, {
                                                     {"hello.vuk", program},
                                                     {"Space-Race.vuk", "#FNCT MAIN\r\n#FEND\r\n"},
@@ -44,7 +44,7 @@ TEST(ImportExamples, PutsEveryVukFileInTheZoneVukRunWouldUse) {
 }
 
 TEST(ImportExamples, LeavesZonesWithOtherTextUnlessForced) {
-    VukImage image;
+    ToolImage image;
     std::string folder = folder_with(
         image.dir, {{"same.vuk", program}, {"ran.vuk", program}, {"mine.vuk", program}});
     ASSERT_EQ(image.vuk({"put", "SAME", "-"}, program).status, 0);
@@ -66,7 +66,7 @@ TEST(ImportExamples, LeavesZonesWithOtherTextUnlessForced) {
 }
 
 TEST(ImportExamples, SkipsWhatCannotBeImportedAndImportsTheRest) {
-    VukImage image;
+    ToolImage image;
     std::string folder = folder_with(image.dir, {
                                                     {"good.vuk", program},
                                                     {"GAME.vuk", program},
@@ -87,7 +87,7 @@ TEST(ImportExamples, SkipsWhatCannotBeImportedAndImportsTheRest) {
 }
 
 TEST(ImportExamples, DefaultFolderIsTheInstalledOneElseTheSourceTree) {
-    VukImage image;
+    ToolImage image;
     RunResult r = image.vuk({"import-examples"});
     ASSERT_EQ(r.status, 0) << r.err;
     std::map<std::string, std::string> zones = image_zones(image.path);
@@ -110,7 +110,7 @@ TEST(ImportExamples, DefaultFolderIsTheInstalledOneElseTheSourceTree) {
 }
 
 TEST(ImportExamples, Refusals) {
-    VukImage image;
+    ToolImage image;
     std::string empty = image.dir.file("empty");
     fs::create_directory(empty);
     write_file(empty + "/readme.txt", "no programs here");

@@ -23,7 +23,7 @@ namespace {
 
 // Starts `vuk ARGS` with standard input from a file and output discarded;
 // returns its pid.
-pid_t spawn_vuk(const VukImage& image, const std::vector<std::string>& args,
+pid_t spawn_vuk(const ToolImage& image, const std::vector<std::string>& args,
                 const std::string& input_file) {
     std::vector<std::string> words = {program_path("vuk")};
     words.insert(words.end(), args.begin(), args.end());
@@ -60,7 +60,7 @@ std::string pattern(size_t bytes, unsigned seed) {
 }
 
 TEST(ImageProcesses, ProgramsStartedTogetherAllKeepTheirChanges) {
-    VukImage image;
+    ToolImage image;
     std::vector<pid_t> children;
     std::vector<std::string> names;
     for (int i = 0; i < 8; ++i) {
@@ -79,7 +79,7 @@ TEST(ImageProcesses, ProgramsStartedTogetherAllKeepTheirChanges) {
 }
 
 TEST(ImageProcesses, AWaitingProgramGetsTheImageTheHolderWrote) {
-    VukImage image;
+    ToolImage image;
     ASSERT_EQ(image.vuk({"put", "OLD", "-"}, "old").status, 0);
     int lock = open((image.path + ".lock").c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(lock, 0);
@@ -108,7 +108,7 @@ TEST(ImageProcesses, AWaitingProgramGetsTheImageTheHolderWrote) {
 }
 
 TEST(ImageProcesses, AKillDuringTheWriteBackLeavesTheOldOrTheNewImage) {
-    VukImage image;
+    ToolImage image;
     std::string current = pattern(60000, 0);
     write_file(image.dir.file("in"), current);
     auto started = std::chrono::steady_clock::now();

@@ -7,7 +7,7 @@
 
 #include "tests/support/run.h"
 
-struct VukImage {
+struct ToolImage {
     TempDir dir;
     std::string path = dir.file("ram.img");
 

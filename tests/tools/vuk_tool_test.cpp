@@ -37,7 +37,7 @@ TEST(VukTool, PutAndGetConvertLineEndsUnlessRaw) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        VukImage image;
+        ToolImage image;
         Args put = {"put", "PROG", "-"};
         if (c.put_raw) put.push_back("--raw");
         RunResult r = image.vuk(put, c.input);
@@ -52,7 +52,7 @@ TEST(VukTool, PutAndGetConvertLineEndsUnlessRaw) {
 }
 
 TEST(VukTool, PutFromAFileReplacesAndGetWritesAFile) {
-    VukImage image;
+    ToolImage image;
     std::string big(3000, 'b');
     write_file(image.dir.file("a.vuk"), "VUK:\r\nfirst\r\n");
     write_file(image.dir.file("b.txt"), big);
@@ -80,7 +80,7 @@ TEST(VukTool, PutFromAFileReplacesAndGetWritesAFile) {
 }
 
 TEST(VukTool, SizeLimitOfAZone) {
-    VukImage image;
+    ToolImage image;
     const size_t most = 65535 - 24;
     ASSERT_EQ(image.vuk({"put", "MAX", "-"}, std::string(most, 'x')).status, 0);
     EXPECT_EQ(image_zones(image.path)["MAX"].size(), most);
@@ -92,7 +92,7 @@ TEST(VukTool, SizeLimitOfAZone) {
 }
 
 TEST(VukTool, LsListsEveryZoneAndTheFreeRoom) {
-    VukImage image;
+    ToolImage image;
     ram_image_format();
     auto make = [](uint16_t type, const char* name, const std::string& data) {
         uint16_t overhead = type == 1 ? zone_overhead_type1 : zone_overhead_other;
@@ -127,7 +127,7 @@ TEST(VukTool, LsListsEveryZoneAndTheFreeRoom) {
                   std::to_string(free_bytes) + " bytes free\n");
     EXPECT_EQ(read_file(image.path), before) << "ls writes nothing";
 
-    VukImage empty;
+    ToolImage empty;
     r = empty.vuk({"ls"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "type name      size  data tag\n0 zones, 524159 bytes free\n");
@@ -135,7 +135,7 @@ TEST(VukTool, LsListsEveryZoneAndTheFreeRoom) {
 }
 
 TEST(VukTool, RmDeletesOneZone) {
-    VukImage image;
+    ToolImage image;
     ASSERT_EQ(image.vuk({"put", "A", "-"}, "aaa").status, 0);
     ASSERT_EQ(image.vuk({"put", "B", "-"}, "bbb").status, 0);
     RunResult r = image.vuk({"rm", "A"});
@@ -146,7 +146,7 @@ TEST(VukTool, RmDeletesOneZone) {
 }
 
 TEST(VukTool, InitCreatesAnEmptyImageAndReplacesOnlyWithForce) {
-    VukImage image;
+    ToolImage image;
     RunResult r = image.vuk({"init"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find(image.path), std::string::npos) << r.out;
@@ -167,7 +167,7 @@ TEST(VukTool, InitCreatesAnEmptyImageAndReplacesOnlyWithForce) {
 }
 
 TEST(VukTool, RefusalsLeaveTheImageAlone) {
-    VukImage image;
+    ToolImage image;
     ASSERT_EQ(image.vuk({"put", "KEEP", "-"}, "kept").status, 0);
     write_file(image.dir.file("big"), std::string(65535 - 24 + 1, 'x'));
     write_file(image.dir.file("huge"), std::string(200000, '\n'));
@@ -217,7 +217,7 @@ TEST(VukTool, RefusalsLeaveTheImageAlone) {
 }
 
 TEST(VukTool, NoRoomLeavesTheImageAlone) {
-    VukImage image;
+    ToolImage image;
     const std::string most(65535 - 24, 'z');
     for (const char* name : {"A", "B", "C", "D", "E", "F", "G"}) {
         ASSERT_EQ(image.vuk({"put", name, "-"}, most).status, 0) << name;
@@ -235,7 +235,7 @@ TEST(VukTool, NoRoomLeavesTheImageAlone) {
 }
 
 TEST(VukTool, ABadImageIsRefusedWithStatus2) {
-    VukImage image;
+    ToolImage image;
     std::string bad(1000, '\x01');
     write_file(image.path, bad);
     for (const Args& args :
@@ -254,7 +254,7 @@ TEST(VukTool, ABadImageIsRefusedWithStatus2) {
 }
 
 TEST(VukTool, HelpAndVersion) {
-    VukImage image;
+    ToolImage image;
     RunResult r = image.vuk({"--help"});
     EXPECT_EQ(r.status, 0);
     for (int i = 0; i < tool_command_count; ++i) {
