@@ -175,8 +175,13 @@ uint32_t sprite_encode(const uint8_t* pixels, uint8_t width, uint8_t height, uin
 
 uint32_t parse_data_section(uint32_t pos, uint16_t* output_position, uint16_t* line,
                             const char (*names)[name_entry_bytes], int name_count) {
-    token_put(output_position, TOKEN_LINE_END, *line);
-    ++*line;
+    // The 255 of the DATA line stands for its line end. When the separator
+    // was something else, the rest of the line is read as the section's
+    // first line, and its line end writes the 255.
+    if (pos > 0 && is_line_end(source_at(pos - 1))) {
+        token_put(output_position, TOKEN_LINE_END, *line);
+        ++*line;
+    }
     for (;;) {
         while (is_line_end(source_at(pos))) {
             token_put(output_position, TOKEN_LINE_END, *line);
@@ -187,8 +192,13 @@ uint32_t parse_data_section(uint32_t pos, uint16_t* output_position, uint16_t* l
             pos = parse_bitmap(pos, output_position, line, names, name_count);
             if (pos >= source_length) report_error("DATA", "out of file! Probably no #DEND", 1);
         } else if (source_has(pos, "#DEND")) {
-            token_put(output_position, TOKEN_LINE_END, *line);
-            ++*line;
+            // Likewise the DEND line's: the caller passes over the character
+            // after the keyword and tokenizes the rest of the line, whose
+            // line end then writes the 255.
+            if (is_line_end(source_at(pos + 5))) {
+                token_put(output_position, TOKEN_LINE_END, *line);
+                ++*line;
+            }
             return pos + 5;
         } else {
             report_error("DATA", "bad DATA section!", *line);

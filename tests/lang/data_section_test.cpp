@@ -200,7 +200,11 @@ TEST(DataSection, ReportsErrorsWithTheirTextsAndLine) {
         {"blank lines and no DEND", "#DATA\r" + good + "\r\r", "ERROR 12: DATA bad DATA section!"},
         {"no DEND right after the last bitmap", "#DATA\r" + good,
          "ERROR 1: DATA out of file! Probably no #DEND"},
-        {"DATA at the end of the text", "#DATA", "ERROR 6: DATA bad DATA section!"},
+        {"DATA at the end of the text", "#DATA", "ERROR 5: DATA bad DATA section!"},
+        {"text after the DATA keyword's separator", "#DATA X\r#DEND\r",
+         "ERROR 5: DATA bad DATA section!"},
+        {"text after #DEND on its line", "#DATA\r#DEND X\r",
+         "ERROR 6: Error during compiling! It may be some extra space. "},
     };
     for (const DataError& c : cases) {
         SCOPED_TRACE(c.what);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -60,9 +61,14 @@ TEST(Tokenizer, WritesTheTokenImage) {
          "VUK:#FNCT MAIN\r#FEND\r#DATA\r#BITM [B 8\rFF00FF00FF00FF00\r00000000000000FF\r"
          "0000000000000000\r#DEND\r",
          {35, 0, 0, 255, 35, 1, 255, 255, 255, 255, 255, 255, 255}},
-        {"text after #DEND and its separator is tokenized",
+        {"text after #DEND and its separator is tokenized on the DEND line",
          "VUK:#FNCT MAIN\r#DATA\r#DEND %A=.1\r#FEND",
-         {35, 0, 0, 255, 255, 255, 37, 0, 61, 46, 1, 255, 35, 1}},
+         {35, 0, 0, 255, 255, 37, 0, 61, 46, 1, 255, 35, 1}},
+        {"a space after #DATA and after #DEND",
+         "VUK:#FNCT MAIN\r#FEND\r#DATA \r#DEND \r",
+         {35, 0, 0, 255, 35, 1, 255, 255, 255}},
+        {"#DEND at the end of the text", "VUK:#FNCT MAIN\r#DATA\r#DEND", {35, 0, 0, 255, 255}},
+
     };
     for (const ImageCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -70,6 +76,10 @@ TEST(Tokenizer, WritesTheTokenImage) {
         ASSERT_FALSE(run.ended) << run.console;
         EXPECT_EQ(bytes_text(run.image), bytes_text(c.image));
         EXPECT_LE(run.image.size(), c.source.size() - 4);
+        // Line n of the source is the image after its (n - 1)-th 255.
+        EXPECT_EQ(std::count(run.image.begin(), run.image.end(), TOKEN_LINE_END),
+                  std::count_if(c.source.begin() + 4, c.source.end(),
+                                [](char ch) { return is_line_end(static_cast<uint8_t>(ch)); }));
     }
 }
 
