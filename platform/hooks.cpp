@@ -70,8 +70,9 @@ void adjust_step(uint8_t n) {
 
 void null_interrupt_handler() {}
 
+// One byte, 0x40:0x1B into 0x40:0x1D; the bytes beside them are left alone.
 void key_buffer_discard() {
-    ram_set_word(ram_key_buffer_tail, ram_word(ram_key_buffer_head));
+    ram_set_byte(ram_key_buffer_tail, ram_byte(ram_key_buffer_head));
     machine_key_buffer_discard();
 }
 

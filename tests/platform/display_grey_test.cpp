@@ -182,6 +182,26 @@ TEST_F(GreyMode, RepeatedCallsChangeNothing) {
     EXPECT_EQ(mode_changes.size(), 2u);
 }
 
+TEST_F(GreyMode, AnyNonZeroFlagIsOn) {
+    // 2 while on must not enter again: that would save the library's own
+    // refresh handler as the one to chain to, and clear the planes.
+    interrupt_vector_set(0x53, previous_refresh);
+    grey_mode(0x80);
+    EXPECT_TRUE(grey_mode_on());
+    display_planes[0][7] = 0x42;
+    const uint32_t writes = display_ports.writes;
+    for (uint8_t on : {1, 2, 0xFF}) grey_mode(on);
+    EXPECT_EQ(display_ports.writes, writes);
+    EXPECT_EQ(display_planes[0][7], 0x42);
+    EXPECT_EQ(stub.contrast_steps[0], 1);
+    machine_tick();
+    EXPECT_EQ(previous_calls, 1);
+    grey_mode(0);
+    EXPECT_FALSE(grey_mode_on());
+    EXPECT_EQ(interrupt_vector_get(0x53), previous_refresh);
+    EXPECT_EQ(mode_changes, (std::vector<bool>{true, false}));
+}
+
 TEST_F(GreyMode, RefreshTickAlternatesPlanesAndChains) {
     interrupt_vector_set(0x53, previous_refresh);
     grey_mode(1);

@@ -146,18 +146,38 @@ TEST(Delays, IterationCounts) {
 
 int host_discards = 0;
 
-TEST(KeyBuffer, DiscardMovesTheTailToTheHeadAndDropsHostInput) {
+TEST(KeyBuffer, DiscardCopiesTheHeadByteToTheTailAndDropsHostInput) {
+    // One byte moves, 0x40:0x1B to 0x40:0x1D; the bytes beside them stay.
     MachineStub stub;
     host_discards = 0;
     machine.key_buffer_discard = [] { ++host_discards; };
-    ram_set_word(ram_key_buffer_head, 0x1E34);
-    ram_set_word(ram_key_buffer_tail, 0x2A00);
+    const uint8_t before[4] = {0x34, 0x1E, 0x00, 0x2A};  // 0x41B .. 0x41E
+    for (int i = 0; i < 4; ++i) ram_set_byte(ram_key_buffer_head + i, before[i]);
     key_buffer_discard();
-    EXPECT_EQ(ram_word(ram_key_buffer_tail), 0x1E34);
-    EXPECT_EQ(ram_word(ram_key_buffer_head), 0x1E34);
+    const uint8_t after[4] = {0x34, 0x1E, 0x34, 0x2A};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(int{ram_byte(ram_key_buffer_head + i)}, int{after[i]})
+            << "byte 0x" << std::hex << ram_key_buffer_head + i;
+    }
     EXPECT_EQ(host_discards, 1);
-    ram_set_word(ram_key_buffer_head, 0);
-    ram_set_word(ram_key_buffer_tail, 0);
+    for (int i = 0; i < 4; ++i) ram_set_byte(ram_key_buffer_head + i, 0);
+}
+
+TEST(ContrastStep, MovesTheContrastByteByTwoInEightBitsAndCallsTheService) {
+    struct Case {
+        uint8_t n, before, after;
+    };
+    const Case cases[] = {{0, 0x34, 0x36}, {1, 0x34, 0x32}, {0, 0xFF, 0x01}, {1, 0x01, 0xFF}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "step " << int{c.n} << " from " << int{c.before});
+        MachineStub stub;
+        ram_set_byte(ram_contrast_byte, c.before);
+        adjust_step(c.n);
+        EXPECT_EQ(ram_byte(ram_contrast_byte), c.after);
+        EXPECT_EQ(stub.contrast_steps[c.n], 1);
+        EXPECT_EQ(stub.contrast_steps[1 - c.n], 0);
+    }
+    ram_set_byte(ram_contrast_byte, 0);
 }
 
 TEST(Unused, KeyboardVectorRoutines) {
