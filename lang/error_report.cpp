@@ -5,6 +5,7 @@
 
 #include "lang/char_codes.h"
 #include "lang/run_state.h"
+#include "lang/token_image.h"
 #include "platform/display.h"
 #include "platform/hooks.h"
 #include "platform/keys.h"
@@ -131,10 +132,13 @@ void report_error(const char* first_text, const char* second_text, uint16_t line
 }
 
 void report_error_at(uint16_t token_position, const char* first_text, const char* second_text) {
+    // The 255 bytes that end lines, walking element by element: a 255 among
+    // the bytes of a string literal ends none.
     uint32_t end = token_position < source_length ? token_position : source_length;
     uint16_t line = 1;
-    for (uint32_t pos = 0; token_image != nullptr && pos < end; ++pos) {
-        if (token_image[pos] == 255) ++line;
+    for (uint32_t pos = 0; token_image != nullptr && pos < end;
+         pos += token_element_bytes(token_image, pos, source_length)) {
+        if (token_image[pos] == TOKEN_LINE_END) ++line;
     }
     report_error(first_text, second_text, line);
 }

@@ -27,6 +27,9 @@
 #include <cstdint>
 
 [[noreturn]] void report_error(const char* first_text, const char* second_text, uint16_t line);
+// The line of a token image position is 1 + the 255 bytes before it that
+// end lines (walking the image element by element, so that a 255 inside a
+// string literal is not taken for one).
 [[noreturn]] void report_error_at(uint16_t token_position, const char* first_text,
                                   const char* second_text);
 [[noreturn]] void report_fatal(const char* first_text, const char* second_text);

@@ -35,3 +35,25 @@ bool is_operator(uint8_t c) {
 bool is_field_letter(uint8_t c) {
     return c == 'X' || c == 'Y' || c == 'B' || c == 'M' || c == 'V' || c == 'D' || c == 'P';
 }
+
+bool is_sigil(uint8_t c) {
+    return c == '%' || c == '$' || c == '^' || c == '[' || c == '@';
+}
+
+uint32_t token_element_bytes(const uint8_t* image, uint32_t pos, uint32_t length) {
+    uint8_t lead = image[pos];
+    if (lead == '#') {
+        uint8_t k = pos + 1 < length ? image[pos + 1] : TOKEN_LINE_END;
+        // A function index is below 100; FNCT or FRUN right before the line
+        // end has none.
+        bool indexed = (k == CMD_FNCT || k == CMD_FRUN) && pos + 2 < length &&
+                       image[pos + 2] != TOKEN_LINE_END;
+        return indexed ? 3 : 2;
+    }
+    if (lead == '"') {
+        uint32_t end = pos + 1;
+        while (end < length && image[end] != '"') ++end;
+        return end + 1 - pos;
+    }
+    return is_sigil(lead) ? 2 : 1;
+}

@@ -77,6 +77,16 @@ constexpr int operator_count = 13;
 extern const char operator_table[operator_count];  // "|.+-*/=!<>&)(", no terminator
 
 bool is_operator(uint8_t c);
+// The lead bytes that are followed by an index: % $ ^ [ @.
+bool is_sigil(uint8_t c);
+
+// Bytes of the image element that starts at pos (pos < length): '#' with
+// its command number, and the function index of FNCT and FRUN when one
+// follows; a sigil with its index; a string literal with both quotes (up to
+// length when it is not closed); one byte for anything else. Walking from 0
+// by these steps takes no index byte and no byte of a literal for a lead
+// byte or a line end.
+uint32_t token_element_bytes(const uint8_t* image, uint32_t pos, uint32_t length);
 // The letters that may follow a sprite reference as its field.
 bool is_field_letter(uint8_t c);
 

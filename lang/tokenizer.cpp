@@ -262,25 +262,11 @@ void tokenize(uint16_t length, uint16_t* length_written) {
 
 void index_functions(uint16_t length) {
     for (FunctionEntry& entry : functions) entry = {};
-    uint32_t pos = 0;
-    while (pos < length) {
-        uint8_t byte = token_image[pos];
-        if (byte == '#') {
-            uint8_t k = pos + 1 < length ? token_image[pos + 1] : TOKEN_LINE_END;
-            uint8_t f = pos + 2 < length ? token_image[pos + 2] : TOKEN_LINE_END;
-            if (k == CMD_FNCT && f < function_capacity) {
-                functions[f].body_start = static_cast<uint16_t>(pos + 4);
-            }
-            // FNCT and FRUN carry a function index after the command number.
-            pos += (k == CMD_FNCT || k == CMD_FRUN) ? 3 : 2;
-        } else if (byte == '"') {
-            ++pos;
-            while (pos < length && token_image[pos] != '"') ++pos;
-            ++pos;
-        } else if (name_kind_of(byte) != nullptr) {
-            pos += 2;
-        } else {
-            ++pos;
+    for (uint32_t pos = 0; pos < length; pos += token_element_bytes(token_image, pos, length)) {
+        if (token_image[pos] != '#' || pos + 2 >= length || token_image[pos + 1] != CMD_FNCT) {
+            continue;
         }
+        uint8_t f = token_image[pos + 2];
+        if (f < function_capacity) functions[f].body_start = static_cast<uint16_t>(pos + 4);
     }
 }

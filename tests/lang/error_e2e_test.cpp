@@ -59,6 +59,32 @@ TEST(ErrorEndToEnd, RunTimeErrorIsTaggedOnItsLine) {
     EXPECT_FALSE(image.has("~VUKTMP~"));
 }
 
+TEST(ErrorEndToEnd, RunTimeLinesStayInStepWithTheSource) {
+    // A division by zero on the last statement line, after a line that is
+    // easy to get out of step with the token image.
+    struct Case {
+        const char* what;
+        std::string before;  // lines 2 .. line - 1
+        int line;
+    };
+    const Case cases[] = {
+        {"a space after #DATA", "#FNCT MAIN\r#FRUN F\r#FEND\r#DATA \r#DEND\r#FNCT F\r", 8},
+        {"a space after #DEND", "#FNCT MAIN\r#FRUN F\r#FEND\r#DATA\r#DEND \r#FNCT F\r", 8},
+        {"a 255 byte in a string literal", "#FNCT MAIN\r$S=\"A\xff\"\r", 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VukImage image;
+        const std::string source = "VUK:\r" + c.before + "%A=.1/.0\r#FEND\r";
+        ASSERT_TRUE(image.put("PROG", source));
+        RunResult run = run_vukrun(image, "PROG", "tap F1\n");
+        EXPECT_NE(run.out.find("%A=.1/.0\nERROR " + std::to_string(c.line) + ": "),
+                  std::string::npos)
+            << run.out;
+        EXPECT_EQ(image.get("PROG"), "VUK:\r" + c.before + "ERR:%A=.1/.0\r#FEND\r");
+    }
+}
+
 TEST(ErrorEndToEnd, MissingSourceWaitsForEsc) {
     VukImage image;
     ASSERT_TRUE(image.put("OTHER", prnt_source));

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "lang/run_state.h"
 #include "platform/display.h"
@@ -148,19 +149,29 @@ TEST(ErrorReport, FatalReportWaitsForEsc) {
 TEST(ErrorReport, LineOfATokenImagePosition) {
     MachineStub stub;
     stub.held = {{10, 1}};
-    const uint8_t image[] = {35, 0, 0, 255, 35, 3, 255, 35, 1};
+    using Bytes = std::vector<uint8_t>;
+    const Bytes plain = {35, 0, 0, 255, 35, 3, 255, 35, 1};
+    // $S="A<255>" on line 2: the byte 255 inside the literal ends no line.
+    const Bytes literal = {35, 0, 0, 255, 36, 0, 61, 34, 65, 255, 34, 255, 35, 3};
+    // %<index 34>=.1 on line 2, then "#FNCT" with its line end: neither the
+    // index 34 nor the FNCT line without an index hides a 255.
+    const Bytes operands = {35, 0, 0, 255, 37, 34, 61, 46, 1, 255, 35, 0, 255, 35, 1};
     struct Case {
+        const Bytes* image;
         uint16_t position;
         const char* error;
     };
     const Case cases[] = {
-        {0, "ERROR 1: HALT x"}, {3, "ERROR 1: HALT x"},     {4, "ERROR 2: HALT x"},
-        {8, "ERROR 3: HALT x"}, {60000, "ERROR 3: HALT x"},  // bounded by the image's room
+        {&plain, 0, "ERROR 1: HALT x"},     {&plain, 3, "ERROR 1: HALT x"},
+        {&plain, 4, "ERROR 2: HALT x"},     {&plain, 8, "ERROR 3: HALT x"},
+        {&plain, 60000, "ERROR 3: HALT x"},  // bounded by the image's room
+        {&literal, 10, "ERROR 2: HALT x"},  {&literal, 12, "ERROR 3: HALT x"},
+        {&operands, 13, "ERROR 4: HALT x"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.position);
-        front_end_load(prnt_source);
-        std::memcpy(token_image, image, sizeof image);
+        SCOPED_TRACE(bytes_text(*c.image) + "at " + std::to_string(c.position));
+        front_end_load(prnt_source + std::string(20, ' '));
+        std::memcpy(token_image, c.image->data(), c.image->size());
         stub.console.clear();
         EXPECT_THROW(report_error_at(c.position, "HALT", "x"), ProgramExit);
         EXPECT_EQ(stub.console.substr(stub.console.find("ERROR"), std::strlen(c.error)), c.error);

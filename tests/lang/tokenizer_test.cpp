@@ -244,6 +244,14 @@ TEST(Tokenizer, FunctionIndexingTakesOnlyFnctLines) {
     // "#FNCT" followed by the line end is 35 0 255: index 255 is ignored.
     EXPECT_EQ(functions[0].body_start, 5);
     for (int f = 1; f < function_capacity; ++f) EXPECT_EQ(functions[f].body_start, 0) << f;
+
+    // A literal holding "#", byte 0 and byte 1 after the FNCT line of F
+    // (function 1) leaves F's body where it is.
+    run = tokenize_source("VUK:#FNCT F\r#FEND\r#FNCT MAIN\r$S=\"#" + std::string(1, '\0') +
+                          "\x01\"\r#FEND");
+    ASSERT_FALSE(run.ended) << run.console;
+    EXPECT_EQ(functions[0].body_start, 11);
+    EXPECT_EQ(functions[1].body_start, 4);
 }
 
 TEST(Tokenizer, ReadName) {
