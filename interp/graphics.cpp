@@ -121,7 +121,10 @@ void cmd_rect(uint16_t& pos, uint8_t command) {
     if (x2 < x1) std::swap(x1, x2);
     if (y2 < y1) std::swap(y1, y2);
     if (border != RECT_NO_COLOUR) box(x1, y1, x2, y2, low_byte(border));
-    if (fill == RECT_NO_COLOUR) return;
+    // A rectangle one or two columns wide has no inside. box_fill would take
+    // the crossed columns x1 + 1 > x2 - 1 in either order and paint over the
+    // border and beside it; crossed rows it draws nothing for by itself.
+    if (fill == RECT_NO_COLOUR || x2 - x1 < 2) return;
     box_fill(static_cast<int16_t>(x1 + 1), static_cast<int16_t>(y1 + 1),
              static_cast<int16_t>(x2 - 1), static_cast<int16_t>(y2 - 1), low_byte(fill));
 }

@@ -15,6 +15,8 @@
 // passed whole (a negative ink scrolls with wrap-around). DBMP and DISP draw
 // only for -16 < x < 144 and -16 < y < 80, and draw nothing for a bitmap
 // slot that no BITM definition filled (or a slot number beyond the table).
+// RECT fills nothing for a rectangle one or two columns wide, which has no
+// inside (rather than painting the crossed columns over its border).
 // CLSN compares the magnitudes of the 16-bit position differences, so a
 // difference of -32768 counts as far apart.
 #pragma once

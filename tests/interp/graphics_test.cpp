@@ -59,6 +59,19 @@ TEST(Rect, OrdersItsCornersAndTreats5AsNoColour) {
     EXPECT_EQ(screen_after(grey + "#RECT .10 .10 .20 .20 .5 .5\n"), screen_after(grey));
 }
 
+// One or two columns wide, the outline has no inside: the fill must neither
+// cover the border nor reach the columns beside it.
+TEST(Rect, NarrowRectanglesHaveNoInsideToFill) {
+    const std::string grey = "#FRCT .0 .0 .127 .63 .1\n";
+    for (const char* corners : {".10 .10 .10 .20", ".10 .10 .11 .20", ".11 .20 .10 .10"}) {
+        SCOPED_TRACE(corners);
+        std::string outline = screen_after(grey + "#RECT " + corners + " .3 .5\n");
+        EXPECT_EQ(display_level(10, 15), 4);
+        EXPECT_EQ(screen_after(grey + "#RECT " + corners + " .3 .0\n"), outline);
+        EXPECT_EQ(screen_after(grey + "#RECT " + corners + " .5 .0\n"), screen_after(grey));
+    }
+}
+
 TEST(Drawing, ArgumentsReachTheLibraryInOrder) {
     screen_after("#FRCT .1 .2 .3 .4 .3\n#PIXL .100 .50 .259\n#LINE .60 .0 .70 .5 .2\n");
     EXPECT_EQ(display_level(1, 2), 4);

@@ -153,6 +153,27 @@ TEST(Random, GeneratorAndRange) {
     }
 }
 
+// Wherever high - low + 1 fits in 16 bits, RNDM gives exactly what the
+// 16-bit span gives, for every draw; reversed ranges included.
+TEST(Random, SpansThatFitIn16BitsGiveTheSixteenBitFormula) {
+    struct Range {
+        int16_t low, high;
+    };
+    const Range ranges[] = {{1, 6},       {-5, -5},        {10, 5},         {0, 32766},
+                            {-1, 32765},  {-16384, 16382}, {32767, 1},      {16384, -16383},
+                            {-32768, -2}, {32767, -1},     {-32768, -32768}};
+    for (const Range& r : ranges) {
+        SCOPED_TRACE(std::to_string(r.low) + ".." + std::to_string(r.high));
+        int16_t span = static_cast<int16_t>(r.high - r.low + 1);
+        ASSERT_EQ(span, r.high - r.low + 1);
+        for (int draw = 0; draw < 32768; ++draw) {
+            int16_t written = static_cast<int16_t>(r.low + draw * span / 32768);
+            ASSERT_EQ(random_in_range(static_cast<int16_t>(draw), r.low, r.high), written)
+                << "draw " << draw;
+        }
+    }
+}
+
 TEST(Random, RndmIsSeededFromTheTimeOfDay) {
     InterpOptions options;
     options.seed = 1234;
@@ -221,6 +242,9 @@ TEST(SaveSlots, RefuseSlotsOutside0To32) {
         {"#WRTE .-1 .1", "ERROR 3: WRTE Bad index of a slot in a vuk save file."},
         {"#READ .-1 %A", "ERROR 3: READ Bad index of a slot in a vuk save file."},
         {"#READ .33 %A", "ERROR 3: READ Bad index of a slot in a vuk save file."},
+        // The slot is checked before the value or the destination is read.
+        {"#WRTE .33 .1/.0", "ERROR 3: WRTE Bad index of a slot in a vuk save file."},
+        {"#READ .-1 @T(.0)", "ERROR 3: READ Bad index of a slot in a vuk save file."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.statement);
