@@ -29,8 +29,16 @@ struct FrontEnd {
     // From a signal handler, just before the process dies: only
     // async-signal-safe calls. May be null.
     void (*emergency_restore)() = nullptr;
+    // The whole scale at which the picture is shown now, for recordings that
+    // follow it. May be null.
+    int (*picture_scale)() = nullptr;
 };
 
 extern const FrontEnd term_front_end;
 // Without SDL2 in the build, its open always fails.
 extern const FrontEnd window_front_end;
+
+// For tests: queues a key event on the open window as the window system
+// would deliver it (USB HID usage, Ctrl held or not); the next pump handles
+// it like any other. Does nothing without an open window.
+void window_test_key(int usage, bool ctrl, bool down);

@@ -16,8 +16,11 @@
 #include "host/clock.h"
 #include "host/drive.h"
 #include "host/front_end.h"
+#include "host/gif_record.h"
 #include "host/key_script.h"
 #include "host/ram_image.h"
+#include "host/screen_image.h"
+#include "host/shade.h"
 #include "platform/display.h"
 #include "platform/machine.h"
 
@@ -33,6 +36,8 @@ constexpr uint64_t pump_every_us = 4000;
 // script position), so a chain of programs plays one script and one time
 // limit.
 constexpr const char* resume_variable = "VUK_RESUME";
+// The scale of a VUK_GIF recording when no window shows the picture.
+constexpr int gif_default_scale = 4;
 
 struct Host {
     bool started = false;
@@ -63,6 +68,8 @@ struct Host {
     std::string frames_path;
     uint32_t frame_number = 0;
     bool have_frame = false;
+    std::string gif_path;
+    GifRecorder* gif = nullptr;
     uint8_t last_frame[plane_count][plane_bytes] = {};
     // Lines for standard error held back while the terminal shows the screen.
     std::string held_errors;
@@ -70,6 +77,9 @@ struct Host {
 
 Host host;
 volatile sig_atomic_t pending_signal = 0;
+
+uint64_t now_us();
+void start_gif(bool carry_on);
 
 // ---- settings -------------------------------------------------------------
 
@@ -125,6 +135,13 @@ void write_captures() {
     if (host.frames != nullptr && std::fflush(host.frames) != 0) {
         report(host.frames_path + ": " + std::strerror(errno));
         host.finish_ok = false;
+    }
+    if (host.gif != nullptr) {
+        if (!gif_record_close(host.gif, now_us(), &error)) {
+            report(error);
+            host.finish_ok = false;
+        }
+        host.gif = nullptr;
     }
     if (!host.have_frame) return;
     ScreenFrame frame;
@@ -196,6 +213,16 @@ void catch_signals() {
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     for (int number : {SIGINT, SIGTERM, SIGHUP}) sigaction(number, &action, nullptr);
+}
+
+// A closed pipe on standard output must not kill the program before it has
+// written its image back: the write fails instead.
+void ignore_broken_pipes() {
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = SIG_IGN;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGPIPE, &action, nullptr);
 }
 
 // ---- time -----------------------------------------------------------------
@@ -294,6 +321,12 @@ void host_frame_shown() {
             frame_from_planes(host.last_frame, &frame);
             if (!frame_append(host.frames, host.frame_number, frame)) host.finish_ok = false;
         }
+        if (host.gif != nullptr) {
+            static ScreenImage image;
+            static const ConsoleScreen no_console;
+            screen_image_compose(&image, true, no_console);
+            gif_record_frame(host.gif, image, now_us());
+        }
     }
     if (host.front_open) host.front->frame_shown();
 }
@@ -371,6 +404,7 @@ void reopen_after_failed_exec() {
     if (host.front != nullptr && host.front->open(host.program.c_str(), &error)) {
         host.front_open = true;
     }
+    start_gif(true);
 }
 
 void host_exec(const char* const* argv) {
@@ -402,6 +436,44 @@ void fill_hooks() {
     machine.time_of_day = host_time_of_day;
     machine.exec = host_exec;
     machine.exit = host_exit;
+}
+
+void read_palette() {
+    std::string name = env_text("VUK_PALETTE");
+    if (name.empty()) return;
+    ShadePalette palette = SHADE_GREY;
+    if (!shade_palette_parse(name.c_str(), &palette)) {
+        refuse("VUK_PALETTE: unknown palette '" + name + "' (grey or lcd)");
+    }
+    shade_palette_set(palette);
+}
+
+// VUK_GIF is checked before any front end opens, so that a refusal is seen.
+void check_gif() {
+    host.gif_path = env_text("VUK_GIF");
+    if (host.gif_path.empty()) return;
+    std::string error;
+    if (!gif_record_available()) {
+        gif_record_open(host.gif_path, 1, false, &error);
+        refuse("VUK_GIF: " + error);
+    }
+    FILE* probe = std::fopen(host.gif_path.c_str(), "ab");
+    if (probe == nullptr) refuse(host.gif_path + ": " + std::strerror(errno));
+    std::fclose(probe);
+}
+
+// A program started by another of the session carries on its recording.
+void start_gif(bool carry_on) {
+    if (host.gif_path.empty()) return;
+    int scale = gif_default_scale;
+    if (host.front_open && host.front->picture_scale != nullptr)
+        scale = host.front->picture_scale();
+    std::string error;
+    host.gif = gif_record_open(host.gif_path, scale, carry_on, &error);
+    if (host.gif == nullptr) {
+        report(error);
+        host.finish_ok = false;
+    }
 }
 
 void read_captures() {
@@ -441,6 +513,7 @@ void host_start(const char* program_name, int argc, char** argv) {
     (void)argc;
     (void)argv;
     if (host.started) return;
+    ignore_broken_pipes();
     host.program = program_name != nullptr ? program_name : "vuk";
     bool explicit_choice = false;
     host.front = choose_front_end(&explicit_choice);
@@ -449,13 +522,16 @@ void host_start(const char* program_name, int argc, char** argv) {
     std::string keys = env_text("VUK_KEYS");
     std::string error;
     if (!keys.empty() && !key_script_load(keys, &host.script, &error)) refuse(error);
+    read_palette();
     read_captures();
+    check_gif();
     if (!ram_image_load(&error)) refuse(error);
     host.image_held = true;
     host.started = true;
     std::atexit(host_atexit);
     catch_signals();
     open_front_end(explicit_choice);
+    start_gif(!env_text(resume_variable).empty());
     uint64_t start = host.front == nullptr ? 0 : clock_real_us();
     key_player_start(&host.player, &host.script, start);
     resume_from(env_text(resume_variable));

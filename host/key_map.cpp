@@ -33,6 +33,12 @@ const KeyMapEntry key_map[key_map_length] = {
     {"8", 2, 5, 83, 37, '8'},
     {"9", 2, 4, 84, 38, '9'},
     {"0", 2, 2, 85, 39, '0'},
+    // The sprite editor's zoom keys "+" (2,3) and "-" (2,2); the terminal
+    // sends '+' for Shift+= and keypad +, '-' for both minus keys.
+    {"=", 2, 3, 81, 46, '='},
+    {"Keypad+", 2, 3, 81, 87, '+'},
+    {"-", 2, 2, 85, 45, '-'},
+    {"Keypad-", 2, 2, 85, 86, 0},
     // Bands 7 and 6 on the top letter row.
     {"Q", 3, 3, 71, 20, 'q'},
     {"W", 3, 6, 72, 26, 'w'},

@@ -14,8 +14,9 @@
 //   A S D F G  ->  51 52 53 54 55      H J K L ;  ->  41 42 43 44 45
 //   Z X C V    ->  31 32 33 34         B N M , . / -> 21 22 23 24 25 26
 //
-// plus F1-F5 (11-15), the cursor keys (24 25 34 26), Enter (95) and the
-// break key (65) on Pause and Ctrl+C.
+// plus F1-F5 (11-15), the cursor keys (24 25 34 26), Enter (95), the
+// break key (65) on Pause and Ctrl+C, and + (= with or without Shift, keypad
+// +) and - (either minus key) on 81 and 85, the sprite editor's zoom keys.
 #pragma once
 
 #include <cstdint>
@@ -30,7 +31,7 @@ struct KeyMapEntry {
     char ch = 0;         // terminal byte (letters: the lower case one)
 };
 
-constexpr int key_map_length = 58;
+constexpr int key_map_length = 62;
 extern const KeyMapEntry key_map[key_map_length];
 
 // The entry of a PC key name (as in the table, any case), or null.

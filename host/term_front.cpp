@@ -4,20 +4,31 @@
 // repeat. Raw mode, the alternate screen and a hidden cursor while it is
 // open; the terminal is given back on every way out.
 //
+// The picture takes 128 x 32 cells, centred in a larger terminal; a smaller
+// one shows what size is needed instead, and the picture comes back when the
+// terminal grows (SIGWINCH). Colours are the palette's (host/shade.h), in
+// 24-bit colour or the nearest of the 256-colour palette.
+//
 // Keys: the key map (host/key_map.h) for characters, plus the escape
 // sequences of the cursor keys, F1-F6 and PageUp/PageDown. Ctrl+C is the
-// break key; Ctrl+\ quits the way SIGTERM does.
+// break key; Ctrl+\ quits the way SIGTERM does. F10 or ? shows the key map
+// in place of the picture until the same key (or Esc) is pressed again;
+// meanwhile no key reaches the matrix.
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "host/front_end.h"
+#include "host/help_text.h"
 #include "host/key_map.h"
 #include "host/shade.h"
 #include "platform/display.h"
@@ -31,6 +42,8 @@ constexpr int cell_columns = screen_width;
 constexpr uint8_t cell_unknown = 0xFF;
 constexpr size_t console_keep_bytes = 16384;
 constexpr char quit_byte = 0x1C;  // Ctrl+backslash
+constexpr char help_byte = '?';
+constexpr int help_f10 = 21;  // ESC [ 21 ~
 
 const char enter_sequence[] = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J\x1b[H";
 const char leave_sequence[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
@@ -43,6 +56,9 @@ struct Term {
     bool grey_on = false;
     bool dirty = false;
     bool quit = false;
+    bool help_open = false;
+    bool help_drawn = false;
+    bool small_drawn = false;  // the too-small message is on the terminal
     int rows = 24;
     int columns = 80;
     uint64_t last_draw_us = 0;
@@ -95,6 +111,8 @@ void read_size() {
 void forget_cells() {
     std::memset(term.cells, cell_unknown, sizeof term.cells);
     term.dirty = true;
+    term.help_drawn = false;
+    term.small_drawn = false;
 }
 
 // A crash: give the terminal back, then let the handler found before (or
@@ -126,25 +144,100 @@ void release_signals() {
     sigaction(SIGWINCH, &saved_resize, nullptr);
 }
 
-// The colour escape for a grey value, as foreground or background.
-void append_colour(std::string& out, bool background, uint8_t grey) {
+// The 256-colour palette: 16..231 a 6 x 6 x 6 cube of the levels below,
+// 232..255 greys 8..238 in steps of 10.
+constexpr int cube_level[6] = {0, 95, 135, 175, 215, 255};
+
+int nearest_cube(int value) {
+    int best = 0;
+    for (int i = 1; i < 6; ++i) {
+        if (std::abs(cube_level[i] - value) < std::abs(cube_level[best] - value)) best = i;
+    }
+    return best;
+}
+
+int colour_index(const ShadeColour& c) {
+    if (c.r == c.g && c.g == c.b) {
+        int grey = c.r;
+        int index = grey < 4 ? 16 : grey > 246 ? 231 : 232 + (grey - 3) / 10;
+        return index > 255 ? 255 : index;
+    }
+    int r = nearest_cube(c.r), g = nearest_cube(c.g), b = nearest_cube(c.b);
+    auto distance = [&](int cr, int cg, int cb) {
+        return (cr - c.r) * (cr - c.r) + (cg - c.g) * (cg - c.g) + (cb - c.b) * (cb - c.b);
+    };
+    int average = (c.r + c.g + c.b) / 3;
+    int step = average < 8 ? 0 : average > 238 ? 23 : (average - 3) / 10;
+    int grey = 8 + 10 * step;
+    if (distance(grey, grey, grey) < distance(cube_level[r], cube_level[g], cube_level[b])) {
+        return 232 + step;
+    }
+    return 16 + 36 * r + 6 * g + b;
+}
+
+// The colour escape for a level's colour, as foreground or background.
+void append_colour(std::string& out, bool background, const ShadeColour& c) {
     char text[48];
     if (term.truecolor) {
-        std::snprintf(text, sizeof text, "\x1b[%d;2;%d;%d;%dm", background ? 48 : 38, grey, grey,
-                      grey);
+        std::snprintf(text, sizeof text, "\x1b[%d;2;%d;%d;%dm", background ? 48 : 38, c.r, c.g,
+                      c.b);
     } else {
-        // The 256-colour palette: 16 black, 231 white, 232..255 greys 8..238.
-        int index = grey < 4 ? 16 : grey > 246 ? 231 : 232 + (grey - 3) / 10;
-        if (index > 255) index = 255;
-        std::snprintf(text, sizeof text, "\x1b[%d;5;%dm", background ? 48 : 38, index);
+        std::snprintf(text, sizeof text, "\x1b[%d;5;%dm", background ? 48 : 38, colour_index(c));
     }
     out += text;
 }
 
+void append_move(std::string& out, int row, int column) {
+    char move[32];
+    std::snprintf(move, sizeof move, "\x1b[%d;%dH", row + 1, column + 1);
+    out += move;
+}
+
+// In place of the picture while the terminal is too small for it.
+void draw_too_small() {
+    if (term.small_drawn) return;
+    term.small_drawn = true;
+    char text[96];
+    std::snprintf(text, sizeof text, "VUK needs a terminal of %d x %d; this one is %d x %d",
+                  cell_columns, cell_rows, term.columns, term.rows);
+    int length = static_cast<int>(std::strlen(text));
+    std::string out = clear_sequence;
+    append_move(out, term.rows / 2, length < term.columns ? (term.columns - length) / 2 : 0);
+    out += text;
+    write_text(out);
+}
+
+// The key map in place of the picture, centred where it fits.
+void draw_help() {
+    if (term.help_drawn) return;
+    term.help_drawn = true;
+    std::vector<std::string> lines = help_lines(term.columns, HELP_TERM);
+    size_t width = 0;
+    for (const std::string& line : lines) width = std::max(width, line.size());
+    int count = static_cast<int>(lines.size());
+    int top = count < term.rows ? (term.rows - count) / 2 : 0;
+    int left =
+        static_cast<int>(width) < term.columns ? (term.columns - static_cast<int>(width)) / 2 : 0;
+    std::string out = clear_sequence;
+    for (int i = 0; i < count && top + i < term.rows; ++i) {
+        append_move(out, top + i, left);
+        out += lines[static_cast<size_t>(i)];
+    }
+    write_text(out);
+}
+
 void draw() {
+    if (term.rows < cell_rows || term.columns < cell_columns) {
+        draw_too_small();
+        return;
+    }
     int steps = shade_contrast_steps();
-    int rows = term.rows < cell_rows ? term.rows : cell_rows;
-    int columns = term.columns < cell_columns ? term.columns : cell_columns;
+    ShadeColour colours[shade_levels];
+    for (int level = 0; level < shade_levels; ++level) colours[level] = shade_colour(level, steps);
+    int top = (term.rows - cell_rows) / 2;
+    int left = (term.columns - cell_columns) / 2;
+    int rows = cell_rows;
+    int columns = cell_columns;
     std::string out;
     int at_row = -1, at_column = -1, fg = -1, bg = -1;
     for (int r = 0; r < rows; ++r) {
@@ -154,13 +247,9 @@ void draw() {
             uint8_t cell = static_cast<uint8_t>(upper * 5 + lower);
             if (term.cells[r][c] == cell) continue;
             term.cells[r][c] = cell;
-            if (at_row != r || at_column != c) {
-                char move[32];
-                std::snprintf(move, sizeof move, "\x1b[%d;%dH", r + 1, c + 1);
-                out += move;
-            }
-            if (fg != upper) append_colour(out, false, shade_grey(upper, steps));
-            if (bg != lower) append_colour(out, true, shade_grey(lower, steps));
+            if (at_row != r || at_column != c) append_move(out, top + r, left + c);
+            if (fg != upper) append_colour(out, false, colours[upper]);
+            if (bg != lower) append_colour(out, true, colours[lower]);
             fg = upper;
             bg = lower;
             out += "\xe2\x96\x80";  // U+2580 upper half block
@@ -171,8 +260,24 @@ void draw() {
     if (!out.empty()) write_text(out + "\x1b[0m");
 }
 
+void toggle_help() {
+    term.help_open = !term.help_open;
+    std::memset(term.held_until, 0, sizeof term.held_until);
+    forget_cells();
+    if (!term.help_open) {
+        // Back to what was there: the picture, or the console text.
+        write_text(clear_sequence);
+        if (!term.grey_on) write_text(term.console);
+    }
+}
+
 void press(const KeyMapEntry* entry, uint64_t now) {
-    if (entry != nullptr) term.held_until[entry->row][entry->column] = now + key_hold_us;
+    if (entry == nullptr) return;
+    if (term.help_open) {
+        if (std::strcmp(entry->pc_key, "Escape") == 0) toggle_help();
+        return;
+    }
+    term.held_until[entry->row][entry->column] = now + key_hold_us;
 }
 
 // The key of a CSI or SS3 sequence: `final` byte and first number.
@@ -232,7 +337,11 @@ size_t decode_escape(const char* input, size_t i, size_t size, uint64_t now) {
         ++j;
     }
     if (j >= size) return j;
-    press(sequence_key(input[j], number), now);
+    if (input[j] == '~' && number == help_f10) {
+        toggle_help();
+    } else {
+        press(sequence_key(input[j], number), now);
+    }
     return j + 1;
 }
 
@@ -248,7 +357,11 @@ void read_keys(uint64_t now) {
                 continue;
             }
             if (input[i] == quit_byte) term.quit = true;
-            press(key_map_by_char(input[i]), now);
+            if (input[i] == help_byte) {
+                toggle_help();
+            } else {
+                press(key_map_by_char(input[i]), now);
+            }
             ++i;
         }
     }
@@ -277,6 +390,7 @@ bool term_open(const char*, std::string* error) {
                      (std::strcmp(colour, "truecolor") == 0 || std::strcmp(colour, "24bit") == 0);
     term.open = true;
     term.quit = false;
+    term.help_open = false;
     term.grey_on = grey_mode_on();
     std::memset(term.held_until, 0, sizeof term.held_until);
     catch_signals();
@@ -306,14 +420,19 @@ void term_pump(uint64_t now) {
     if (resized != 0) {
         resized = 0;
         read_size();
-        if (term.grey_on) write_text(clear_sequence);
+        if (term.grey_on || term.help_open) write_text(clear_sequence);
         forget_cells();
     }
     read_keys(now);
-    if (term.dirty && term.grey_on && now - term.last_draw_us >= redraw_every_us) {
+    if (term.dirty && (term.grey_on || term.help_open) &&
+        now - term.last_draw_us >= redraw_every_us) {
         term.dirty = false;
         term.last_draw_us = now;
-        draw();
+        if (term.help_open) {
+            draw_help();
+        } else {
+            draw();
+        }
     }
 }
 
@@ -348,9 +467,18 @@ void term_discard_input() {
     tcflush(0, TCIFLUSH);
 }
 
+// Console text written while the help is shown lands over it; the help is
+// drawn again.
+void redraw_help_over_console() {
+    if (!term.help_open) return;
+    term.help_drawn = false;
+    term.dirty = true;
+}
+
 void term_console_clear() {
     term.console.clear();
     write_text(clear_sequence);
+    redraw_help_over_console();
 }
 
 void term_console_text(const char* text) {
@@ -358,6 +486,7 @@ void term_console_text(const char* text) {
     if (term.console.size() > console_keep_bytes) {
         term.console.erase(0, term.console.size() - console_keep_bytes);
     }
+    redraw_help_over_console();
 }
 
 bool term_quit_requested() {

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "host/console_font.h"
 #include "host/screen_image.h"
+#include "host/shade.h"
 #include "platform/machine.h"
 
 namespace {
@@ -67,10 +69,11 @@ TEST(ScreenImage, GreysFollowTheContrastByte) {
         uint8_t white, light, black;
     };
     const Case cases[] = {
-        {0x36, 255, 191, 0},   // normal
-        {0x3A, 231, 167, 0},   // two steps darker
-        {0x34, 255, 203, 12},  // one step lighter
-        {0x80, 183, 119, 0},   // far off: six steps at most
+        {0x36, 255, 191, 0},   // normal: the greys of the PNG capture
+        {0x3A, 215, 161, 0},   // two steps darker: white darkens, black stays
+        {0x34, 255, 196, 20},  // one step lighter: black lightens, white stays
+        {0x80, 135, 101, 0},   // far off: six steps at most
+        {0x00, 255, 221, 120},
     };
     ConsoleScreen console;
     for (const Case& c : cases) {
@@ -78,17 +81,59 @@ TEST(ScreenImage, GreysFollowTheContrastByte) {
         ram_set_byte(ram_contrast_byte, c.contrast);
         ScreenImage image;
         screen_image_compose(&image, true, console);
-        EXPECT_EQ(image.grey[1][1], c.white);
-        EXPECT_EQ(image.grey[0][0], c.light);
-        EXPECT_EQ(image.grey[63][5], c.black);
+        EXPECT_EQ(screen_image_rgb(image, 1, 1), c.white * 0x010101u);
+        EXPECT_EQ(screen_image_rgb(image, 0, 0), c.light * 0x010101u);
+        EXPECT_EQ(screen_image_rgb(image, 5, 63), c.black * 0x010101u);
     }
+    // The console is black on white whatever the contrast.
     console_screen_write(&console, "A");
     ScreenImage text;
     screen_image_compose(&text, false, console);
-    EXPECT_EQ(text.grey[0][2], 0);
-    EXPECT_EQ(text.grey[0][1], 255);
+    EXPECT_EQ(screen_image_rgb(text, 2, 0), 0u);
+    EXPECT_EQ(screen_image_rgb(text, 1, 0), 0xFFFFFFu);
     std::memset(visible_planes, 0, sizeof visible_planes);
     ram_set_byte(ram_contrast_byte, 0);
+}
+
+// Every step of either contrast key changes the picture visibly, and at
+// every contrast the five levels stay apart.
+TEST(Shade, EveryStepIsVisibleAndLevelsStayApart) {
+    for (int steps = -shade_max_steps; steps <= shade_max_steps; ++steps) {
+        SCOPED_TRACE(steps);
+        for (int level = 1; level < shade_levels; ++level) {
+            EXPECT_GE(shade_ink(level, steps) - shade_ink(level - 1, steps), 33) << level;
+        }
+        if (steps == shade_max_steps) continue;
+        int moved = 0;
+        for (int level = 0; level < shade_levels; ++level) {
+            moved = std::max(moved, shade_ink(level, steps + 1) - shade_ink(level, steps));
+        }
+        EXPECT_GE(moved, 15);
+    }
+    EXPECT_EQ(shade_ink(0, 99), shade_ink(0, shade_max_steps));
+}
+
+TEST(Shade, Palettes) {
+    ShadePalette palette = SHADE_GREY;
+    EXPECT_TRUE(shade_palette_parse("lcd", &palette));
+    EXPECT_EQ(palette, SHADE_LCD);
+    EXPECT_TRUE(shade_palette_parse("grey", &palette));
+    EXPECT_EQ(palette, SHADE_GREY);
+    for (const char* bad : {"", "LCD", "gray", "lcd "}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(shade_palette_parse(bad, &palette));
+    }
+    shade_palette_set(SHADE_LCD);
+    ShadeColour light = shade_colour(0, 0);
+    ShadeColour dark = shade_colour(4, 0);
+    shade_palette_set(SHADE_GREY);
+    // Greenish, light to dark, never a grey.
+    EXPECT_GT(light.g, light.b);
+    EXPECT_GT(light.g, light.r);
+    EXPECT_GT(light.g, dark.g + 150);
+    EXPECT_GT(dark.g, dark.b);
+    ShadeColour white = shade_colour(0, 0);
+    EXPECT_EQ(white.r + white.g + white.b, 3 * 255);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <time.h>
@@ -24,7 +25,7 @@ long now_ms() {
     return now.tv_sec * 1000 + now.tv_nsec / 1000000;
 }
 
-// The probe on a pseudo-terminal of 40 rows and 140 columns.
+// The probe on a pseudo-terminal, 40 rows of 140 columns unless asked.
 struct PtyProbe {
     TempDir dir;
     int master = -1;
@@ -33,7 +34,8 @@ struct PtyProbe {
     bool ended = false;
 
     PtyProbe(const std::vector<std::string>& args, const std::string& colorterm,
-             const std::vector<std::string>& more_env = {}) {
+             const std::vector<std::string>& more_env = {}, unsigned short rows = 40,
+             unsigned short columns = 140) {
         std::vector<std::string> env = {"VUK_DISPLAY=term", "TERM=xterm-256color",
                                         "VUK_RAM=" + dir.file("ram.img"),
                                         "VUK_SCREEN_TEXT=" + dir.file("screen.txt")};
@@ -42,7 +44,7 @@ struct PtyProbe {
         if (const char* path = std::getenv("PATH")) env.push_back(std::string("PATH=") + path);
         std::vector<std::string> argv = {program_path("host_probe")};
         argv.insert(argv.end(), args.begin(), args.end());
-        winsize size = {40, 140, 0, 0};
+        winsize size = {rows, columns, 0, 0};
         pid = forkpty(&master, nullptr, nullptr, &size);
         if (pid == 0) {
             std::vector<char*> envp, argp;
@@ -75,6 +77,10 @@ struct PtyProbe {
         }
         return true;
     }
+    void resize(unsigned short rows, unsigned short columns) {
+        winsize size = {rows, columns, 0, 0};
+        ASSERT_EQ(ioctl(master, TIOCSWINSZ, &size), 0);
+    }
     void type(const std::string& keys) {
         ASSERT_EQ(write(master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
     }
@@ -99,27 +105,33 @@ struct PtyProbe {
     }
 };
 
-TEST(TermFrontEnd, DrawsHalfBlocksInBothColourModes) {
+TEST(TermFrontEnd, DrawsHalfBlocksInBothColourModesAndPalettes) {
     struct Case {
         const char* colorterm;
-        const char* first_cell;  // (0,0) level 1 over (0,1) level 2
+        const char* palette;
+        const char* first_cell;  // (0,0) level 1 over (0,1) level 2, centred
     };
     const Case cases[] = {
-        {"truecolor", "\x1b[1;1H\x1b[38;2;191;191;191m\x1b[48;2;127;127;127m\xe2\x96\x80"},
-        {"", "\x1b[1;1H\x1b[38;5;250m\x1b[48;5;244m\xe2\x96\x80"},
+        {"truecolor", "", "\x1b[5;7H\x1b[38;2;191;191;191m\x1b[48;2;127;127;127m\xe2\x96\x80"},
+        {"", "grey", "\x1b[5;7H\x1b[38;5;250m\x1b[48;5;244m\xe2\x96\x80"},
+        {"truecolor", "lcd", "\x1b[5;7H\x1b[38;2;154;165;127m\x1b[48;2;112;122;92m\xe2\x96\x80"},
+        {"", "lcd", "\x1b[5;7H\x1b[38;5;108m\x1b[48;5;65m\xe2\x96\x80"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.colorterm);
-        PtyProbe probe({"front", "grey", "draw", "1", "wait", "300"}, c.colorterm);
+        SCOPED_TRACE(std::string(c.colorterm) + " " + c.palette);
+        std::vector<std::string> env;
+        if (c.palette[0] != 0) env.push_back(std::string("VUK_PALETTE=") + c.palette);
+        PtyProbe probe({"front", "grey", "draw", "1", "wait", "300"}, c.colorterm, env);
         ASSERT_TRUE(probe.read_until("\xe2\x96\x80")) << probe.out;
         EXPECT_EQ(probe.finish(), 0);
         EXPECT_NE(probe.out.find("front term"), std::string::npos);
         EXPECT_NE(probe.out.find("\x1b[?1049h"), std::string::npos);
         EXPECT_NE(probe.out.find("\x1b[?25l"), std::string::npos);
         EXPECT_NE(probe.out.find(c.first_cell), std::string::npos);
-        // 32 rows of 128 cells, no more (the terminal is wider and taller).
-        EXPECT_NE(probe.out.find("\x1b[32;1H"), std::string::npos);
-        EXPECT_EQ(probe.out.find("\x1b[33;1H"), std::string::npos);
+        // 32 rows of 128 cells, no more, in the middle of a terminal of 40 x 140.
+        EXPECT_NE(probe.out.find("\x1b[36;7H"), std::string::npos);
+        EXPECT_EQ(probe.out.find("\x1b[37;7H"), std::string::npos);
+        EXPECT_EQ(probe.out.find("\x1b[4;7H"), std::string::npos);
         probe.expect_restored();
         EXPECT_EQ(read_file(probe.dir.file("screen.txt")).substr(0, 3), "111");
     }
@@ -184,6 +196,52 @@ TEST(TermFrontEnd, ConsoleTextStaysAfterTheEnd) {
     EXPECT_NE(probe.out.find("last words", leave), std::string::npos);
     EXPECT_EQ(probe.out.find("first", leave), std::string::npos);
     probe.expect_restored();
+}
+
+TEST(TermFrontEnd, TooSmallTerminalSaysSoUntilItGrows) {
+    PtyProbe probe({"grey", "draw", "1", "console", "drawn", "wait", "100000"}, "truecolor", {}, 24,
+                   80);
+    ASSERT_TRUE(probe.read_until("VUK needs a terminal of 128 x 32; this one is 80 x 24"))
+        << probe.out;
+    EXPECT_EQ(probe.out.find("\xe2\x96\x80"), std::string::npos) << "picture drawn anyway";
+    size_t from = probe.out.size();
+    probe.resize(100, 60);  // 100 rows of 60 columns
+    ASSERT_TRUE(probe.read_until("this one is 60 x 100", 20000, from));
+    from = probe.out.size();
+    probe.resize(32, 128);
+    ASSERT_TRUE(probe.read_until("\x1b[1;1H\x1b[38;2;191;191;191m", 20000, from))
+        << probe.out.substr(from);
+    kill(probe.pid, SIGTERM);
+    EXPECT_EQ(probe.finish(), 143);
+    probe.expect_restored();
+}
+
+// The help replaces the picture until its key comes again; meanwhile no key
+// reaches the program, and afterwards the picture is drawn again.
+TEST(TermFrontEnd, HelpKeyShowsTheKeyMap) {
+    const char* const help_keys[] = {"?", "\x1b[21~"};
+    for (const char* help : help_keys) {
+        SCOPED_TRACE(help[0] == '?' ? "?" : "F10");
+        PtyProbe probe({"grey", "draw", "1", "console", "ready", "until", "3,3", "1500", "until",
+                        "3,3", "20000"},
+                       "truecolor");
+        ASSERT_TRUE(probe.read_until("ready"));
+        ASSERT_TRUE(probe.read_until("\xe2\x96\x80"));
+        size_t from = probe.out.size();
+        probe.type(help);
+        ASSERT_TRUE(probe.read_until("VUK keys: PC key, matrix position, key code", 20000, from));
+        EXPECT_NE(probe.out.find("PageDown    6,1   -", from), std::string::npos);
+        EXPECT_NE(probe.out.find("Keypad+     2,3   81", from), std::string::npos);
+        probe.type("q");
+        ASSERT_TRUE(probe.read_until("not held 3,3", 20000, from)) << probe.out.substr(from);
+        from = probe.out.size();
+        probe.type(help);
+        ASSERT_TRUE(probe.read_until("\x1b[38;2;191;191;191m", 20000, from));
+        probe.type("q");
+        EXPECT_TRUE(probe.read_until("held 3,3", 20000, from));
+        EXPECT_EQ(probe.finish(), 0);
+        probe.expect_restored();
+    }
 }
 
 }  // namespace

@@ -1,0 +1,46 @@
+// The help that the window (F10, Ctrl+H) and the terminal (F10, ?) show over
+// the picture: the key map (host/key_map.h) and the keys of the front end
+// itself, laid out in as many columns as the width allows.
+//
+//   VUK keys: PC key, matrix position, key code
+//
+//   PC key      pos   code  PC key      pos   code  ...
+//   F1          10,6  11    Right       9,3   26    ...
+//   ...
+//
+//   Window keys
+//   F10, Ctrl+H  help      F11  full screen      ...
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum HelpFor : unsigned char {
+    HELP_WINDOW = 0,
+    HELP_TERM = 1,
+};
+
+// Width of one column of the key table, without the gap between columns.
+constexpr int help_cell_width = 22;
+constexpr int help_column_gap = 2;
+
+// The help as lines of at most `width` characters.
+std::vector<std::string> help_lines(int width, HelpFor who);
+
+// How the window lays the help over a picture of `width` x `height` screen
+// pixels: text in 6 x 8 cells of the console font, each font pixel a `dot`
+// x `dot` square, the largest dot (up to 4) at which every line fits, else
+// dot 1 and the lines scroll.
+struct HelpLayout {
+    int dot = 1;
+    int columns = 0;  // characters a line
+    int rows = 0;     // lines on the screen
+};
+
+HelpLayout help_layout(int width, int height, HelpFor who);
+// Draws `lines` from `first_line` on into an ARGB buffer of `width` x
+// `height` font pixels (one per buffer pixel): `paper` everywhere, `ink`
+// where the glyphs are. When lines are left below, the last row says so.
+void help_raster(uint32_t* pixels, int width, int height, const std::vector<std::string>& lines,
+                 int first_line, uint32_t ink, uint32_t paper);
