@@ -160,6 +160,10 @@ TEST(DataSection, SixteenBySixteenForAnySizeCharacterButEight) {
 }
 
 TEST(DataSection, RedefinitionReplacesTheSlot) {
+    tokenize_source(std::string(program_head) + "#DATA\r" +
+                    bitmap_8("0000000000000000", "0000000000000000", "0000000000000000") +
+                    "#DEND\r");
+    uint32_t free_after_one = heap_free_bytes();
     FrontEndRun run = tokenize_source(
         std::string(program_head) + "#DATA\r" +
         bitmap_8("FFFFFFFFFFFFFFFF", "0000000000000000", "0000000000000000") +
@@ -167,6 +171,8 @@ TEST(DataSection, RedefinitionReplacesTheSlot) {
     ASSERT_FALSE(run.ended) << run.console;
     EXPECT_EQ(bitmaps[0][4], 0x00);  // white row: A = 0, B = 0, M = FF
     EXPECT_EQ(bitmaps[0][6], 0xFF);
+    // The block of the first definition is given back, not lost.
+    EXPECT_EQ(heap_free_bytes(), free_after_one);
 }
 
 TEST(DataSection, HexDigits) {
