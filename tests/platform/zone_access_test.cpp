@@ -83,6 +83,14 @@ TEST_F(ZoneAccess, Type16IsFoundButNeverChanged) {
     zone_fixture_set_slot_count(16, 1);
     zone_fixture_set_slot_address(17, z + 19);
     EXPECT_EQ(zone_find(16, "SYS", nullptr), 20);
+    // Slots 17 to 19 hold no zones: a header of type 17 where slot 17 points
+    // is not found.
+    uint32_t last = zone_fixture_slot_address(17);
+    ram_set_word(last, 20);
+    ram_set_byte(last + 2, 17);
+    std::memcpy(machine_ram + last + 3, "SYS", 3);
+    EXPECT_EQ(zone_find(17, "SYS", nullptr), -1);
+    std::memset(machine_ram + last, 0, 6);
     EXPECT_EQ(zone_change(16, "SYS", 30, ZONE_CREATE_OR_RESIZE), -1);
     EXPECT_EQ(zone_change(16, "SYS", 0, ZONE_DELETE), -1);
     // Creating in a lower type moves it along like any later zone.

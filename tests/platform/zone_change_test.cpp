@@ -126,6 +126,13 @@ TEST_F(ZoneChange, CreateOfExactlyTheFreeRoomFitsAndOneMoreDoesNot) {
     EXPECT_EQ(zone_change(1, "MORE", static_cast<uint16_t>(free_room), ZONE_CREATE), 0);
     EXPECT_EQ(zone_free_bytes(), 0);
     EXPECT_EQ(zone_fixture_slot_address(17), area + 999);
+
+    // An image whose last byte in use is the limit itself: no room, not -1.
+    zone_fixture_set_slot_address(19, area + 999);
+    EXPECT_EQ(zone_free_bytes(), 0);
+    before = ram_snapshot();
+    EXPECT_EQ(zone_change(1, "LAST", 24, ZONE_CREATE), -2);
+    EXPECT_TRUE(ram_equals(before));
 }
 
 TEST_F(ZoneChange, ResizeToTheSameSizeWritesNothing) {
