@@ -12,8 +12,8 @@
 //
 //   0x004E0  word  directory paragraph P of the zone store
 //   0x004E5  byte  contrast byte of the system data area (0x40:0xE5)
-//   0x0041B  word  keyboard buffer head (0x40:0x1B)
-//   0x0041D  word  keyboard buffer tail (0x40:0x1D)
+//   0x0041B  byte  keyboard buffer head (0x40:0x1B)
+//   0x0041D  byte  keyboard buffer tail (0x40:0x1D)
 #pragma once
 
 #include <cstddef>
