@@ -10,6 +10,10 @@
 // with magnitude 0x8000 and every 16-bit value survives WRTE and READ.
 //
 //   WRTE slot value      READ slot dest          slot 0..32, else an error
+//
+// save_area holds all 99 bytes (the runner grows a smaller save zone before
+// the run) or is null for a run without a save zone, where WRTE changes
+// nothing and READ gives 0.
 #pragma once
 
 #include <cstdint>
