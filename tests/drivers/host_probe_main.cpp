@@ -23,15 +23,24 @@
 //   loop              print "looping" and run statements for ever
 //   exec WORD...      start the program the remaining words name
 //   exit N            leave with status N
+//   cd DIR            change the current folder
+//   winkey KEY        press and release KEY on the open window (a key map
+//                     name, F7-F12, either with a "Ctrl+" before it), then
+//                     run statements for about 150 ms so the window takes it
+//   windown / winup KEY   only the press / the release, taken the same way
 //
 // Test pattern N: pixel (x, y) has grey level (x / 8 + y + N) % 5.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "host/front_end.h"
 #include "host/host.h"
+#include "host/key_map.h"
 #include "platform/display.h"
 #include "platform/hooks.h"
 #include "platform/keys.h"
@@ -95,6 +104,25 @@ void until(const char* where, long ms) {
         wait_ms(1);
     }
     say(std::string("not held ") + where);
+}
+
+// A key on the window: "Ctrl+" and a key map name or F7-F12.
+void window_key(const char* name, bool down, bool up) {
+    bool ctrl = std::strncmp(name, "Ctrl+", 5) == 0 && name[5] != 0;
+    const char* key = ctrl ? name + 5 : name;
+    int usage = 0;
+    if (key[0] == 'F' && std::atoi(key + 1) >= 7 && std::atoi(key + 1) <= 12) {
+        usage = 64 + std::atoi(key + 1) - 7;
+    } else if (const KeyMapEntry* entry = key_map_by_name(key)) {
+        usage = entry->usage;
+    }
+    if (usage == 0) {
+        say(std::string("no key ") + name);
+        return;
+    }
+    if (down) window_test_key(usage, ctrl, true);
+    if (up) window_test_key(usage, ctrl, false);
+    wait_ms(150);
 }
 
 }  // namespace
@@ -171,6 +199,12 @@ int main(int argc, char** argv) {
             machine_exec(words.data());
             say("exec returned");
             break;
+        } else if (word == "cd") {
+            if (chdir(next) != 0) say(std::string("cannot cd ") + next);
+            ++i;
+        } else if (word == "winkey" || word == "windown" || word == "winup") {
+            window_key(next, word != "winup", word != "windown");
+            ++i;
         } else if (word == "exit") {
             machine_exit(std::atoi(next));
         } else {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -245,6 +247,40 @@ TEST(HostRun, StartOfAMissingProgramReturns) {
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, "exec returned\n");
     EXPECT_EQ(probe.image_byte(0x20000), 0x42);
+}
+
+// A reader that went away must not stop the program before its image is
+// written back: writes to standard output fail, and the program goes on.
+TEST(HostRun, ClosedOutputPipeDoesNotKillTheProgram) {
+    Probe probe;
+    std::string path = program_path("host_probe");
+    std::string ram = "VUK_RAM=" + probe.env["VUK_RAM"];
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    close(fds[0]);  // nobody will ever read
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fds[1], 1);
+        close(fds[1]);
+        char* argv[] = {path.data(),
+                        const_cast<char*>("front"),
+                        const_cast<char*>("poke"),
+                        const_cast<char*>("20000"),
+                        const_cast<char*>("5c"),
+                        const_cast<char*>("console"),
+                        const_cast<char*>("lost"),
+                        nullptr};
+        char display[] = "VUK_DISPLAY=none";
+        char* envp[] = {display, ram.data(), nullptr};
+        execve(argv[0], argv, envp);
+        _exit(127);
+    }
+    close(fds[1]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(probe.image_byte(0x20000), 0x5c);
 }
 
 }  // namespace

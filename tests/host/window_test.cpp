@@ -1,5 +1,7 @@
 // The window front end on a virtual X server of its own (skipped where
-// there is no Xvfb or the build has no SDL2).
+// there is no Xvfb or the build has no SDL2). Keys are pushed through the
+// window's own event queue (window_test_key), so they take the real way
+// from SDL events to the key matrix and the window's commands.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -7,8 +9,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
+#include "tests/host/gif_read.h"
+#include "tests/host/png_read.h"
 #include "tests/host/spawn.h"
 #include "tests/support/run.h"
 
@@ -113,6 +119,184 @@ TEST(WindowFrontEnd, UnreachableDisplayIsRefusedWhenAskedFor) {
                     {{"VUK_DISPLAY", ""}, {"DISPLAY", ":9999"}, {"VUK_RAM", dir.file("ram.img")}});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, "front none\n");
+}
+
+// One Xvfb for the tests below; each runs the probe in a folder of its own,
+// where the screenshots and recordings land.
+class WindowKeys : public ::testing::Test {
+  protected:
+    static Xvfb* server;
+    static void SetUpTestSuite() { server = new Xvfb; }
+    static void TearDownTestSuite() {
+        delete server;
+        server = nullptr;
+    }
+    void SetUp() override {
+        if (!have_window) GTEST_SKIP() << "built without SDL2";
+        if (server->pid <= 0) GTEST_SKIP() << "no " << xvfb_path;
+        ASSERT_FALSE(server->display.empty()) << "Xvfb did not start";
+        env = {{"VUK_DISPLAY", "window"},
+               {"DISPLAY", server->display},
+               {"VUK_RAM", dir.file("ram.img")},
+               {"VUK_SCREEN_TEXT", dir.file("screen.txt")}};
+    }
+    RunResult run(const std::vector<std::string>& args) {
+        std::vector<std::string> argv = {"host_probe", "cd", dir.path};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return run_program(argv, env);
+    }
+    TempDir dir;
+    std::map<std::string, std::string> env;
+};
+
+Xvfb* WindowKeys::server = nullptr;
+
+// The paths after `what` in the lines of standard error, in order.
+std::vector<std::string> saved_paths(const std::string& err, const std::string& what) {
+    std::vector<std::string> paths;
+    for (size_t at = err.find(what); at != std::string::npos; at = err.find(what, at + 1)) {
+        size_t start = at + what.size();
+        size_t end = err.find_first_of(" \n", start);
+        paths.push_back(err.substr(start, end - start));
+    }
+    return paths;
+}
+
+// Pixel (x, y) of the 128 x 64 screen in a screenshot at `scale`.
+uint32_t shot_rgb(const PngImage& png, int scale, int x, int y) {
+    size_t at = (static_cast<size_t>(y * scale + scale - 1) * static_cast<size_t>(png.width) +
+                 static_cast<size_t>(x * scale + scale - 1)) *
+                3;
+    return static_cast<uint32_t>(png.pixels[at]) << 16 | png.pixels[at + 1] << 8 |
+           png.pixels[at + 2];
+}
+
+TEST_F(WindowKeys, ScaleKeysAndScreenshots) {
+    RunResult result =
+        run({"grey",   "draw",   "1",      "wait",   "300",          "winkey", "F12",    "winkey",
+             "Ctrl+2", "wait",   "300",    "winkey", "F12",          "winkey", "Ctrl+-", "wait",
+             "300",    "winkey", "F12",    "winkey", "Ctrl+Keypad+", "wait",   "300",    "winkey",
+             "F12",    "winkey", "Ctrl+=", "wait",   "300",          "winkey", "F12"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    std::vector<std::string> shots = saved_paths(result.err, "vuk: screenshot saved to ");
+    ASSERT_EQ(shots.size(), 5u) << result.err;
+    // 800 x 600 holds scale 6 at most; then 2, 1, 2, 3.
+    const int scales[] = {6, 2, 1, 2, 3};
+    const uint32_t grey[5] = {0xFFFFFF, 0xBFBFBF, 0x7F7F7F, 0x3F3F3F, 0x000000};
+    for (size_t i = 0; i < shots.size(); ++i) {
+        SCOPED_TRACE(shots[i]);
+        EXPECT_EQ(shots[i].rfind(dir.path + "/vuk-", 0), 0u);
+        EXPECT_EQ(shots[i].substr(shots[i].size() - 4), ".png");
+        EXPECT_EQ(std::count(shots.begin(), shots.end(), shots[i]), 1) << "name used twice";
+        PngImage png = png_read_file(shots[i]);
+        ASSERT_TRUE(png.ok) << png.error;
+        ASSERT_EQ(png.channels, 3);
+        EXPECT_EQ(png.width, 128 * scales[i]);
+        ASSERT_EQ(png.height, 64 * scales[i]);
+        for (int y = 0; y < 64; y += 7) {
+            for (int x = 0; x < 128; x += 3) {
+                ASSERT_EQ(shot_rgb(png, scales[i], x, y), grey[(x / 8 + y + 1) % 5])
+                    << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST_F(WindowKeys, ScreenshotInTheLcdPalette) {
+    env["VUK_PALETTE"] = "lcd";
+    RunResult result = run({"grey", "draw", "0", "wait", "300", "winkey", "F12"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    std::vector<std::string> shots = saved_paths(result.err, "vuk: screenshot saved to ");
+    ASSERT_EQ(shots.size(), 1u) << result.err;
+    PngImage png = png_read_file(shots[0]);
+    ASSERT_TRUE(png.ok) << png.error;
+    EXPECT_EQ(shot_rgb(png, 6, 0, 0), 0xC4CFA1u);   // level 0
+    EXPECT_EQ(shot_rgb(png, 6, 32, 0), 0x1C2618u);  // level 4
+    // The capture keeps the exact levels.
+    EXPECT_EQ(read_file(dir.file("screen.txt")), pattern_text(0));
+}
+
+// The window's keys act on the window alone; the same PC keys without Ctrl
+// are matrix keys.
+TEST_F(WindowKeys, WindowKeysNeverReachTheMatrix) {
+    struct Case {
+        const char* key;
+        const char* position;
+        const char* seen;  // the key test of `position`, then the key code read
+    };
+    // Toggles come in pairs, so that the window is as it was after each.
+    const Case cases[] = {
+        {"Ctrl+1", "1,6", "0 0"},   {"Ctrl+8", "2,5", "0 0"},       {"Ctrl+=", "2,3", "0 0"},
+        {"Ctrl+-", "2,2", "0 0"},   {"Ctrl+Keypad+", "2,3", "0 0"}, {"Ctrl+Keypad-", "2,2", "0 0"},
+        {"Ctrl+H", "6,6", "0 0"},   {"Ctrl+H", "6,6", "0 0"},       {"F10", "0,0", "0 0"},
+        {"F10", "0,0", "0 0"},      {"Ctrl+G", "5,2", "0 0"},       {"Ctrl+G", "5,2", "0 0"},
+        {"F9", "0,0", "0 0"},       {"F9", "0,0", "0 0"},           {"F11", "0,0", "0 0"},
+        {"F11", "0,0", "0 0"},      {"F12", "0,0", "0 0"},          {"1", "1,6", "1 91"},
+        {"=", "2,3", "1 81"},       {"Keypad+", "2,3", "1 81"},     {"-", "2,2", "1 85"},
+        {"Keypad-", "2,2", "1 85"}, {"H", "6,6", "1 41"},           {"Ctrl+C", "0,0", "1 65"},
+    };
+    std::vector<std::string> args = {"grey", "draw", "1", "wait", "200"};
+    std::string expected;
+    for (const Case& c : cases) {
+        for (const char* word :
+             {"windown", c.key, "keys", c.position, "1", "read", "1", "winup", c.key}) {
+            args.push_back(word);
+        }
+        std::string seen = c.seen;
+        expected += std::string("keys ") + c.position + ": " + seen.substr(0, 1) + "\n";
+        expected += "read: " + seen.substr(2) + "\n";
+    }
+    RunResult result = run(args);
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, expected);
+}
+
+TEST_F(WindowKeys, HelpOverlayTakesTheKeysAndLeavesThePicture) {
+    RunResult result =
+        run({"grey", "draw", "2", "wait", "300", "winkey", "F12",
+             // F10 opens, Esc closes.
+             "winkey", "F10", "windown", "Q", "keys", "3,3", "1", "read", "1", "winup", "Q",
+             "winkey", "F12", "winkey", "Escape", "windown", "Q", "keys", "3,3", "1", "winup", "Q",
+             // Ctrl+H opens and closes; a key held when it opens is let go.
+             "windown", "Q", "winkey", "Ctrl+H", "keys", "3,3", "1", "winkey", "Ctrl+H", "keys",
+             "3,3", "1", "winup", "Q",
+             // F10 closes what F10 opened.
+             "winkey", "F10", "winkey", "F10", "windown", "Q", "keys", "3,3", "1", "winup", "Q"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out,
+              "keys 3,3: 0\nread: 0\nkeys 3,3: 1\nkeys 3,3: 0\nkeys 3,3: 0\nkeys 3,3: 1\n");
+    std::vector<std::string> shots = saved_paths(result.err, "vuk: screenshot saved to ");
+    ASSERT_EQ(shots.size(), 2u) << result.err;
+    EXPECT_EQ(read_file(shots[0]), read_file(shots[1])) << "the help changed the picture";
+    EXPECT_EQ(read_file(dir.file("screen.txt")), pattern_text(2));
+}
+
+TEST_F(WindowKeys, RecordingKeyWritesAGif) {
+#ifndef VUK_HAVE_GIF
+    GTEST_SKIP() << "built without giflib";
+#endif
+    RunResult result = run({"grey", "draw",   "1",      "wait", "300",  "winkey", "F9",
+                            "draw", "2",      "wait",   "200",  "draw", "3",      "wait",
+                            "200",  "winkey", "Ctrl+G", "draw", "4",    "wait",   "100"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    std::vector<std::string> started = saved_paths(result.err, "vuk: recording to ");
+    std::vector<std::string> saved = saved_paths(result.err, "vuk: recording saved to ");
+    ASSERT_EQ(saved.size(), 1u) << result.err;
+    ASSERT_EQ(started, saved);
+    EXPECT_NE(result.err.find(" (3 frames)"), std::string::npos) << result.err;
+    GifRead gif = gif_read_file(saved[0]);
+    ASSERT_TRUE(gif.ok) << gif.error;
+    ASSERT_EQ(gif.frames.size(), 3u);  // the picture at the start, then two frames
+    EXPECT_EQ(gif.width, 768);
+    const uint32_t grey[5] = {0xFFFFFF, 0xBFBFBF, 0x7F7F7F, 0x3F3F3F, 0x000000};
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        int n = static_cast<int>(i) + 1;
+        for (int x = 0; x < 128; x += 8) {
+            ASSERT_EQ(gif.frames[i].rgb(x * 6 + 5, 5), grey[(x / 8 + n) % 5]) << x;
+        }
+        EXPECT_GE(gif.frames[i].delay_cs, 10);
+    }
 }
 
 }  // namespace

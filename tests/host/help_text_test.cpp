@@ -1,0 +1,133 @@
+// The help text and its layout, the window's own keys, and the key map as
+// docs/desktop.md shows it.
+#include "host/help_text.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "host/key_map.h"
+#include "host/window_keys.h"
+#include "tests/support/run.h"
+
+namespace {
+
+std::string all_text(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return text;
+}
+
+TEST(HelpText, EveryKeyInEveryWidth) {
+    for (int width : {22, 40, 64, 80, 128, 200}) {
+        SCOPED_TRACE(width);
+        for (HelpFor who : {HELP_WINDOW, HELP_TERM}) {
+            std::vector<std::string> lines = help_lines(width, who);
+            for (const std::string& line : lines) {
+                EXPECT_LE(static_cast<int>(line.size()), width) << line;
+            }
+            std::string text = all_text(lines);
+            for (const KeyMapEntry& entry : key_map) {
+                EXPECT_NE(text.find(std::string(entry.pc_key) + " "), std::string::npos)
+                    << entry.pc_key;
+            }
+            EXPECT_NE(text.find(who == HELP_WINDOW ? "F12  screenshot" : "F10, ?  help"),
+                      std::string::npos);
+        }
+    }
+    // A wide terminal puts the table in columns: it fits in 32 rows.
+    EXPECT_LE(help_lines(128, HELP_TERM).size(), 32u);
+    EXPECT_NE(all_text(help_lines(128, HELP_TERM)).find("Enter       1,2   95"), std::string::npos);
+}
+
+TEST(HelpText, LayoutFitsTheWindowOrScrolls) {
+    struct Case {
+        int width, height;
+        int dot;
+        bool fits;
+    };
+    const Case cases[] = {
+        {768, 384, 1, true},    // scale 6
+        {1920, 1080, 4, true},  // full screen
+        {128, 64, 1, false},    // scale 1: the lines scroll
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        HelpLayout layout = help_layout(c.width, c.height, HELP_WINDOW);
+        EXPECT_EQ(layout.dot, c.dot);
+        EXPECT_EQ(layout.columns, c.width / (6 * c.dot));
+        EXPECT_EQ(layout.rows, c.height / (8 * c.dot));
+        EXPECT_EQ(static_cast<int>(help_lines(layout.columns, HELP_WINDOW).size()) <= layout.rows,
+                  c.fits);
+    }
+}
+
+TEST(HelpText, RasterDrawsGlyphsInCellsAndSaysWhenMoreIsBelow) {
+    constexpr int width = 24, height = 16;  // 4 cells of 6 x 8 on 2 rows
+    const std::string more = "-- more: Up, Down, PageUp, PageDown --";
+    uint32_t three[width * height], shown[width * height], two[width * height];
+    help_raster(three, width, height, {"A", "B", "C"}, 0, 1, 0);
+    help_raster(shown, width, height, {"A", more}, 0, 1, 0);
+    help_raster(two, width, height, {"A", "B"}, 0, 1, 0);
+    // "A": top row .###. from x = 1 in the first cell.
+    const uint32_t top_of_a[7] = {0, 0, 1, 1, 1, 0, 0};
+    for (int x = 0; x < 7; ++x) EXPECT_EQ(three[x], top_of_a[x]) << x;
+    // With a line left below, the last row says so instead.
+    EXPECT_TRUE(std::equal(three, three + width * height, shown));
+    EXPECT_FALSE(std::equal(two, two + width * height, shown));
+    // Scrolled by one, "B" comes first.
+    help_raster(shown, width, height, {"B", "C"}, 0, 1, 0);
+    help_raster(three, width, height, {"A", "B", "C"}, 1, 1, 0);
+    EXPECT_TRUE(std::equal(three, three + width * height, shown));
+}
+
+TEST(WindowKeyCommands, Table) {
+    struct Case {
+        int usage;
+        bool ctrl;
+        WindowCommand command;
+        int scale;
+    };
+    const Case cases[] = {
+        {66, false, WINDOW_RECORD, 0},     {66, true, WINDOW_RECORD, 0},
+        {67, false, WINDOW_HELP, 0},       {68, false, WINDOW_FULLSCREEN, 0},
+        {69, false, WINDOW_SCREENSHOT, 0}, {11, true, WINDOW_HELP, 0},
+        {11, false, WINDOW_NONE, 0},       {10, true, WINDOW_RECORD, 0},
+        {30, true, WINDOW_SCALE_SET, 1},   {37, true, WINDOW_SCALE_SET, 8},
+        {38, true, WINDOW_NONE, 0},        {30, false, WINDOW_NONE, 0},
+        {46, true, WINDOW_SCALE_UP, 0},    {87, true, WINDOW_SCALE_UP, 0},
+        {45, true, WINDOW_SCALE_DOWN, 0},  {86, true, WINDOW_SCALE_DOWN, 0},
+        {46, false, WINDOW_NONE, 0},       {6, true, WINDOW_NONE, 0},  // Ctrl+C: break key
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.usage) + (c.ctrl ? " ctrl" : ""));
+        WindowKey key = window_key_command(c.usage, c.ctrl);
+        EXPECT_EQ(key.command, c.command);
+        EXPECT_EQ(key.scale, c.scale);
+    }
+}
+
+// docs/desktop.md holds the key map as `vuk keys` prints it.
+TEST(DesktopDoc, KeyMapIsTheOnePrinted) {
+    char* text = nullptr;
+    size_t size = 0;
+    FILE* out = open_memstream(&text, &size);
+    key_map_print(out);
+    std::fclose(out);
+    std::string printed(text, size);
+    std::free(text);
+    std::string doc = read_file(std::string(VUK_SOURCE_DIR) + "/docs/desktop.md");
+    const std::string marker = "<!-- vuk keys -->\n```\n";
+    size_t start = doc.find(marker);
+    ASSERT_NE(start, std::string::npos) << "no key map block in docs/desktop.md";
+    start += marker.size();
+    size_t end = doc.find("```", start);
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_EQ(doc.substr(start, end - start), printed)
+        << "docs/desktop.md: copy the output of `vuk keys` into its key map block";
+}
+
+}  // namespace
