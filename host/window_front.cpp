@@ -63,6 +63,7 @@ struct Window {
     bool dirty = true;
     bool quit = false;
     bool fullscreen = false;
+    int window_scale = default_scale;  // chosen at the start or by the keys
     bool help_open = false;
     int help_first_line = 0;
     uint64_t last_draw_us = 0;
@@ -135,9 +136,20 @@ void release_all() {
     for (int i = 0; i < key_map_length; ++i) set_down(i, false);
 }
 
+// In full screen only the window's scale for later changes.
 void set_scale(int scale) {
-    scale = std::max(1, std::min(scale, max_scale));
-    SDL_SetWindowSize(win.window, screen_width * scale, screen_height * scale);
+    win.window_scale = std::max(1, std::min(scale, max_scale));
+    if (!win.fullscreen) {
+        SDL_SetWindowSize(win.window, screen_width * win.window_scale,
+                          screen_height * win.window_scale);
+    }
+    win.dirty = true;
+}
+
+void toggle_fullscreen() {
+    win.fullscreen = !win.fullscreen;
+    SDL_SetWindowFullscreen(win.window, win.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    if (!win.fullscreen) set_scale(win.window_scale);
     win.dirty = true;
 }
 
@@ -206,9 +218,7 @@ void run_command(const WindowKey& key) {
             toggle_help();
             break;
         case WINDOW_FULLSCREEN:
-            win.fullscreen = !win.fullscreen;
-            SDL_SetWindowFullscreen(win.window, win.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-            win.dirty = true;
+            toggle_fullscreen();
             break;
         case WINDOW_SCREENSHOT:
             take_screenshot();
@@ -220,10 +230,10 @@ void run_command(const WindowKey& key) {
             set_scale(key.scale);
             break;
         case WINDOW_SCALE_UP:
-            set_scale(shown_scale() + 1);
+            set_scale((win.fullscreen ? win.window_scale : shown_scale()) + 1);
             break;
         case WINDOW_SCALE_DOWN:
-            set_scale(shown_scale() - 1);
+            set_scale((win.fullscreen ? win.window_scale : shown_scale()) - 1);
             break;
         case WINDOW_NONE:
             break;
@@ -383,6 +393,7 @@ bool window_open(const char* title, std::string* error) {
     win.open = true;
     win.title = std::string("VUK - ") + title;
     int scale = first_scale();
+    win.window_scale = scale;
     win.window =
         SDL_CreateWindow(win.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                          screen_width * scale, screen_height * scale, SDL_WINDOW_RESIZABLE);

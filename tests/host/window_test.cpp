@@ -176,12 +176,15 @@ TEST_F(WindowKeys, ScaleKeysAndScreenshots) {
         run({"grey",   "draw",   "1",      "wait",   "300",          "winkey", "F12",    "winkey",
              "Ctrl+2", "wait",   "300",    "winkey", "F12",          "winkey", "Ctrl+-", "wait",
              "300",    "winkey", "F12",    "winkey", "Ctrl+Keypad+", "wait",   "300",    "winkey",
-             "F12",    "winkey", "Ctrl+=", "wait",   "300",          "winkey", "F12"});
+             "F12",    "winkey", "Ctrl+=", "wait",   "300",          "winkey", "F12",    "winkey",
+             "F11",    "wait",   "500",    "winkey", "F12",          "winkey", "F11",    "wait",
+             "500",    "winkey", "F12"});
     ASSERT_EQ(result.status, 0) << result.err;
     std::vector<std::string> shots = saved_paths(result.err, "vuk: screenshot saved to ");
-    ASSERT_EQ(shots.size(), 5u) << result.err;
-    // 800 x 600 holds scale 6 at most; then 2, 1, 2, 3.
-    const int scales[] = {6, 2, 1, 2, 3};
+    ASSERT_EQ(shots.size(), 7u) << result.err;
+    // 800 x 600 holds scale 6 at most; then 2, 1, 2, 3; full screen at 6 and
+    // back to 3.
+    const int scales[] = {6, 2, 1, 2, 3, 6, 3};
     const uint32_t grey[5] = {0xFFFFFF, 0xBFBFBF, 0x7F7F7F, 0x3F3F3F, 0x000000};
     for (size_t i = 0; i < shots.size(); ++i) {
         SCOPED_TRACE(shots[i]);
