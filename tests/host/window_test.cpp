@@ -274,6 +274,30 @@ TEST_F(WindowKeys, HelpOverlayTakesTheKeysAndLeavesThePicture) {
     EXPECT_EQ(read_file(dir.file("screen.txt")), pattern_text(2));
 }
 
+// PageDown and PageUp reach the tick hook as the contrast keys, one step a
+// press, and every step shows.
+TEST_F(WindowKeys, ContrastKeysChangeTheShades) {
+    RunResult result =
+        run({"hook",    "grey",    "draw",     "0",      "wait",     "300",    "winkey",
+             "F12",     "windown", "PageDown", "winup",  "PageDown", "winkey", "F12",
+             "windown", "PageUp",  "winup",    "PageUp", "winkey",   "F12",    "windown",
+             "PageUp",  "winup",   "PageUp",   "winkey", "F12"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    std::vector<std::string> shots = saved_paths(result.err, "vuk: screenshot saved to ");
+    ASSERT_EQ(shots.size(), 4u) << result.err;
+    struct Shade {
+        uint32_t white, black;
+    };
+    const Shade shades[] = {{0xFFFFFF, 0}, {0xEBEBEB, 0}, {0xFFFFFF, 0}, {0xFFFFFF, 0x141414}};
+    for (size_t i = 0; i < shots.size(); ++i) {
+        SCOPED_TRACE(i);
+        PngImage png = png_read_file(shots[i]);
+        ASSERT_TRUE(png.ok) << png.error;
+        EXPECT_EQ(shot_rgb(png, 6, 0, 0), shades[i].white);   // level 0
+        EXPECT_EQ(shot_rgb(png, 6, 32, 0), shades[i].black);  // level 4
+    }
+}
+
 TEST_F(WindowKeys, RecordingKeyWritesAGif) {
 #ifndef VUK_HAVE_GIF
     GTEST_SKIP() << "built without giflib";
