@@ -21,71 +21,13 @@
 #include "lang/tokenizer.h"
 #include "platform/machine.h"
 #include "platform/zone.h"
+#include "tests/fuzz/fuzz_store.h"
 
 namespace {
-constexpr uint16_t directory_paragraph = 0x1000;
-constexpr uint32_t directory = (directory_paragraph + zone_directory_paragraph_offset) * 16;
-constexpr uint32_t area_start = 0x20000;
-constexpr uint8_t guard = 0xA5;
-constexpr uint32_t low_memory_end = 0x600;
 
 std::jmp_buf program_end;
 bool answer_with_f1 = false;
 uint32_t key_tests = 0;
-
-void slot_set(int slot, uint32_t address, uint16_t count) {
-    uint32_t at = directory + (slot <= 16 ? 5u * slot : 5u * slot + 1);
-    ram_set_word(at, static_cast<uint16_t>(address & 0xFFF));
-    ram_set_byte(at + 2, static_cast<uint8_t>(address >> 12));
-    ram_set_word(at + 3, count);
-}
-
-// An empty store whose area ends at `limit`; the rest of RAM is guard.
-void store_format(uint32_t limit) {
-    std::memset(machine_ram, 0, low_memory_end);
-    std::memset(machine_ram + low_memory_end, guard, ram_bytes - low_memory_end);
-    std::memset(machine_ram + directory, 0, 128);
-    std::memset(machine_ram + area_start, 0, limit + 1 - area_start);
-    ram_set_word(ram_directory_word, directory_paragraph);
-    for (int slot = 0; slot <= 16; ++slot) slot_set(slot, area_start, 0);
-    slot_set(17, area_start - 1, 0);
-    slot_set(18, area_start, 0);
-    slot_set(19, limit, 0);
-    zone_store_reset();
-}
-
-// Whether machine_ram[from, to) still holds the guard pattern.
-bool guard_intact(uint32_t from, uint32_t to) {
-    static uint8_t pattern[ram_bytes];
-    if (pattern[0] != guard) std::memset(pattern, guard, sizeof pattern);
-    return from >= to || std::memcmp(machine_ram + from, pattern, to - from) == 0;
-}
-
-void check_guards(uint32_t limit) {
-    // Low memory (the system data area) belongs to the platform.
-    if (!guard_intact(low_memory_end, directory) || !guard_intact(directory + 128, area_start) ||
-        !guard_intact(limit + 1, ram_bytes)) {
-        std::fprintf(stderr, "machine_ram written outside the store\n");
-        std::abort();
-    }
-    // The free room after the last zone stays zeroed.
-    ZoneDesc desc;
-    uint32_t top = area_start;
-    for (int16_t r = zone_first(&desc, 1); r == 1; r = zone_next(&desc)) {
-        uint32_t zone = far_to_linear(desc.header);
-        top = zone + desc.size;
-        if (ram_byte(top - 3) != 0 || ram_word(top - 2) != desc.size) {
-            std::fprintf(stderr, "trailer of zone %s overwritten\n", desc.name);
-            std::abort();
-        }
-    }
-    for (uint32_t at = top; at <= limit; ++at) {
-        if (machine_ram[at] != 0) {
-            std::fprintf(stderr, "free room byte 0x%X is not zero\n", at);
-            std::abort();
-        }
-    }
-}
 
 void install_hooks() {
     machine = {};
@@ -96,16 +38,6 @@ void install_hooks() {
         return row == 10 && column == 1;
     };
     machine.exit = [](int) { std::longjmp(program_end, 1); };
-}
-
-bool zone_create(const char* name, const uint8_t* data, size_t size) {
-    if (zone_change(1, name, static_cast<uint16_t>(size + zone_overhead_type1), ZONE_CREATE) != 0) {
-        return false;
-    }
-    ZoneDesc desc;
-    if (zone_find(1, name, &desc) < 0) return false;
-    if (data != nullptr && size > 0) std::memcpy(zone_data(desc), data, size);
-    return true;
 }
 
 // The DATA parser on its own, over the text from offset 4.
@@ -121,11 +53,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 65511) return 0;
     install_hooks();
     answer_with_f1 = size % 2 == 1;
-    uint32_t limit = area_start + 2 * (static_cast<uint32_t>(size) + zone_overhead_type1) +
+    uint32_t limit = fuzz_store::area_start +
+                     2 * (static_cast<uint32_t>(size) + zone_overhead_type1) +
                      (size % 7 == 0 ? 2 : 64) - 1;  // sometimes too full for the tag
-    store_format(limit);
+    fuzz_store::format(limit);
     heap_reset();
-    if (!zone_create("PROG", data, size) || !zone_create(temporary_zone_name, nullptr, size)) {
+    if (!fuzz_store::zone_create("PROG", data, size) ||
+        !fuzz_store::zone_create(temporary_zone_name, nullptr, size)) {
         std::abort();
     }
     std::vector<uint8_t> text(data, data + size);
@@ -149,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         stage = 1;
     }
     if (stage == 1 && setjmp(program_end) == 0) parse_as_section();
-    check_guards(limit);
+    fuzz_store::check(limit);
     source_text = nullptr;
     token_image = nullptr;
     return 0;
