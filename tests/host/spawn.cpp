@@ -41,21 +41,8 @@ bool read_some(Spawned& program, int timeout_ms) {
 
 Spawned spawn_program(const std::vector<std::string>& argv,
                       const std::map<std::string, std::string>& env) {
-    std::map<std::string, std::string> all = {{"VUK_DISPLAY", "none"}};
-    for (const char* keep : {"PATH", "HOME", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
-        if (const char* value = std::getenv(keep)) all[keep] = value;
-    }
-    for (const auto& [key, value] : env) all[key] = value;
-    std::vector<std::string> env_text;
-    for (const auto& [key, value] : all) env_text.push_back(key + "=" + value);
-    std::vector<char*> envp;
-    for (auto& text : env_text) envp.push_back(text.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> args = argv;
-    args[0] = program_path(argv[0]);
-    std::vector<char*> argp;
-    for (auto& arg : args) argp.push_back(arg.data());
-    argp.push_back(nullptr);
+    ProgramLaunch launch;
+    program_launch_prepare(argv, env, &launch);
 
     Spawned program;
     int out_pipe[2], err_pipe[2];
@@ -67,7 +54,7 @@ Spawned spawn_program(const std::vector<std::string>& argv,
         dup2(out_pipe[1], 1);
         dup2(err_pipe[1], 2);
         for (int fd : {null_fd, out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) close(fd);
-        execve(argp[0], argp.data(), envp.data());
+        execve(launch.argp[0], launch.argp.data(), launch.envp.data());
         _exit(127);
     }
     close(out_pipe[1]);

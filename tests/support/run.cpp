@@ -17,23 +17,29 @@ std::string program_path(const std::string& name) {
     return std::string(VUK_BIN_DIR) + "/" + name;
 }
 
-RunResult run_program(const std::vector<std::string>& argv,
-                      const std::map<std::string, std::string>& env, const std::string& input) {
+void program_launch_prepare(const std::vector<std::string>& argv,
+                            const std::map<std::string, std::string>& env, ProgramLaunch* launch) {
     std::map<std::string, std::string> all = {{"VUK_DISPLAY", "none"}};
     for (const char* keep : {"PATH", "HOME", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
         if (const char* value = std::getenv(keep)) all[keep] = value;
     }
     for (const auto& [key, value] : env) all[key] = value;
-    std::vector<std::string> env_text;
-    for (const auto& [key, value] : all) env_text.push_back(key + "=" + value);
-    std::vector<char*> envp;
-    for (auto& text : env_text) envp.push_back(text.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> args = argv;
-    args[0] = program_path(argv[0]);
-    std::vector<char*> argp;
-    for (auto& arg : args) argp.push_back(arg.data());
-    argp.push_back(nullptr);
+    launch->env_text.clear();
+    for (const auto& [key, value] : all) launch->env_text.push_back(key + "=" + value);
+    launch->envp.clear();
+    for (auto& text : launch->env_text) launch->envp.push_back(text.data());
+    launch->envp.push_back(nullptr);
+    launch->args = argv;
+    launch->args[0] = program_path(argv[0]);
+    launch->argp.clear();
+    for (auto& arg : launch->args) launch->argp.push_back(arg.data());
+    launch->argp.push_back(nullptr);
+}
+
+RunResult run_program(const std::vector<std::string>& argv,
+                      const std::map<std::string, std::string>& env, const std::string& input) {
+    ProgramLaunch launch;
+    program_launch_prepare(argv, env, &launch);
 
     int in_pipe[2], out_pipe[2], err_pipe[2];
     if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0 || pipe(err_pipe) != 0) return {};
@@ -44,7 +50,7 @@ RunResult run_program(const std::vector<std::string>& argv,
         dup2(err_pipe[1], 2);
         for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]})
             close(fd);
-        execve(argp[0], argp.data(), envp.data());
+        execve(launch.argp[0], launch.argp.data(), launch.envp.data());
         _exit(127);
     }
     close(in_pipe[0]);

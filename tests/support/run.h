@@ -15,6 +15,19 @@ struct RunResult {
 // Path of a built program (build/bin/NAME).
 std::string program_path(const std::string& name);
 
+// The argument and environment vectors for execve: argv[0] resolved by
+// program_path, the environment a clean one (PATH, HOME, the sanitizer
+// options and VUK_DISPLAY=none) with `env` added. argp and envp point into
+// args and env_text and end with null.
+struct ProgramLaunch {
+    std::vector<std::string> args;
+    std::vector<std::string> env_text;
+    std::vector<char*> argp;
+    std::vector<char*> envp;
+};
+void program_launch_prepare(const std::vector<std::string>& argv,
+                            const std::map<std::string, std::string>& env, ProgramLaunch* launch);
+
 // Runs argv[0] (a program name from build/bin, or a path) with the given
 // environment added to a clean one (PATH, HOME and VUK_DISPLAY=none, no
 // other VUK_* variable), feeding `input` on standard input.
