@@ -24,6 +24,20 @@ int16_t arg(uint16_t& pos, uint8_t command) {
     return value;
 }
 
+// Two corners, x1 y1 x2 y2, each followed by its separator.
+struct Corners {
+    int16_t x1, y1, x2, y2;
+};
+
+Corners corners_arg(uint16_t& pos, uint8_t command) {
+    Corners c;
+    c.x1 = arg(pos, command);
+    c.y1 = arg(pos, command);
+    c.x2 = arg(pos, command);
+    c.y2 = arg(pos, command);
+    return c;
+}
+
 uint8_t low_byte(int16_t value) {
     return static_cast<uint8_t>(value);
 }
@@ -96,26 +110,17 @@ void cmd_pixt(uint16_t& pos, uint8_t command) {
 }
 
 void cmd_line(uint16_t& pos, uint8_t command) {
-    int16_t x1 = arg(pos, command);
-    int16_t y1 = arg(pos, command);
-    int16_t x2 = arg(pos, command);
-    int16_t y2 = arg(pos, command);
-    line(x1, y1, x2, y2, low_byte(eval_expression(pos, command)));
+    Corners c = corners_arg(pos, command);
+    line(c.x1, c.y1, c.x2, c.y2, low_byte(eval_expression(pos, command)));
 }
 
 void cmd_frct(uint16_t& pos, uint8_t command) {
-    int16_t x1 = arg(pos, command);
-    int16_t y1 = arg(pos, command);
-    int16_t x2 = arg(pos, command);
-    int16_t y2 = arg(pos, command);
-    box_fill(x1, y1, x2, y2, low_byte(eval_expression(pos, command)));
+    Corners c = corners_arg(pos, command);
+    box_fill(c.x1, c.y1, c.x2, c.y2, low_byte(eval_expression(pos, command)));
 }
 
 void cmd_rect(uint16_t& pos, uint8_t command) {
-    int16_t x1 = arg(pos, command);
-    int16_t y1 = arg(pos, command);
-    int16_t x2 = arg(pos, command);
-    int16_t y2 = arg(pos, command);
+    auto [x1, y1, x2, y2] = corners_arg(pos, command);
     int16_t border = arg(pos, command);
     int16_t fill = eval_expression(pos, command);
     if (x2 < x1) std::swap(x1, x2);
