@@ -19,65 +19,35 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <string>
-#include <vector>
 
 #include "host/clock.h"
 #include "host/console_screen.h"
 #include "host/gif_record.h"
-#include "host/help_text.h"
-#include "host/key_map.h"
+#include "host/private/window_state.h"
 #include "host/screen_image.h"
-#include "host/snapshot.h"
-#include "host/window_keys.h"
 #include "platform/keys.h"
 
-namespace {
-
-constexpr uint64_t redraw_every_us = 16000;
-constexpr int default_scale = 6;
-constexpr int max_scale = 16;
-// Room left for the title bar when choosing the first scale.
-constexpr int title_bar_allowance = 32;
-constexpr uint32_t help_paper = 0xE0101010u;  // ARGB, mostly opaque
-constexpr uint32_t letterbox_grey = 32;
-
-static_assert(SDL_SCANCODE_A == 4 && SDL_SCANCODE_RETURN == 40 && SDL_SCANCODE_UP == 82 &&
-                  SDL_SCANCODE_F9 == window_usage_f9 && SDL_SCANCODE_F12 == window_usage_f12,
-              "the key maps hold USB HID usages, which SDL scancodes are");
-
-struct Window {
-    bool open = false;
-    SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    SDL_Texture* texture = nullptr;
-    SDL_Texture* help_texture = nullptr;
-    int help_width = 0;
-    int help_height = 0;
-    std::string title;
-    bool grey_on = false;
-    bool dirty = true;
-    bool quit = false;
-    bool fullscreen = false;
-    int window_scale = default_scale;  // chosen at the start or by the keys
-    bool help_open = false;
-    int help_first_line = 0;
-    uint64_t last_draw_us = 0;
-    bool down[key_map_length] = {};  // PC keys down now
-    uint8_t held[11][7] = {};        // PC keys down per matrix position
-    GifRecorder* recorder = nullptr;
-    std::string recording_path;
-    ConsoleScreen console;
-    ScreenImage image;
-    uint32_t pixels[screen_height * screen_width] = {};
-    std::vector<uint32_t> help_pixels;
-};
+namespace window_state {
 
 Window win;
+
+// The scale the picture has in the room the window gives it now.
+int shown_scale() {
+    int w = 0, h = 0;
+    if (win.renderer == nullptr || SDL_GetRendererOutputSize(win.renderer, &w, &h) != 0) {
+        SDL_GetWindowSize(win.window, &w, &h);
+    }
+    return std::max(1, std::min(w / screen_width, h / screen_height));
+}
+
+}  // namespace window_state
+
+using namespace window_state;
+
+namespace {
 
 bool env_set(const char* name) {
     const char* value = std::getenv(name);
@@ -94,263 +64,9 @@ int first_scale() {
     return std::max(1, std::min(scale, max_scale));
 }
 
-// The scale the picture has in the room the window gives it now.
-int shown_scale() {
-    int w = 0, h = 0;
-    if (win.renderer == nullptr || SDL_GetRendererOutputSize(win.renderer, &w, &h) != 0) {
-        SDL_GetWindowSize(win.window, &w, &h);
-    }
-    return std::max(1, std::min(w / screen_width, h / screen_height));
-}
-
 int window_picture_scale() {
     return win.open ? shown_scale() : default_scale;
 }
-
-void say(const std::string& line) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "vuk: %s\n", line.c_str());
-    std::fflush(stderr);
-}
-
-void update_title() {
-    std::string title = win.title;
-    if (win.recorder != nullptr) title += " (recording)";
-    SDL_SetWindowTitle(win.window, title.c_str());
-}
-
-// ---- keys -------------------------------------------------------------------
-
-void set_down(int index, bool down) {
-    if (win.down[index] == down) return;
-    win.down[index] = down;
-    const KeyMapEntry& entry = key_map[index];
-    if (down) {
-        ++win.held[entry.row][entry.column];
-    } else if (win.held[entry.row][entry.column] > 0) {
-        --win.held[entry.row][entry.column];
-    }
-}
-
-void release_all() {
-    for (int i = 0; i < key_map_length; ++i) set_down(i, false);
-}
-
-// In full screen only the window's scale for later changes.
-void set_scale(int scale) {
-    win.window_scale = std::max(1, std::min(scale, max_scale));
-    if (!win.fullscreen) {
-        SDL_SetWindowSize(win.window, screen_width * win.window_scale,
-                          screen_height * win.window_scale);
-    }
-    win.dirty = true;
-}
-
-void toggle_fullscreen() {
-    win.fullscreen = !win.fullscreen;
-    SDL_SetWindowFullscreen(win.window, win.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    if (!win.fullscreen) set_scale(win.window_scale);
-    win.dirty = true;
-}
-
-void take_screenshot() {
-    std::string error;
-    std::string path = snapshot_new_file("png", std::time(nullptr), &error);
-    screen_image_compose(&win.image, win.grey_on, win.console);
-    if (!path.empty() && snapshot_write_png(path, win.image, shown_scale(), &error)) {
-        say("screenshot saved to " + path);
-    } else {
-        say("screenshot not saved: " + error);
-    }
-}
-
-void stop_recording() {
-    if (win.recorder == nullptr) return;
-    int frames = gif_record_frames(win.recorder);
-    std::string error;
-    if (gif_record_close(win.recorder, clock_real_us(), &error)) {
-        say("recording saved to " + win.recording_path + " (" + std::to_string(frames) +
-            (frames == 1 ? " frame)" : " frames)"));
-    } else {
-        say("recording not saved: " + error);
-    }
-    win.recorder = nullptr;
-}
-
-void toggle_recording() {
-    if (win.recorder != nullptr) {
-        stop_recording();
-        update_title();
-        return;
-    }
-    std::string error;
-    if (!gif_record_available()) {
-        gif_record_open("", 1, false, &error);
-        say(error);
-        return;
-    }
-    win.recording_path = snapshot_new_file("gif", std::time(nullptr), &error);
-    if (!win.recording_path.empty()) {
-        win.recorder = gif_record_open(win.recording_path, shown_scale(), false, &error);
-    }
-    if (win.recorder == nullptr) {
-        say("cannot record: " + error);
-        return;
-    }
-    say("recording to " + win.recording_path + " (F9 or Ctrl+G stops)");
-    if (win.grey_on) {
-        screen_image_compose(&win.image, true, win.console);
-        gif_record_frame(win.recorder, win.image, clock_real_us());
-    }
-    update_title();
-}
-
-void toggle_help() {
-    win.help_open = !win.help_open;
-    win.help_first_line = 0;
-    release_all();
-    win.dirty = true;
-}
-
-void run_command(const WindowKey& key) {
-    switch (key.command) {
-        case WINDOW_HELP:
-            toggle_help();
-            break;
-        case WINDOW_FULLSCREEN:
-            toggle_fullscreen();
-            break;
-        case WINDOW_SCREENSHOT:
-            take_screenshot();
-            break;
-        case WINDOW_RECORD:
-            toggle_recording();
-            break;
-        case WINDOW_SCALE_SET:
-            set_scale(key.scale);
-            break;
-        case WINDOW_SCALE_UP:
-            set_scale((win.fullscreen ? win.window_scale : shown_scale()) + 1);
-            break;
-        case WINDOW_SCALE_DOWN:
-            set_scale((win.fullscreen ? win.window_scale : shown_scale()) - 1);
-            break;
-        case WINDOW_NONE:
-            break;
-    }
-}
-
-// Keys while the help is open: Escape closes it, the cursor and page keys
-// scroll it; nothing reaches the matrix.
-void help_key(SDL_Scancode scancode) {
-    int step = 0;
-    if (scancode == SDL_SCANCODE_ESCAPE) {
-        toggle_help();
-    } else if (scancode == SDL_SCANCODE_UP || scancode == SDL_SCANCODE_DOWN) {
-        step = scancode == SDL_SCANCODE_UP ? -1 : 1;
-    } else if (scancode == SDL_SCANCODE_PAGEUP || scancode == SDL_SCANCODE_PAGEDOWN) {
-        step = scancode == SDL_SCANCODE_PAGEUP ? -8 : 8;
-    }
-    if (step != 0) {
-        win.help_first_line = std::max(0, win.help_first_line + step);
-        win.dirty = true;
-    }
-}
-
-void on_key(const SDL_KeyboardEvent& key, bool down) {
-    SDL_Scancode scancode = key.keysym.scancode;
-    bool ctrl = (key.keysym.mod & KMOD_CTRL) != 0;
-    if (down) {
-        WindowKey command = window_key_command(scancode, ctrl);
-        if (command.command != WINDOW_NONE) {
-            if (key.repeat == 0) run_command(command);
-            return;
-        }
-        if (win.help_open) {
-            help_key(scancode);
-            return;
-        }
-    }
-    if (win.help_open) return;
-    int ctrl_c = static_cast<int>(key_map_by_name("Ctrl+C") - key_map);
-    if (scancode == SDL_SCANCODE_C) {
-        if (down && ctrl) {
-            set_down(ctrl_c, true);
-            return;
-        }
-        if (!down) set_down(ctrl_c, false);
-    }
-    const KeyMapEntry* entry = key_map_by_usage(scancode);
-    if (entry != nullptr) set_down(static_cast<int>(entry - key_map), down);
-}
-
-void on_window_event(const SDL_WindowEvent& event) {
-    switch (event.event) {
-        case SDL_WINDOWEVENT_CLOSE:
-            win.quit = true;
-            break;
-        case SDL_WINDOWEVENT_FOCUS_LOST:
-            release_all();
-            break;
-        default:
-            win.dirty = true;
-            break;
-    }
-}
-
-// ---- drawing ----------------------------------------------------------------
-
-uint32_t argb(const ShadeColour& c) {
-    return 0xFF000000u | static_cast<uint32_t>(c.r) << 16 | static_cast<uint32_t>(c.g) << 8 | c.b;
-}
-
-// The help in a texture of font pixels, stretched over the whole window.
-void draw_help(int out_w, int out_h) {
-    HelpLayout layout = help_layout(out_w, out_h, HELP_WINDOW);
-    int width = out_w / layout.dot;
-    int height = out_h / layout.dot;
-    if (width <= 0 || height <= 0) return;
-    if (win.help_texture == nullptr || win.help_width != width || win.help_height != height) {
-        if (win.help_texture != nullptr) SDL_DestroyTexture(win.help_texture);
-        win.help_texture = SDL_CreateTexture(win.renderer, SDL_PIXELFORMAT_ARGB8888,
-                                             SDL_TEXTUREACCESS_STREAMING, width, height);
-        if (win.help_texture == nullptr) return;
-        SDL_SetTextureBlendMode(win.help_texture, SDL_BLENDMODE_BLEND);
-        win.help_width = width;
-        win.help_height = height;
-    }
-    std::vector<std::string> lines = help_lines(layout.columns, HELP_WINDOW);
-    int last_first = std::max(0, static_cast<int>(lines.size()) - layout.rows);
-    win.help_first_line = std::min(win.help_first_line, last_first);
-    win.help_pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
-    help_raster(win.help_pixels.data(), width, height, lines, win.help_first_line,
-                argb(shade_colour(0, 0)), help_paper);
-    SDL_UpdateTexture(win.help_texture, nullptr, win.help_pixels.data(), width * 4);
-    SDL_Rect all = {0, 0, width * layout.dot, height * layout.dot};
-    SDL_RenderCopy(win.renderer, win.help_texture, nullptr, &all);
-}
-
-void draw() {
-    screen_image_compose(&win.image, win.grey_on, win.console);
-    for (int y = 0; y < screen_height; ++y) {
-        for (int x = 0; x < screen_width; ++x) {
-            win.pixels[y * screen_width + x] = 0xFF000000u | screen_image_rgb(win.image, x, y);
-        }
-    }
-    SDL_UpdateTexture(win.texture, nullptr, win.pixels, screen_width * 4);
-    SDL_SetRenderDrawColor(win.renderer, letterbox_grey, letterbox_grey, letterbox_grey, 255);
-    SDL_RenderClear(win.renderer);
-    int out_w = 0, out_h = 0;
-    SDL_GetRendererOutputSize(win.renderer, &out_w, &out_h);
-    int scale = std::max(1, std::min(out_w / screen_width, out_h / screen_height));
-    SDL_Rect picture = {(out_w - screen_width * scale) / 2, (out_h - screen_height * scale) / 2,
-                        screen_width * scale, screen_height * scale};
-    SDL_RenderCopy(win.renderer, win.texture, nullptr, &picture);
-    if (win.help_open) draw_help(out_w, out_h);
-    SDL_RenderPresent(win.renderer);
-}
-
-// ---- the front end ----------------------------------------------------------
 
 void window_close(bool) {
     if (!win.open) return;
@@ -419,33 +135,6 @@ bool window_open(const char* title, std::string* error) {
     std::memset(win.held, 0, sizeof win.held);
     draw();
     return true;
-}
-
-void window_pump(uint64_t now) {
-    SDL_Event event;
-    while (SDL_PollEvent(&event) != 0) {
-        switch (event.type) {
-            case SDL_QUIT:
-                win.quit = true;
-                break;
-            case SDL_WINDOWEVENT:
-                on_window_event(event.window);
-                break;
-            case SDL_KEYDOWN:
-                on_key(event.key, true);
-                break;
-            case SDL_KEYUP:
-                on_key(event.key, false);
-                break;
-            default:
-                break;
-        }
-    }
-    if (win.dirty && now - win.last_draw_us >= redraw_every_us) {
-        win.dirty = false;
-        win.last_draw_us = now;
-        draw();
-    }
 }
 
 bool window_key_held(int row, int column, uint64_t) {
