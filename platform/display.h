@@ -38,8 +38,12 @@ constexpr uint8_t COLOUR_INVERT = 5;
 extern uint8_t display_planes[plane_count][plane_bytes];
 extern uint8_t visible_planes[plane_count][plane_bytes];
 
-inline int plane_index(int x, int y) { return 1023 - 16 * y - x / 8; }
-inline uint8_t plane_bit(int x) { return static_cast<uint8_t>(0x80 >> (x % 8)); }
+inline int plane_index(int x, int y) {
+    return 1023 - 16 * y - x / 8;
+}
+inline uint8_t plane_bit(int x) {
+    return static_cast<uint8_t>(0x80 >> (x % 8));
+}
 
 // Grey level of a visible pixel (what a front end presents), 0..4.
 uint8_t visible_level(int x, int y);

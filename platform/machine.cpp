@@ -14,9 +14,13 @@ bool in_tick = false;
 InterruptHandler vectors[256] = {};
 }  // namespace
 
-InterruptHandler interrupt_vector_get(int number) { return vectors[number & 0xFF]; }
+InterruptHandler interrupt_vector_get(int number) {
+    return vectors[number & 0xFF];
+}
 
-void interrupt_vector_set(int number, InterruptHandler handler) { vectors[number & 0xFF] = handler; }
+void interrupt_vector_set(int number, InterruptHandler handler) {
+    vectors[number & 0xFF] = handler;
+}
 
 void interrupt_raise(int number) {
     InterruptHandler handler = vectors[number & 0xFF];
@@ -27,7 +31,9 @@ bool machine_key_held(int row, int column) {
     return machine.key_held != nullptr && machine.key_held(row, column);
 }
 
-bool machine_key_any_held() { return machine.key_any_held != nullptr && machine.key_any_held(); }
+bool machine_key_any_held() {
+    return machine.key_any_held != nullptr && machine.key_any_held();
+}
 
 void machine_safe_point(SafePoint kind) {
     if (machine.safe_point != nullptr) machine.safe_point(kind);
@@ -91,4 +97,6 @@ void machine_tick() {
     in_tick = false;
 }
 
-bool machine_in_tick() { return in_tick; }
+bool machine_in_tick() {
+    return in_tick;
+}

@@ -109,7 +109,9 @@ void machine_tick();
 bool machine_in_tick();
 
 // Little-endian access to the RAM image; addresses wrap inside 1 MiB.
-inline uint8_t ram_byte(uint32_t linear) { return machine_ram[linear & (ram_bytes - 1)]; }
+inline uint8_t ram_byte(uint32_t linear) {
+    return machine_ram[linear & (ram_bytes - 1)];
+}
 inline void ram_set_byte(uint32_t linear, uint8_t value) {
     machine_ram[linear & (ram_bytes - 1)] = value;
 }
