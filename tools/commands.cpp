@@ -76,7 +76,7 @@ void tool_print_help(FILE* out) {
         out);
     for (const ToolCommand& command : tool_commands) {
         std::string call = command_call(command);
-        std::fprintf(out, "  %-28s %s\n", call.c_str(), command.summary);
+        std::fprintf(out, "  %-36s %s\n", call.c_str(), command.summary);
     }
     std::fputs(
         "\n"
