@@ -11,6 +11,7 @@
 
 #include "host/key_map.h"
 #include "host/window_keys.h"
+#include "tests/host/probe_output.h"
 #include "tests/support/run.h"
 
 namespace {
@@ -112,13 +113,7 @@ TEST(WindowKeyCommands, Table) {
 
 // docs/desktop.md holds the key map as `vuk keys` prints it.
 TEST(DesktopDoc, KeyMapIsTheOnePrinted) {
-    char* text = nullptr;
-    size_t size = 0;
-    FILE* out = open_memstream(&text, &size);
-    key_map_print(out);
-    std::fclose(out);
-    std::string printed(text, size);
-    std::free(text);
+    std::string printed = key_map_printed();
     std::string doc = read_file(std::string(VUK_SOURCE_DIR) + "/docs/desktop.md");
     const std::string marker = "<!-- vuk keys -->\n```\n";
     size_t start = doc.find(marker);

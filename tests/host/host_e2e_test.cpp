@@ -10,20 +10,11 @@
 #include <string>
 
 #include "tests/host/png_read.h"
+#include "tests/host/probe_output.h"
 #include "tests/host/spawn.h"
 #include "tests/support/run.h"
 
 namespace {
-
-// The probe's test pattern N as capture text.
-std::string pattern_text(int n) {
-    std::string text;
-    for (int y = 0; y < 64; ++y) {
-        for (int x = 0; x < 128; ++x) text += static_cast<char>('0' + (x / 8 + y + n) % 5);
-        text += '\n';
-    }
-    return text;
-}
 
 struct Probe {
     TempDir dir;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/keys.h"
+#include "tests/host/probe_output.h"
 
 namespace {
 
@@ -54,13 +55,7 @@ TEST(KeyMap, Lookups) {
 }
 
 TEST(KeyMap, PrintsOneLinePerKey) {
-    char* text = nullptr;
-    size_t size = 0;
-    FILE* out = open_memstream(&text, &size);
-    key_map_print(out);
-    std::fclose(out);
-    std::string printed(text, size);
-    free(text);
+    std::string printed = key_map_printed();
     EXPECT_NE(printed.find("\nEnter        1,2       95\n"), std::string::npos) << printed;
     EXPECT_NE(printed.find("\nPageDown     6,1       -\n"), std::string::npos);
     int lines = 0;

@@ -15,6 +15,7 @@
 
 #include "tests/host/gif_read.h"
 #include "tests/host/png_read.h"
+#include "tests/host/probe_output.h"
 #include "tests/host/spawn.h"
 #include "tests/support/run.h"
 
@@ -62,15 +63,6 @@ struct Xvfb {
         waitpid(pid, nullptr, 0);
     }
 };
-
-std::string pattern_text(int n) {
-    std::string text;
-    for (int y = 0; y < 64; ++y) {
-        for (int x = 0; x < 128; ++x) text += static_cast<char>('0' + (x / 8 + y + n) % 5);
-        text += '\n';
-    }
-    return text;
-}
 
 #ifdef VUK_HAVE_SDL
 constexpr bool have_window = true;
