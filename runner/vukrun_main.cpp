@@ -1,5 +1,5 @@
 // vukrun ZONE [RETURN-PROGRAM]
-#include "host/host.h"
+#include "host/core/host.h"
 #include "platform/machine.h"
 #include "runner/vukrun.h"
 

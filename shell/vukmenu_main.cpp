@@ -1,5 +1,5 @@
 // vukmenu and vukmenu1: the program shell, built twice from this file.
-#include "host/host.h"
+#include "host/core/host.h"
 #include "platform/machine.h"
 #include "shell/menu.h"
 

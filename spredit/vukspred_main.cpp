@@ -1,5 +1,5 @@
 // vukspred: the sprite editor.
-#include "host/host.h"
+#include "host/core/host.h"
 #include "platform/machine.h"
 #include "spredit/editor.h"
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "host/ram_image.h"
+#include "host/image/ram_image.h"
 #include "platform/zone.h"
 #include "tools/line_ends.h"
 #include "tools/run_command.h"

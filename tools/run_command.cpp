@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "host/key_map.h"
+#include "host/input/key_map.h"
 #include "tools/line_ends.h"
 #include "tools/tool.h"
 #include "tools/zone_commands.h"

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/ram_image.h"
+#include "host/image/ram_image.h"
 
 int tool_fail(int status, const char* format, ...) {
     std::fputs("vuk: ", stderr);

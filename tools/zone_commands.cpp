@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "host/ram_image.h"
+#include "host/image/ram_image.h"
 #include "platform/zone.h"
 #include "tools/commands.h"
 #include "tools/line_ends.h"

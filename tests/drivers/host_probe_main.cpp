@@ -38,9 +38,9 @@
 #include <string>
 #include <vector>
 
-#include "host/front_end.h"
-#include "host/host.h"
-#include "host/key_map.h"
+#include "host/core/front_end.h"
+#include "host/core/host.h"
+#include "host/input/key_map.h"
 #include "platform/display.h"
 #include "platform/hooks.h"
 #include "platform/keys.h"

@@ -1,4 +1,4 @@
-#include "host/capture.h"
+#include "host/capture/capture.h"
 
 #include <gtest/gtest.h>
 #include <png.h>

@@ -1,13 +1,13 @@
-#include "host/console_screen.h"
+#include "host/screen/console_screen.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
 
-#include "host/console_font.h"
-#include "host/screen_image.h"
-#include "host/shade.h"
+#include "host/screen/console_font.h"
+#include "host/screen/screen_image.h"
+#include "host/screen/shade.h"
 #include "platform/machine.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "host/drive.h"
+#include "host/core/drive.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

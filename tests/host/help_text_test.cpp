@@ -1,6 +1,6 @@
 // The help text and its layout, the window's own keys, and the key map as
 // docs/desktop.md shows it.
-#include "host/help_text.h"
+#include "host/screen/help_text.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "host/key_map.h"
-#include "host/window_keys.h"
+#include "host/input/key_map.h"
+#include "host/window/window_keys.h"
 #include "tests/host/probe_output.h"
 #include "tests/support/run.h"
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "host/key_map.h"
+#include "host/input/key_map.h"
 
 // The probe's test pattern N as capture text: pixel (x, y) has grey level
 // (x / 8 + y + N) % 5.

@@ -1,6 +1,6 @@
 // The RAM image file: where it lives, the fresh store, what is refused (and
 // left untouched), the write-back and the lock.
-#include "host/ram_image.h"
+#include "host/image/ram_image.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/ram_image.h"
+#include "host/image/ram_image.h"
 #include "platform/zone.h"
 #include "tests/tools/vuk_fixture.h"
 

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "host/ram_image.h"
+#include "host/image/ram_image.h"
 #include "platform/machine.h"
 #include "platform/zone.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/ram_image.h"
+#include "host/image/ram_image.h"
 #include "platform/zone.h"
 #include "tests/tools/vuk_fixture.h"
 #include "tools/commands.h"

@@ -1,0 +1,100 @@
+#include "host/capture/snapshot.h"
+
+#include <fcntl.h>
+#include <png.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr int max_scale = 32;
+constexpr int max_tries = 1000;
+
+struct PngWriter {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    ~PngWriter() { png_destroy_write_struct(&png, info != nullptr ? &info : nullptr); }
+};
+
+bool write_rows(FILE* out, const ScreenImage& image, int scale) {
+    PngWriter writer;
+    writer.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (writer.png == nullptr) return false;
+    writer.info = png_create_info_struct(writer.png);
+    if (writer.info == nullptr) return false;
+    int width = screen_width * scale;
+    std::vector<png_byte> row(static_cast<size_t>(width) * 3);
+    if (setjmp(png_jmpbuf(writer.png)) != 0) return false;
+    png_init_io(writer.png, out);
+    png_set_IHDR(writer.png, writer.info, static_cast<png_uint_32>(width),
+                 static_cast<png_uint_32>(screen_height * scale), 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(writer.png, writer.info);
+    for (int y = 0; y < screen_height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const ShadeColour& c = image.colour[image.level[y][x / scale]];
+            png_byte* at = &row[static_cast<size_t>(x) * 3];
+            at[0] = c.r;
+            at[1] = c.g;
+            at[2] = c.b;
+        }
+        for (int repeat = 0; repeat < scale; ++repeat) png_write_row(writer.png, row.data());
+    }
+    png_write_end(writer.png, nullptr);
+    return true;
+}
+
+std::string current_folder() {
+    char buffer[4096];
+    if (getcwd(buffer, sizeof buffer) == nullptr) return ".";
+    return buffer;
+}
+
+}  // namespace
+
+std::string snapshot_new_file(const char* extension, time_t when, std::string* error) {
+    tm local = {};
+    localtime_r(&when, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "vuk-%Y%m%d-%H%M%S", &local);
+    std::string folder = current_folder();
+    for (int n = 1; n <= max_tries; ++n) {
+        std::string name = stamp;
+        if (n > 1) name += "-" + std::to_string(n);
+        name += std::string(".") + extension;
+        int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd >= 0) {
+            close(fd);
+            return folder + "/" + name;
+        }
+        if (errno != EEXIST) {
+            *error = folder + "/" + name + ": " + std::strerror(errno);
+            return "";
+        }
+    }
+    *error = folder + "/" + stamp + ": too many files of that name";
+    return "";
+}
+
+bool snapshot_write_png(const std::string& path, const ScreenImage& image, int scale,
+                        std::string* error) {
+    if (scale < 1) scale = 1;
+    if (scale > max_scale) scale = max_scale;
+    FILE* out = std::fopen(path.c_str(), "wb");
+    if (out == nullptr) {
+        *error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    bool ok = write_rows(out, image, scale);
+    if (!ok) *error = path + ": cannot write the PNG";
+    if (std::fclose(out) != 0 && ok) {
+        *error = path + ": " + std::strerror(errno);
+        ok = false;
+    }
+    return ok;
+}

@@ -1,0 +1,20 @@
+// Screenshots and the names of the files the window saves on a key:
+// vuk-YYYYMMDD-HHMMSS.png (or .gif) in the current folder, local time, with
+// -2, -3, ... before the extension when that name is taken.
+//
+// A screenshot is an 8-bit RGB PNG of the picture at a whole scale, each
+// pixel a scale x scale square of its level's colour (no smoothing).
+#pragma once
+
+#include <ctime>
+#include <string>
+
+#include "host/screen/screen_image.h"
+
+// Creates a new empty file (never one that exists) named for `when`, with
+// this extension ("png", "gif"); its path in the current folder as shown to
+// the user (absolute), or "" with the reason.
+std::string snapshot_new_file(const char* extension, time_t when, std::string* error);
+// Writes the picture at `scale` (1..32) as a PNG, replacing the file.
+bool snapshot_write_png(const std::string& path, const ScreenImage& image, int scale,
+                        std::string* error);

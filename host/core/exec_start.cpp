@@ -1,0 +1,74 @@
+// Starting another program: the host's state is written back first and the
+// clock and key script position handed on in VUK_RESUME.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "host/core/drive.h"
+#include "host/core/private/host_state.h"
+#include "host/image/ram_image.h"
+
+extern char** environ;
+
+namespace host_state {
+
+namespace {
+
+std::string resume_text() {
+    std::string text = std::to_string(host.clock_us);
+    if (!host.script.steps.empty()) text += " " + key_player_save(host.player);
+    return text;
+}
+
+}  // namespace
+
+void resume_from(const std::string& text) {
+    if (text.empty()) return;
+    size_t space = text.find(' ');
+    std::string clock = text.substr(0, space);
+    char* end = nullptr;
+    unsigned long long value = std::strtoull(clock.c_str(), &end, 10);
+    if (end == clock.c_str() || *end != 0) return;
+    if (host.front == nullptr) host.clock_us = value;
+    if (space != std::string::npos && !host.script.steps.empty()) {
+        key_player_restore(&host.player, &host.script, text.substr(space + 1));
+    }
+}
+
+namespace {
+
+void before_exec() {
+    finish(false);
+}
+
+void reopen_after_failed_exec() {
+    std::string error;
+    if (!ram_image_load(&error)) refuse(error);
+    host.image_held = true;
+    host.finished = false;
+    if (host.front != nullptr && host.front->open(host.program.c_str(), &error)) {
+        host.front_open = true;
+    }
+    start_gif(true);
+}
+
+}  // namespace
+
+void host_exec(const char* const* argv) {
+    std::vector<std::string> words;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        if (std::strncmp(*entry, "VUK_RESUME=", 11) != 0) words.push_back(*entry);
+    }
+    words.push_back(std::string(resume_variable) + "=" + resume_text());
+    std::vector<char*> envp;
+    for (std::string& word : words) envp.push_back(word.data());
+    envp.push_back(nullptr);
+    if (drive_exec(argv, envp.data(), before_exec) == -1) return;
+    std::fprintf(stderr, "vuk: %s: cannot start: %s\n", argv[0], std::strerror(errno));
+    reopen_after_failed_exec();
+}
+
+}  // namespace host_state

@@ -1,0 +1,194 @@
+#include "host/core/host.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "host/capture/capture.h"
+#include "host/capture/gif_record.h"
+#include "host/clock/clock.h"
+#include "host/core/front_end.h"
+#include "host/core/private/host_state.h"
+#include "host/image/ram_image.h"
+#include "host/input/key_script.h"
+#include "host/screen/screen_image.h"
+#include "platform/display.h"
+#include "platform/machine.h"
+
+namespace host_state {
+
+Host host;
+
+}  // namespace host_state
+
+using namespace host_state;
+
+namespace {
+
+// ---- machine hooks --------------------------------------------------------
+
+bool host_key_held(int row, int column) {
+    if (row < 0 || row >= key_script_rows || column < 0 || column >= key_script_columns) {
+        return false;
+    }
+    uint64_t now = now_us();
+    bool held = key_player_test(&host.player, row, column, now);
+    if (host.front_open && host.front->key_held(row, column, now)) held = true;
+    return held;
+}
+
+bool host_key_any_held() {
+    uint64_t now = now_us();
+    bool held = key_player_any_held(&host.player, now);
+    if (host.front_open && host.front->any_held(now)) held = true;
+    return held;
+}
+
+void host_frame_shown() {
+    if (grey_mode_on()) {
+        ++host.frame_number;
+        std::memcpy(host.last_frame, visible_planes, sizeof host.last_frame);
+        host.have_frame = true;
+        if (host.frames != nullptr) {
+            ScreenFrame frame;
+            frame_from_planes(host.last_frame, &frame);
+            if (!frame_append(host.frames, host.frame_number, frame)) host.finish_ok = false;
+        }
+        if (host.gif != nullptr) {
+            static ScreenImage image;
+            static const ConsoleScreen no_console;
+            screen_image_compose(&image, true, no_console);
+            gif_record_frame(host.gif, image, now_us());
+        }
+    }
+    if (host.front_open) host.front->frame_shown();
+}
+
+void host_grey_mode_changed(bool on) {
+    if (host.front_open) host.front->grey_mode_changed(on);
+}
+
+void host_contrast_step(int) {
+    if (host.front_open) host.front->contrast_changed();
+}
+
+void host_key_buffer_discard() {
+    if (host.front_open) host.front->discard_input();
+}
+
+void host_console_clear() {
+    if (host.front_open) host.front->console_clear();
+}
+
+void host_console_write(const char* text) {
+    std::fputs(text, stdout);
+    if (host.front_open) {
+        std::fflush(stdout);
+        host.front->console_text(text);
+    }
+}
+
+void host_diagnostic(const char* line) {
+    if (host.front == &term_front_end && host.front_open) {
+        host.held_errors += std::string(line) + "\n";
+        return;
+    }
+    std::fprintf(stderr, "%s\n", line);
+}
+
+uint32_t host_time_of_day() {
+    return host.front == nullptr ? host.seed : clock_seconds_since_midnight();
+}
+
+[[noreturn]] void host_exit(int status) {
+    leave(status);
+}
+
+void fill_hooks() {
+    machine = {};
+    machine.key_held = host_key_held;
+    machine.key_any_held = host_key_any_held;
+    machine.safe_point = host.front == nullptr ? headless_safe_point : real_safe_point;
+    machine.frame_shown = host_frame_shown;
+    machine.grey_mode_changed = host_grey_mode_changed;
+    machine.contrast_step = host_contrast_step;
+    machine.key_buffer_discard = host_key_buffer_discard;
+    machine.console_clear = host_console_clear;
+    machine.console_write = host_console_write;
+    machine.diagnostic = host_diagnostic;
+    machine.time_of_day = host_time_of_day;
+    machine.exec = host_exec;
+    machine.exit = host_exit;
+}
+
+void open_front_end(bool explicit_choice) {
+    if (host.front == nullptr) return;
+    std::string error;
+    if (host.front->open(host.program.c_str(), &error)) {
+        host.front_open = true;
+        return;
+    }
+    if (explicit_choice) refuse(error);
+    // The default choice falls back to what remains.
+    host.front =
+        host.front == &window_front_end && isatty(0) && isatty(1) ? &term_front_end : nullptr;
+    if (host.front != nullptr && host.front->open(host.program.c_str(), &error)) {
+        host.front_open = true;
+        return;
+    }
+    host.front = nullptr;
+}
+
+void host_atexit() {
+    finish(true);
+}
+
+}  // namespace
+
+void host_start(const char* program_name, int argc, char** argv) {
+    (void)argc;
+    (void)argv;
+    if (host.started) return;
+    ignore_broken_pipes();
+    host.program = program_name != nullptr ? program_name : "vuk";
+    bool explicit_choice = false;
+    host.front = choose_front_end(&explicit_choice);
+    host.limit_us = env_number("VUK_TIMEOUT_MS", default_timeout_ms, UINT64_MAX / 2000) * 1000;
+    host.seed = static_cast<uint32_t>(env_number("VUK_SEED", 0, UINT32_MAX));
+    std::string keys = env_text("VUK_KEYS");
+    std::string error;
+    if (!keys.empty() && !key_script_load(keys, &host.script, &error)) refuse(error);
+    read_palette();
+    read_captures();
+    check_gif();
+    if (!ram_image_load(&error)) refuse(error);
+    host.image_held = true;
+    host.started = true;
+    std::atexit(host_atexit);
+    catch_signals();
+    open_front_end(explicit_choice);
+    start_gif(!env_text(resume_variable).empty());
+    uint64_t start = host.front == nullptr ? 0 : clock_real_us();
+    key_player_start(&host.player, &host.script, start);
+    resume_from(env_text(resume_variable));
+    if (host.front == nullptr) {
+        host.next_tick_us = tick_after_us(host.clock_us);
+        host.next_event_us = std::min(host.next_tick_us, host.limit_us + 1);
+    } else {
+        host.next_tick_us = start + tick_period_us;
+        host.sleep_until_us = start;
+    }
+    fill_hooks();
+}
+
+void host_finish() {
+    finish(true);
+}
+
+const char* host_front_end_name() {
+    return host.front == nullptr ? "none" : host.front->name;
+}

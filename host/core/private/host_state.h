@@ -1,0 +1,103 @@
+// The state of the desktop host and the helpers its files share: settings,
+// signals, time, captures, leaving and starting another program. Only the
+// files of host/ that make up host.h include this.
+#pragma once
+
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "host/capture/gif_record.h"
+#include "host/clock/clock.h"
+#include "host/core/front_end.h"
+#include "host/input/key_script.h"
+#include "platform/display.h"
+#include "platform/machine.h"
+
+namespace host_state {
+
+// Statements between two looks at the real clock (window and terminal).
+constexpr int real_check_every = 64;
+// Input and drawing are pumped at most this often.
+constexpr uint64_t pump_every_us = 4000;
+// The state a program hands to the one it starts (virtual clock, key
+// script position), so a chain of programs plays one script and one time
+// limit.
+constexpr const char* resume_variable = "VUK_RESUME";
+// The scale of a VUK_GIF recording when no window shows the picture.
+constexpr int gif_default_scale = 4;
+
+struct Host {
+    bool started = false;
+    bool finished = false;
+    bool finish_ok = true;
+    bool image_held = false;
+    std::string program;
+    const FrontEnd* front = nullptr;  // null: headless
+    bool front_open = false;
+    // Key script.
+    KeyScript script;
+    KeyPlayer player;
+    // Headless time.
+    uint64_t clock_us = 0;
+    uint64_t limit_us = default_timeout_ms * 1000;
+    uint64_t next_tick_us = 0;
+    uint64_t next_event_us = 0;
+    uint32_t seed = 0;
+    // Real time.
+    int countdown = real_check_every;
+    uint64_t owed_us = 0;
+    uint64_t sleep_until_us = 0;
+    uint64_t next_pump_us = 0;
+    // Captures.
+    std::string text_path;
+    std::string png_path;
+    FILE* frames = nullptr;
+    std::string frames_path;
+    uint32_t frame_number = 0;
+    bool have_frame = false;
+    std::string gif_path;
+    GifRecorder* gif = nullptr;
+    uint8_t last_frame[plane_count][plane_bytes] = {};
+    // Lines for standard error held back while the terminal shows the screen.
+    std::string held_errors;
+};
+
+extern Host host;
+extern volatile sig_atomic_t pending_signal;
+
+// settings.cpp
+std::string env_text(const char* name);
+[[noreturn]] void refuse(const std::string& reason);
+uint64_t env_number(const char* name, uint64_t fallback, uint64_t max);
+const FrontEnd* choose_front_end(bool* explicit_choice);
+void read_palette();
+
+// host_captures.cpp
+void read_captures();
+void check_gif();
+void start_gif(bool carry_on);
+void write_captures();
+
+// leaving.cpp
+void report(const std::string& line);
+bool finish(bool final_exit);
+[[noreturn]] void leave(int status);
+[[noreturn]] void leave_on_signal();
+[[noreturn]] void leave_on_time_limit();
+
+// signals.cpp
+void catch_signals();
+void ignore_broken_pipes();
+
+// safe_point.cpp
+void headless_safe_point(SafePoint kind);
+void real_safe_point(SafePoint kind);
+uint64_t now_us();
+
+// exec_start.cpp
+void resume_from(const std::string& text);
+void host_exec(const char* const* argv);
+
+}  // namespace host_state

@@ -1,0 +1,80 @@
+// Time at the safe points: the virtual clock of a headless run, real time
+// with the front end pumped otherwise, and the tick.
+#include <algorithm>
+#include <csignal>
+
+#include "host/clock/clock.h"
+#include "host/core/private/host_state.h"
+
+namespace host_state {
+
+namespace {
+
+constexpr uint64_t virtual_cost_us[3] = {virtual_statement_us, virtual_key_test_us,
+                                         virtual_delay_us};
+
+void headless_event() {
+    if (pending_signal != 0) leave_on_signal();
+    if (host.clock_us > host.limit_us) leave_on_time_limit();
+    if (host.clock_us >= host.next_tick_us && !machine_in_tick()) {
+        host.next_tick_us = tick_after_us(host.clock_us);
+        host.next_event_us = std::min(host.next_tick_us, host.limit_us + 1);
+        machine_tick();
+    }
+}
+
+void real_event(uint64_t now) {
+    if (pending_signal != 0) leave_on_signal();
+    if (now >= host.next_tick_us && !machine_in_tick()) {
+        host.next_tick_us += tick_period_us;
+        if (host.next_tick_us <= now) host.next_tick_us = now + tick_period_us;
+        machine_tick();
+    }
+    if (now >= host.next_pump_us && host.front_open) {
+        host.next_pump_us = now + pump_every_us;
+        host.front->pump(now);
+        if (host.front->quit_requested()) {
+            pending_signal = SIGTERM;
+            leave_on_signal();
+        }
+    }
+}
+
+// Sleeps off the real time owed by key tests and delay iterations.
+void real_sleep() {
+    uint64_t now = clock_real_us();
+    // A wait that follows other work starts from now; one that continues a
+    // wait keeps its schedule, so long delays keep their length.
+    if (host.sleep_until_us + 2 * real_sleep_chunk_us < now) host.sleep_until_us = now;
+    host.sleep_until_us += host.owed_us;
+    host.owed_us = 0;
+    while (now < host.sleep_until_us && pending_signal == 0) {
+        clock_sleep_until_us(host.sleep_until_us);
+        now = clock_real_us();
+    }
+    real_event(now);
+}
+
+}  // namespace
+
+void headless_safe_point(SafePoint kind) {
+    host.clock_us += virtual_cost_us[kind < 3 ? kind : 0];
+    if (host.clock_us >= host.next_event_us || pending_signal != 0) headless_event();
+}
+
+void real_safe_point(SafePoint kind) {
+    if (kind == SAFE_POINT_STATEMENT) {
+        if (--host.countdown > 0 && pending_signal == 0) return;
+        host.countdown = real_check_every;
+        real_event(clock_real_us());
+        return;
+    }
+    host.owed_us += kind == SAFE_POINT_DELAY ? real_delay_us : real_key_test_us;
+    if (host.owed_us >= real_sleep_chunk_us || pending_signal != 0) real_sleep();
+}
+
+uint64_t now_us() {
+    return host.front == nullptr ? host.clock_us : clock_real_us();
+}
+
+}  // namespace host_state

@@ -1,0 +1,66 @@
+// The host's settings from the environment: numbers, the front end and the
+// palette. A bad setting refuses the start (one line, exit status 2).
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "host/core/private/host_state.h"
+#include "host/image/ram_image.h"
+#include "host/screen/shade.h"
+
+namespace host_state {
+
+std::string env_text(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+[[noreturn]] void refuse(const std::string& reason) {
+    std::fprintf(stderr, "vuk: %s\n", reason.c_str());
+    ram_image_unlock();
+    std::fflush(stdout);
+    std::exit(2);
+}
+
+uint64_t env_number(const char* name, uint64_t fallback, uint64_t max) {
+    std::string text = env_text(name);
+    if (text.empty()) return fallback;
+    uint64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9' || value > max / 10)
+            refuse(std::string(name) + ": bad number '" + text + "'");
+        value = value * 10 + static_cast<uint64_t>(c - '0');
+    }
+    if (value > max) refuse(std::string(name) + ": bad number '" + text + "'");
+    return value;
+}
+
+const FrontEnd* choose_front_end(bool* explicit_choice) {
+    std::string display = env_text("VUK_DISPLAY");
+    *explicit_choice = !display.empty();
+    if (display == "none") return nullptr;
+    if (display == "term") return &term_front_end;
+    if (display == "window") return &window_front_end;
+    if (!display.empty())
+        refuse("VUK_DISPLAY: unknown front end '" + display + "' (window, term or none)");
+#ifdef VUK_HAVE_SDL
+    if (!env_text("DISPLAY").empty() || !env_text("WAYLAND_DISPLAY").empty())
+        return &window_front_end;
+#endif
+    if (isatty(0) && isatty(1)) return &term_front_end;
+    return nullptr;
+}
+
+void read_palette() {
+    std::string name = env_text("VUK_PALETTE");
+    if (name.empty()) return;
+    ShadePalette palette = SHADE_GREY;
+    if (!shade_palette_parse(name.c_str(), &palette)) {
+        refuse("VUK_PALETTE: unknown palette '" + name + "' (grey or lcd)");
+    }
+    shade_palette_set(palette);
+}
+
+}  // namespace host_state

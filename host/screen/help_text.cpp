@@ -1,0 +1,130 @@
+#include "host/screen/help_text.h"
+
+#include <cstdio>
+
+#include "host/input/key_map.h"
+#include "host/screen/console_font.h"
+
+namespace {
+
+constexpr int cell_width = 6;
+constexpr int cell_height = 8;
+constexpr int max_dot = 4;
+constexpr const char* more_below = "-- more: Up, Down, PageUp, PageDown --";
+
+const char* const window_keys[] = {
+    "F10, Ctrl+H  help",      "F11  full screen",  "F12  screenshot",
+    "F9, Ctrl+G  record GIF", "Ctrl+1..8  scale",  "Ctrl+plus  bigger",
+    "Ctrl+minus  smaller",    "Ctrl+C  break key", "close window  end",
+};
+
+const char* const term_keys[] = {
+    "F10, ?  help",
+    "Ctrl+C  break key",
+    "Ctrl+\\  quit",
+};
+
+std::string pad(std::string text, size_t width) {
+    if (text.size() > width) text.resize(width);
+    text.append(width - text.size(), ' ');
+    return text;
+}
+
+std::string key_cell(const KeyMapEntry& entry) {
+    char text[48];
+    char position[8];
+    std::snprintf(position, sizeof position, "%d,%d", entry.row, entry.column);
+    if (entry.code != 0) {
+        std::snprintf(text, sizeof text, "%-11s %-5s %d", entry.pc_key, position, entry.code);
+    } else {
+        std::snprintf(text, sizeof text, "%-11s %-5s -", entry.pc_key, position);
+    }
+    return text;
+}
+
+// Cells in column-major order, `columns` to a line.
+void add_table(std::vector<std::string>* lines, const std::vector<std::string>& cells, int columns,
+               size_t width) {
+    size_t count = cells.size();
+    size_t rows = (count + static_cast<size_t>(columns) - 1) / static_cast<size_t>(columns);
+    for (size_t r = 0; r < rows; ++r) {
+        std::string line;
+        for (size_t c = 0; c < static_cast<size_t>(columns); ++c) {
+            size_t index = c * rows + r;
+            if (index >= count) break;
+            if (c > 0) line += std::string(help_column_gap, ' ');
+            line += pad(cells[index], help_cell_width);
+        }
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        if (line.size() > width) line.resize(width);
+        lines->push_back(line);
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> help_lines(int width, HelpFor who) {
+    size_t limit = width > 0 ? static_cast<size_t>(width) : 1;
+    int columns = (width + help_column_gap) / (help_cell_width + help_column_gap);
+    if (columns < 1) columns = 1;
+    std::vector<std::string> lines;
+    auto add = [&](std::string line) {
+        if (line.size() > limit) line.resize(limit);
+        lines.push_back(line);
+    };
+    add("VUK keys: PC key, matrix position, key code");
+    add("");
+    std::vector<std::string> headers(static_cast<size_t>(columns), "PC key      pos   code");
+    add_table(&lines, headers, columns, limit);
+    std::vector<std::string> cells;
+    for (const KeyMapEntry& entry : key_map) cells.push_back(key_cell(entry));
+    add_table(&lines, cells, columns, limit);
+    add("");
+    add(who == HELP_WINDOW ? "Window keys" : "Terminal keys");
+    cells.clear();
+    if (who == HELP_WINDOW) {
+        cells.assign(std::begin(window_keys), std::end(window_keys));
+    } else {
+        cells.assign(std::begin(term_keys), std::end(term_keys));
+    }
+    add_table(&lines, cells, columns, limit);
+    add("");
+    add(who == HELP_WINDOW ? "F10, Ctrl+H or Esc closes this help"
+                           : "F10, ? or Esc closes this help");
+    return lines;
+}
+
+HelpLayout help_layout(int width, int height, HelpFor who) {
+    HelpLayout layout;
+    for (int dot = max_dot; dot >= 1; --dot) {
+        layout.dot = dot;
+        layout.columns = width / (cell_width * dot);
+        layout.rows = height / (cell_height * dot);
+        if (layout.columns < help_cell_width) continue;
+        if (static_cast<int>(help_lines(layout.columns, who).size()) <= layout.rows) break;
+    }
+    return layout;
+}
+
+void help_raster(uint32_t* pixels, int width, int height, const std::vector<std::string>& lines,
+                 int first_line, uint32_t ink, uint32_t paper) {
+    for (int i = 0; i < width * height; ++i) pixels[i] = paper;
+    int rows = height / cell_height;
+    int count = static_cast<int>(lines.size());
+    if (first_line < 0) first_line = 0;
+    for (int row = 0; row < rows && first_line + row < count; ++row) {
+        std::string text = lines[static_cast<size_t>(first_line + row)];
+        if (row == rows - 1 && first_line + row < count - 1) text = more_below;
+        for (size_t i = 0; i < text.size(); ++i) {
+            int left = 1 + static_cast<int>(i) * cell_width;
+            if (left + console_glyph_width > width) break;
+            for (int dy = 0; dy < console_glyph_height; ++dy) {
+                uint8_t bits = console_glyph_row(text[i], dy);
+                uint32_t* at = pixels + (row * cell_height + dy) * width + left;
+                for (int dx = 0; dx < console_glyph_width; ++dx) {
+                    if ((bits >> (console_glyph_width - 1 - dx) & 1) != 0) at[dx] = ink;
+                }
+            }
+        }
+    }
+}

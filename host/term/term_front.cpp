@@ -1,0 +1,250 @@
+// The terminal front end: the screen as half-block cells (two pixel rows per
+// character cell, the upper pixel as foreground, the lower as background),
+// keys from standard input, each held for a short time after every press or
+// repeat. Raw mode, the alternate screen and a hidden cursor while it is
+// open; the terminal is given back on every way out.
+//
+// The picture takes 128 x 32 cells, centred in a larger terminal; a smaller
+// one shows what size is needed instead, and the picture comes back when the
+// terminal grows (SIGWINCH). Colours are the palette's (host/shade.h), in
+// 24-bit colour or the nearest of the 256-colour palette.
+//
+// Keys: the key map (host/key_map.h) for characters, plus the escape
+// sequences of the cursor keys, F1-F6 and PageUp/PageDown. Ctrl+C is the
+// break key; Ctrl+\ quits the way SIGTERM does. F10 or ? shows the key map
+// in place of the picture until the same key (or Esc) is pressed again;
+// meanwhile no key reaches the matrix.
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "host/core/front_end.h"
+#include "host/term/private/term_state.h"
+
+namespace term_state {
+
+Term term;
+
+void forget_cells() {
+    std::memset(term.cells, cell_unknown, sizeof term.cells);
+    term.dirty = true;
+    term.help_drawn = false;
+    term.small_drawn = false;
+}
+
+}  // namespace term_state
+
+using namespace term_state;
+
+namespace {
+
+volatile sig_atomic_t resized = 0;
+constexpr int fatal_signal_count = 5;
+const int fatal_signals[fatal_signal_count] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// The handlers found when the terminal was opened, put back when it closes.
+struct sigaction saved_fatal[fatal_signal_count];
+struct sigaction saved_resize;
+
+// Only async-signal-safe calls.
+void restore_terminal() {
+    ssize_t ignored = write(1, leave_sequence, sizeof leave_sequence - 1);
+    (void)ignored;
+    tcsetattr(0, TCSANOW, &term.saved);
+}
+
+void on_resize(int) {
+    resized = 1;
+}
+
+void read_size() {
+    winsize size;
+    if (ioctl(1, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+        term.rows = size.ws_row;
+        term.columns = size.ws_col;
+    }
+}
+
+// A crash: give the terminal back, then let the handler found before (or
+// the default action) deal with the signal.
+void on_fatal_signal(int number) {
+    restore_terminal();
+    for (int i = 0; i < fatal_signal_count; ++i) {
+        if (fatal_signals[i] == number) sigaction(number, &saved_fatal[i], nullptr);
+    }
+    raise(number);
+}
+
+void catch_signals() {
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    sigemptyset(&action.sa_mask);
+    action.sa_handler = on_fatal_signal;
+    for (int i = 0; i < fatal_signal_count; ++i) {
+        sigaction(fatal_signals[i], &action, &saved_fatal[i]);
+    }
+    action.sa_handler = on_resize;
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGWINCH, &action, &saved_resize);
+}
+
+void release_signals() {
+    for (int i = 0; i < fatal_signal_count; ++i)
+        sigaction(fatal_signals[i], &saved_fatal[i], nullptr);
+    sigaction(SIGWINCH, &saved_resize, nullptr);
+}
+
+bool term_open(const char*, std::string* error) {
+    if (!isatty(0) || !isatty(1)) {
+        *error = "the terminal front end needs a terminal on standard input and output";
+        return false;
+    }
+    if (tcgetattr(0, &term.saved) != 0) {
+        *error = std::string("cannot read the terminal settings: ") + std::strerror(errno);
+        return false;
+    }
+    termios raw = term.saved;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+    raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT);
+    raw.c_cc[VMIN] = 0;
+    raw.c_cc[VTIME] = 0;
+    if (tcsetattr(0, TCSANOW, &raw) != 0) {
+        *error = std::string("cannot set the terminal up: ") + std::strerror(errno);
+        return false;
+    }
+    const char* colour = std::getenv("COLORTERM");
+    term.truecolor = colour != nullptr &&
+                     (std::strcmp(colour, "truecolor") == 0 || std::strcmp(colour, "24bit") == 0);
+    term.open = true;
+    term.quit = false;
+    term.help_open = false;
+    term.grey_on = grey_mode_on();
+    std::memset(term.held_until, 0, sizeof term.held_until);
+    catch_signals();
+    read_size();
+    write_text(enter_sequence);
+    forget_cells();
+    return true;
+}
+
+void term_close(bool final_exit) {
+    if (!term.open) return;
+    term.open = false;
+    std::fflush(stdout);
+    write_all(leave_sequence, sizeof leave_sequence - 1);
+    tcsetattr(0, TCSAFLUSH, &term.saved);
+    release_signals();
+    // The console text would vanish with the alternate screen; leave it on
+    // the terminal when the program ends.
+    if (final_exit && !term.console.empty()) {
+        std::string text = term.console;
+        if (text.back() != '\n') text += '\n';
+        write_all(text.data(), text.size());
+    }
+}
+
+void term_pump(uint64_t now) {
+    if (resized != 0) {
+        resized = 0;
+        read_size();
+        if (term.grey_on || term.help_open) write_text(clear_sequence);
+        forget_cells();
+    }
+    read_keys(now);
+    if (term.dirty && (term.grey_on || term.help_open) &&
+        now - term.last_draw_us >= redraw_every_us) {
+        term.dirty = false;
+        term.last_draw_us = now;
+        if (term.help_open) {
+            draw_help();
+        } else {
+            draw();
+        }
+    }
+}
+
+bool term_key_held(int row, int column, uint64_t now) {
+    return now < term.held_until[row][column];
+}
+
+bool term_any_held(uint64_t now) {
+    for (const auto& row : term.held_until) {
+        for (uint64_t until : row) {
+            if (now < until) return true;
+        }
+    }
+    return false;
+}
+
+void term_frame_shown() {
+    term.dirty = true;
+}
+
+void term_grey_mode_changed(bool on) {
+    term.grey_on = on;
+    write_text(clear_sequence);
+    forget_cells();
+}
+
+void term_contrast_changed() {
+    forget_cells();
+}
+
+void term_discard_input() {
+    tcflush(0, TCIFLUSH);
+}
+
+// Console text written while the help is shown lands over it; the help is
+// drawn again.
+void redraw_help_over_console() {
+    if (!term.help_open) return;
+    term.help_drawn = false;
+    term.dirty = true;
+}
+
+void term_console_clear() {
+    term.console.clear();
+    write_text(clear_sequence);
+    redraw_help_over_console();
+}
+
+void term_console_text(const char* text) {
+    term.console += text;
+    if (term.console.size() > console_keep_bytes) {
+        term.console.erase(0, term.console.size() - console_keep_bytes);
+    }
+    redraw_help_over_console();
+}
+
+bool term_quit_requested() {
+    return term.quit;
+}
+
+void term_emergency_restore() {
+    if (term.open) restore_terminal();
+}
+
+}  // namespace
+
+const FrontEnd term_front_end = {
+    "term",
+    term_open,
+    term_close,
+    term_pump,
+    term_key_held,
+    term_any_held,
+    term_frame_shown,
+    term_grey_mode_changed,
+    term_contrast_changed,
+    term_discard_input,
+    term_console_clear,
+    term_console_text,
+    term_quit_requested,
+    term_emergency_restore,
+};

@@ -1,0 +1,238 @@
+// The window front end (SDL2): the 128 x 64 screen scaled by a whole factor
+// with nearest sampling, centred and letterboxed in whatever room the window
+// has, each pixel in its level's colour (host/shade.h, moved by the
+// contrast); outside grey mode the window shows the text console in a 5 x 7
+// font (host/console_screen.h) while the text also goes to standard output.
+//
+// It opens at the largest whole scale that fits the usable screen. The
+// window's own keys (host/window_keys.h) come first and never reach the key
+// matrix: help, full screen, screenshot, GIF recording and the scale. Other
+// keys come from key-down and key-up events through the key map
+// (host/key_map.h), by key place (scancode). Ctrl+C holds the break key for
+// as long as C is down. Losing the focus releases every key; so does opening
+// the help, and while it is open no key reaches the matrix (the program runs
+// on underneath). Closing the window ends the program as SIGTERM does.
+#include "host/core/front_end.h"
+
+#ifdef VUK_HAVE_SDL
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "host/capture/gif_record.h"
+#include "host/clock/clock.h"
+#include "host/screen/console_screen.h"
+#include "host/screen/screen_image.h"
+#include "host/window/private/window_state.h"
+#include "platform/keys.h"
+
+namespace window_state {
+
+Window win;
+
+// The scale the picture has in the room the window gives it now.
+int shown_scale() {
+    int w = 0, h = 0;
+    if (win.renderer == nullptr || SDL_GetRendererOutputSize(win.renderer, &w, &h) != 0) {
+        SDL_GetWindowSize(win.window, &w, &h);
+    }
+    return std::max(1, std::min(w / screen_width, h / screen_height));
+}
+
+}  // namespace window_state
+
+using namespace window_state;
+
+namespace {
+
+bool env_set(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && value[0] != 0;
+}
+
+// The largest whole scale at which the window fits the usable screen.
+int first_scale() {
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0) {
+        return default_scale;
+    }
+    int scale = std::min(usable.w / screen_width, (usable.h - title_bar_allowance) / screen_height);
+    return std::max(1, std::min(scale, max_scale));
+}
+
+int window_picture_scale() {
+    return win.open ? shown_scale() : default_scale;
+}
+
+void window_close(bool) {
+    if (!win.open) return;
+    stop_recording();
+    win.open = false;
+    win.help_open = false;
+    if (win.help_texture != nullptr) SDL_DestroyTexture(win.help_texture);
+    if (win.texture != nullptr) SDL_DestroyTexture(win.texture);
+    if (win.renderer != nullptr) SDL_DestroyRenderer(win.renderer);
+    if (win.window != nullptr) SDL_DestroyWindow(win.window);
+    win.help_texture = nullptr;
+    win.texture = nullptr;
+    win.renderer = nullptr;
+    win.window = nullptr;
+    SDL_Quit();
+}
+
+bool window_open(const char* title, std::string* error) {
+    // The host catches SIGINT and SIGTERM itself.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+    bool driver_chosen = env_set("SDL_VIDEODRIVER");
+    if (!driver_chosen && env_set("DISPLAY") && !env_set("WAYLAND_DISPLAY")) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    }
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        *error = std::string("cannot open a window: ") + SDL_GetError();
+        SDL_Quit();
+        return false;
+    }
+    // SDL falls back to drawing nowhere when no display answers; that is
+    // no window unless the user asked for it.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver_chosen && driver != nullptr &&
+        (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+        *error = "cannot open a window: no display answers";
+        SDL_Quit();
+        return false;
+    }
+    win.open = true;
+    win.title = std::string("VUK - ") + title;
+    int scale = first_scale();
+    win.window_scale = scale;
+    win.window =
+        SDL_CreateWindow(win.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                         screen_width * scale, screen_height * scale, SDL_WINDOW_RESIZABLE);
+    if (win.window != nullptr) win.renderer = SDL_CreateRenderer(win.window, -1, 0);
+    if (win.window != nullptr && win.renderer == nullptr) {
+        win.renderer = SDL_CreateRenderer(win.window, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (win.renderer != nullptr) {
+        win.texture = SDL_CreateTexture(win.renderer, SDL_PIXELFORMAT_ARGB8888,
+                                        SDL_TEXTUREACCESS_STREAMING, screen_width, screen_height);
+    }
+    if (win.texture == nullptr) {
+        *error = std::string("cannot open a window: ") + SDL_GetError();
+        window_close(false);
+        return false;
+    }
+    SDL_SetWindowMinimumSize(win.window, screen_width, screen_height);
+    win.grey_on = grey_mode_on();
+    win.quit = false;
+    win.fullscreen = false;
+    win.help_open = false;
+    std::memset(win.down, 0, sizeof win.down);
+    std::memset(win.held, 0, sizeof win.held);
+    draw();
+    return true;
+}
+
+bool window_key_held(int row, int column, uint64_t) {
+    return win.held[row][column] != 0;
+}
+
+bool window_any_held(uint64_t) {
+    for (bool down : win.down) {
+        if (down) return true;
+    }
+    return false;
+}
+
+void window_frame_shown() {
+    win.dirty = true;
+    if (win.recorder != nullptr && win.grey_on) {
+        screen_image_compose(&win.image, true, win.console);
+        gif_record_frame(win.recorder, win.image, clock_real_us());
+    }
+}
+
+void window_grey_mode_changed(bool on) {
+    win.grey_on = on;
+    win.dirty = true;
+}
+
+void window_contrast_changed() {
+    win.dirty = true;
+}
+
+// Key presses not yet taken from the queue are dropped; releases still
+// count, so no key stays held.
+void window_discard_input() {
+    SDL_PumpEvents();
+    SDL_FlushEvent(SDL_KEYDOWN);
+    SDL_FlushEvent(SDL_TEXTINPUT);
+}
+
+void window_console_clear() {
+    console_screen_clear(&win.console);
+    win.dirty = true;
+}
+
+void window_console_text(const char* text) {
+    console_screen_write(&win.console, text);
+    win.dirty = true;
+}
+
+bool window_quit_requested() {
+    return win.quit;
+}
+
+}  // namespace
+
+const FrontEnd window_front_end = {
+    "window",
+    window_open,
+    window_close,
+    window_pump,
+    window_key_held,
+    window_any_held,
+    window_frame_shown,
+    window_grey_mode_changed,
+    window_contrast_changed,
+    window_discard_input,
+    window_console_clear,
+    window_console_text,
+    window_quit_requested,
+    nullptr,
+    window_picture_scale,
+};
+
+void window_test_key(int usage, bool ctrl, bool down) {
+    if (!win.open) return;
+    SDL_Event event;
+    std::memset(&event, 0, sizeof event);
+    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.windowID = SDL_GetWindowID(win.window);
+    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.scancode = static_cast<SDL_Scancode>(usage);
+    event.key.keysym.sym = SDL_GetKeyFromScancode(event.key.keysym.scancode);
+    event.key.keysym.mod = ctrl ? KMOD_LCTRL : KMOD_NONE;
+    SDL_PushEvent(&event);
+}
+
+#else
+
+namespace {
+
+bool window_open(const char*, std::string* error) {
+    *error = "this build has no window front end (SDL2)";
+    return false;
+}
+
+}  // namespace
+
+const FrontEnd window_front_end = {"window", window_open};
+
+void window_test_key(int, bool, bool) {}
+
+#endif
