@@ -40,10 +40,9 @@ if [ ! -e "$image" ]; then
 fi
 export VUK_RAM=$image
 
-# Whether the build has the window front end (assumed when ldd is missing).
+# Whether the build has the window front end: its module beside the programs.
 has_window() {
-  command -v ldd >/dev/null 2>&1 || return 0
-  ldd "$bin/vukmenu" 2>/dev/null | grep -q SDL2
+  [ -e "$bin/vuk-window.so" ]
 }
 
 # Whether the host will find a front end: the same choice it makes itself

@@ -32,11 +32,23 @@ struct FrontEnd {
     // The whole scale at which the picture is shown now, for recordings that
     // follow it. May be null.
     int (*picture_scale)() = nullptr;
+    // For tests: queues a key event as the window system would deliver it
+    // (USB HID usage, Ctrl held or not). May be null.
+    void (*test_key)(int usage, bool ctrl, bool down) = nullptr;
 };
 
 extern const FrontEnd term_front_end;
-// Without SDL2 in the build, its open always fails.
+// The window front end lives in the module vuk-window.so beside the program
+// (host/window), loaded when a window first opens; this table hands every
+// call on to the module's own. Without SDL2 in the build, or without the
+// module, its open fails with the reason.
 extern const FrontEnd window_front_end;
+
+// The module's one symbol: its table, or null when `front_end_size` shows
+// that the program was built with another FrontEnd than the module.
+using WindowModuleEntry = const FrontEnd* (*)(unsigned front_end_size);
+constexpr const char* window_module_file = "vuk-window.so";
+constexpr const char* window_module_entry = "vuk_window_module";
 
 // For tests: queues a key event on the open window as the window system
 // would deliver it (USB HID usage, Ctrl held or not); the next pump handles

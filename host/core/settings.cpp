@@ -19,7 +19,9 @@ std::string env_text(const char* name) {
 
 [[noreturn]] void refuse(const std::string& reason) {
     std::fprintf(stderr, "vuk: %s\n", reason.c_str());
+    // A refused start writes nothing back, also when the image is held.
     ram_image_unlock();
+    host.image_held = false;
     std::fflush(stdout);
     std::exit(2);
 }

@@ -12,6 +12,12 @@
 // as long as C is down. Losing the focus releases every key; so does opening
 // the help, and while it is open no key reaches the matrix (the program runs
 // on underneath). Closing the window ends the program as SIGTERM does.
+//
+// This is the module vuk-window.so, the only part of the programs that
+// links SDL2: the host loads it when a window first opens
+// (host/core/window_module.cpp) and takes the table vuk_window_module
+// returns. What the module needs of the host (the planes, the shades, the
+// clock, the captures) it takes from the program that loads it.
 #include "host/core/front_end.h"
 
 #ifdef VUK_HAVE_SDL
@@ -187,9 +193,20 @@ bool window_quit_requested() {
     return win.quit;
 }
 
-}  // namespace
+void window_test_key(int usage, bool ctrl, bool down) {
+    if (!win.open) return;
+    SDL_Event event;
+    std::memset(&event, 0, sizeof event);
+    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.windowID = SDL_GetWindowID(win.window);
+    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.scancode = static_cast<SDL_Scancode>(usage);
+    event.key.keysym.sym = SDL_GetKeyFromScancode(event.key.keysym.scancode);
+    event.key.keysym.mod = ctrl ? KMOD_LCTRL : KMOD_NONE;
+    SDL_PushEvent(&event);
+}
 
-const FrontEnd window_front_end = {
+const FrontEnd module_front_end = {
     "window",
     window_open,
     window_close,
@@ -205,34 +222,15 @@ const FrontEnd window_front_end = {
     window_quit_requested,
     nullptr,
     window_picture_scale,
+    window_test_key,
 };
-
-void window_test_key(int usage, bool ctrl, bool down) {
-    if (!win.open) return;
-    SDL_Event event;
-    std::memset(&event, 0, sizeof event);
-    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    event.key.windowID = SDL_GetWindowID(win.window);
-    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    event.key.keysym.scancode = static_cast<SDL_Scancode>(usage);
-    event.key.keysym.sym = SDL_GetKeyFromScancode(event.key.keysym.scancode);
-    event.key.keysym.mod = ctrl ? KMOD_LCTRL : KMOD_NONE;
-    SDL_PushEvent(&event);
-}
-
-#else
-
-namespace {
-
-bool window_open(const char*, std::string* error) {
-    *error = "this build has no window front end (SDL2)";
-    return false;
-}
 
 }  // namespace
 
-const FrontEnd window_front_end = {"window", window_open};
-
-void window_test_key(int, bool, bool) {}
+// The module's only exported symbol (it is built with hidden visibility).
+extern "C" __attribute__((visibility("default"))) const FrontEnd* vuk_window_module(
+    unsigned front_end_size) {
+    return front_end_size == sizeof(FrontEnd) ? &module_front_end : nullptr;
+}
 
 #endif

@@ -6,10 +6,14 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -105,12 +109,135 @@ TEST(WindowFrontEnd, UnreachableDisplayIsRefusedWhenAskedFor) {
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err.rfind("vuk: cannot open a window", 0), 0u) << result.err;
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
     // Chosen by default, a window that cannot open gives way to headless.
     result =
         run_program({"host_probe", "front"},
                     {{"VUK_DISPLAY", ""}, {"DISPLAY", ":9999"}, {"VUK_RAM", dir.file("ram.img")}});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, "front none\n");
+}
+
+// The libraries a running program has mapped (its /proc/PID/maps).
+std::string mapped_files(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/maps");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// What ldd says a program links.
+std::string ldd_of(const std::string& path) {
+    std::string out;
+    FILE* pipe = popen(("ldd '" + path + "' 2>&1").c_str(), "r");
+    if (pipe == nullptr) return out;
+    char buffer[512];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    pclose(pipe);
+    return out;
+}
+
+// Only the window module links SDL2: no program does, and a headless or
+// terminal run never maps it; a window run maps the module and SDL2.
+TEST(WindowModule, LoadedOnlyWhenAWindowOpens) {
+    if (!have_window) GTEST_SKIP() << "built without SDL2";
+    for (const char* name : {"vuk", "vukrun", "vukmenu", "vukmenu1", "vukspred"}) {
+        std::string linked = ldd_of(program_path(name));
+        if (linked.find("not a dynamic") != std::string::npos) continue;  // a static build
+        EXPECT_EQ(linked.find("libSDL2"), std::string::npos) << name << ":\n" << linked;
+    }
+    EXPECT_NE(ldd_of(program_path("vuk-window.so")).find("libSDL2"), std::string::npos);
+
+    TempDir dir;
+    for (const char* display : {"none", "term"}) {
+        SCOPED_TRACE(display);
+        std::map<std::string, std::string> env = {{"VUK_DISPLAY", display},
+                                                  {"VUK_RAM", dir.file("ram.img")}};
+        Spawned program = spawn_program({"host_probe", "loop"}, env);
+        if (std::string(display) == "term") {
+            // Without a terminal it is refused before anything is loaded.
+            RunResult ended = finish_program(program, 20000);
+            EXPECT_EQ(ended.status, 2);
+            continue;
+        }
+        ASSERT_TRUE(wait_for_output(program, "looping\n", 20000)) << program.err;
+        std::string maps = mapped_files(program.pid);
+        kill(program.pid, SIGTERM);
+        finish_program(program, 20000);
+        EXPECT_NE(maps.find("host_probe"), std::string::npos);
+        EXPECT_EQ(maps.find("SDL2"), std::string::npos) << maps;
+        EXPECT_EQ(maps.find("vuk-window"), std::string::npos) << maps;
+    }
+
+    Xvfb server;
+    if (server.pid <= 0) GTEST_SKIP() << "no " << xvfb_path;
+    ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
+    Spawned program = spawn_program(
+        {"host_probe", "front", "loop"},
+        {{"VUK_DISPLAY", "window"}, {"DISPLAY", server.display}, {"VUK_RAM", dir.file("ram.img")}});
+    ASSERT_TRUE(wait_for_output(program, "looping\n", 20000)) << program.err;
+    std::string maps = mapped_files(program.pid);
+    kill(program.pid, SIGTERM);
+    RunResult ended = finish_program(program, 20000);
+    EXPECT_EQ(ended.out, "front window\nlooping\n");
+    EXPECT_NE(maps.find("vuk-window.so"), std::string::npos) << maps;
+    EXPECT_NE(maps.find("libSDL2"), std::string::npos) << maps;
+}
+
+// Each program finds in itself what the module takes from it: the window
+// opens on SDL's display-less driver and the program ends as usual.
+TEST(WindowModule, EveryProgramLoadsIt) {
+    if (!have_window) GTEST_SKIP() << "built without SDL2";
+    TempDir dir;
+    write_file(dir.file("trivial.vuk"), "VUK:\n#FNCT MAIN\n#FEND\n");
+    ASSERT_EQ(run_program({"vuk", "put", "TRIVIAL", dir.file("trivial.vuk")},
+                          {{"VUK_RAM", dir.file("ram.img")}})
+                  .status,
+              0);
+    write_file(dir.file("esc.keys"), "wait 200\ntap ESC\n");
+    write_file(dir.file("f3.keys"), "wait 200\ntap F3\n");
+    struct Case {
+        std::vector<std::string> argv;
+        const char* keys;
+    };
+    const Case cases[] = {{{"vukrun", "TRIVIAL"}, "esc.keys"},
+                          {{"vukmenu"}, "esc.keys"},
+                          {{"vukmenu1"}, "esc.keys"},
+                          {{"vukspred"}, "f3.keys"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.argv[0]);
+        RunResult result = run_program(c.argv, {{"VUK_DISPLAY", "window"},
+                                                {"SDL_VIDEODRIVER", "dummy"},
+                                                {"VUK_KEYS", dir.file(c.keys)},
+                                                {"VUK_RAM", dir.file("ram.img")}});
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.err, "");
+    }
+}
+
+// A program without the module beside it: a window asked for by name ends
+// with one line, a default one gives way to headless.
+TEST(WindowModule, MissingModule) {
+    TempDir dir;
+    std::string copy = dir.file("host_probe");
+    write_file(copy, read_file(program_path("host_probe")));
+    ASSERT_EQ(chmod(copy.c_str(), 0755), 0);
+    RunResult result = run_program(
+        {copy, "front"},
+        {{"VUK_DISPLAY", "window"}, {"DISPLAY", ":9999"}, {"VUK_RAM", dir.file("ram.img")}});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.out, "");
+    std::string line = have_window ? "vuk: cannot open a window: the window module " +
+                                         dir.path + "/vuk-window.so is missing\n"
+                                   : "vuk: this build has no window front end (SDL2)\n";
+    EXPECT_EQ(result.err, line);
+    result = run_program({copy, "front"}, {{"VUK_DISPLAY", ""},
+                                           {"DISPLAY", ":9999"},
+                                           {"VUK_RAM", dir.file("ram.img")}});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "front none\n");
+    EXPECT_EQ(result.err, "");
 }
 
 // One Xvfb for the tests below; each runs the probe in a folder of its own,

@@ -1,0 +1,168 @@
+// The window front end as the host sees it: a table that loads the module
+// vuk-window.so from the program's own folder the first time a window opens
+// and then hands every call on to the module's table. Only that module links
+// SDL2, so a headless or terminal run never loads it. A missing module, or
+// one built with another FrontEnd, makes the open fail with one line.
+//
+// The module takes what it needs of the host from the program that loads it
+// (the programs export those symbols: host/window/imports.list). The table
+// below links the files that hold them into every program, also those that
+// would not use them otherwise.
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <climits>
+#include <string>
+
+#include "host/capture/gif_record.h"
+#include "host/capture/snapshot.h"
+#include "host/clock/clock.h"
+#include "host/core/front_end.h"
+#include "host/input/key_map.h"
+#include "host/screen/console_screen.h"
+#include "host/screen/help_text.h"
+#include "host/screen/screen_image.h"
+#include "host/screen/shade.h"
+#include "platform/display.h"
+
+namespace {
+
+[[gnu::used]] const void* const module_imports[] = {
+    reinterpret_cast<const void*>(&clock_real_us),
+    reinterpret_cast<const void*>(&console_screen_write),
+    reinterpret_cast<const void*>(&gif_record_open),
+    reinterpret_cast<const void*>(&grey_mode_on),
+    reinterpret_cast<const void*>(&help_lines),
+    reinterpret_cast<const void*>(&key_map_by_usage),
+    reinterpret_cast<const void*>(&screen_image_compose),
+    reinterpret_cast<const void*>(&shade_palette_set),
+    reinterpret_cast<const void*>(&snapshot_write_png),
+};
+
+const FrontEnd* module = nullptr;
+
+// The folder of the running program (symbolic links resolved), with a
+// slash at the end; empty when it cannot be found.
+std::string program_folder() {
+    char path[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0) return "";
+    std::string text(path, static_cast<size_t>(n));
+    size_t slash = text.rfind('/');
+    return slash == std::string::npos ? "" : text.substr(0, slash + 1);
+}
+
+bool load(std::string* error) {
+    if (module != nullptr) return true;
+#ifndef VUK_HAVE_SDL
+    *error = "this build has no window front end (SDL2)";
+    return false;
+#else
+    std::string path = program_folder() + window_module_file;
+    if (access(path.c_str(), F_OK) != 0) {
+        *error = "cannot open a window: the window module " + path + " is missing";
+        return false;
+    }
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+        const char* why = dlerror();
+        *error = std::string("cannot open a window: ") + (why != nullptr ? why : path.c_str());
+        return false;
+    }
+    auto entry = reinterpret_cast<WindowModuleEntry>(dlsym(handle, window_module_entry));
+    const FrontEnd* front = entry != nullptr ? entry(sizeof(FrontEnd)) : nullptr;
+    if (front == nullptr) {
+        *error = "cannot open a window: " + path + " is not the window module of this build";
+        dlclose(handle);
+        return false;
+    }
+    // The module stays loaded to the end: SDL keeps threads and handlers.
+    module = front;
+    return true;
+#endif
+}
+
+bool proxy_open(const char* title, std::string* error) {
+    return load(error) && module->open(title, error);
+}
+
+void proxy_close(bool final_exit) {
+    if (module != nullptr) module->close(final_exit);
+}
+
+void proxy_pump(uint64_t now_us) {
+    if (module != nullptr) module->pump(now_us);
+}
+
+bool proxy_key_held(int row, int column, uint64_t now_us) {
+    return module != nullptr && module->key_held(row, column, now_us);
+}
+
+bool proxy_any_held(uint64_t now_us) {
+    return module != nullptr && module->any_held(now_us);
+}
+
+void proxy_frame_shown() {
+    if (module != nullptr) module->frame_shown();
+}
+
+void proxy_grey_mode_changed(bool on) {
+    if (module != nullptr) module->grey_mode_changed(on);
+}
+
+void proxy_contrast_changed() {
+    if (module != nullptr) module->contrast_changed();
+}
+
+void proxy_discard_input() {
+    if (module != nullptr) module->discard_input();
+}
+
+void proxy_console_clear() {
+    if (module != nullptr) module->console_clear();
+}
+
+void proxy_console_text(const char* text) {
+    if (module != nullptr) module->console_text(text);
+}
+
+bool proxy_quit_requested() {
+    return module != nullptr && module->quit_requested();
+}
+
+void proxy_emergency_restore() {
+    if (module != nullptr && module->emergency_restore != nullptr) module->emergency_restore();
+}
+
+int proxy_picture_scale() {
+    return module != nullptr && module->picture_scale != nullptr ? module->picture_scale() : 1;
+}
+
+void proxy_test_key(int usage, bool ctrl, bool down) {
+    if (module != nullptr && module->test_key != nullptr) module->test_key(usage, ctrl, down);
+}
+
+}  // namespace
+
+const FrontEnd window_front_end = {
+    "window",
+    proxy_open,
+    proxy_close,
+    proxy_pump,
+    proxy_key_held,
+    proxy_any_held,
+    proxy_frame_shown,
+    proxy_grey_mode_changed,
+    proxy_contrast_changed,
+    proxy_discard_input,
+    proxy_console_clear,
+    proxy_console_text,
+    proxy_quit_requested,
+    proxy_emergency_restore,
+    proxy_picture_scale,
+    proxy_test_key,
+};
+
+void window_test_key(int usage, bool ctrl, bool down) {
+    proxy_test_key(usage, ctrl, down);
+}
