@@ -67,6 +67,7 @@ void grey_mode_first_use() {
     state.model_is_a = ram_byte(ram_model_byte) == model_a;
     state.refresh_interrupt =
         state.model_is_a ? refresh_interrupt_model_a : refresh_interrupt_other;
+    machine_refresh_interrupt_set(state.refresh_interrupt);
     state.first_use = 0;
 }
 
@@ -245,6 +246,7 @@ DisplayPortWrite display_port_recent(int back) {
 void display_reset() {
     if (state.grey_on != 0) interrupt_vector_set(state.refresh_interrupt, state.previous_refresh);
     state = {};
+    machine_refresh_interrupt_set(state.refresh_interrupt);
     display_ports = {};
     std::memset(visible_planes, 0, sizeof visible_planes);
     std::memset(display_planes, 0, sizeof display_planes);

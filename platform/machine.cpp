@@ -4,13 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/display.h"
-
 uint8_t machine_ram[ram_bytes] = {};
 MachineHooks machine = {};
 
 namespace {
 bool in_tick = false;
+int refresh_interrupt = 0x53;
 InterruptHandler vectors[256] = {};
 }  // namespace
 
@@ -93,8 +92,12 @@ void machine_tick() {
     if (in_tick) return;
     in_tick = true;
     interrupt_raise(interrupt_timer_tick);
-    interrupt_raise(grey_refresh_interrupt());
+    interrupt_raise(refresh_interrupt);
     in_tick = false;
+}
+
+void machine_refresh_interrupt_set(int number) {
+    refresh_interrupt = number;
 }
 
 bool machine_in_tick() {

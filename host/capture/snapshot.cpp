@@ -7,7 +7,11 @@
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -55,25 +59,72 @@ std::string current_folder() {
     return buffer;
 }
 
+std::string env_text(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+std::string absolute(const std::string& path) {
+    return !path.empty() && path[0] == '/' ? path : current_folder() + "/" + path;
+}
+
+// XDG_PICTURES_DIR as user-dirs.dirs gives it ("$HOME/Pictures" or an
+// absolute path in double quotes), or "".
+std::string pictures_from_user_dirs(const std::string& home) {
+    std::string config = env_text("XDG_CONFIG_HOME");
+    if (config.empty() || config[0] != '/') config = home + "/.config";
+    std::ifstream in(config + "/user-dirs.dirs");
+    std::string line;
+    const std::string key = "XDG_PICTURES_DIR=\"";
+    while (std::getline(in, line)) {
+        if (line.compare(0, key.size(), key) != 0) continue;
+        size_t end = line.find('"', key.size());
+        if (end == std::string::npos) return "";
+        std::string value = line.substr(key.size(), end - key.size());
+        if (value.compare(0, 5, "$HOME") == 0) value = home + value.substr(5);
+        return !value.empty() && value[0] == '/' ? value : "";
+    }
+    return "";
+}
+
 }  // namespace
+
+std::string snapshot_folder() {
+    std::string shots = env_text("VUK_SHOTS");
+    if (!shots.empty()) return absolute(shots);
+    std::string home = env_text("HOME");
+    std::string pictures = env_text("XDG_PICTURES_DIR");
+    if (pictures.empty() || pictures[0] != '/') {
+        pictures = home.empty() ? "" : pictures_from_user_dirs(home);
+    }
+    if (pictures.empty()) pictures = home.empty() ? current_folder() : home + "/Pictures";
+    return pictures + "/vuk";
+}
 
 std::string snapshot_new_file(const char* extension, time_t when, std::string* error) {
     tm local = {};
     localtime_r(&when, &local);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "vuk-%Y%m%d-%H%M%S", &local);
-    std::string folder = current_folder();
+    std::string folder = snapshot_folder();
+    std::error_code made;
+    std::filesystem::create_directories(folder, made);
+    if (made) {
+        *error = folder + ": " + made.message();
+        return "";
+    }
     for (int n = 1; n <= max_tries; ++n) {
         std::string name = stamp;
         if (n > 1) name += "-" + std::to_string(n);
         name += std::string(".") + extension;
-        int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        std::string path = folder + "/" + name;
+        int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (fd >= 0) {
             close(fd);
-            return folder + "/" + name;
+            return path;
         }
         if (errno != EEXIST) {
-            *error = folder + "/" + name + ": " + std::strerror(errno);
+            *error = path + ": " + std::strerror(errno);
             return "";
         }
     }

@@ -241,7 +241,8 @@ TEST(WindowModule, MissingModule) {
 }
 
 // One Xvfb for the tests below; each runs the probe in a folder of its own,
-// where the screenshots and recordings land.
+// which is also its home, so the screenshots and recordings land in its
+// Pictures/vuk.
 class WindowKeys : public ::testing::Test {
   protected:
     static Xvfb* server;
@@ -257,7 +258,8 @@ class WindowKeys : public ::testing::Test {
         env = {{"VUK_DISPLAY", "window"},
                {"DISPLAY", server->display},
                {"VUK_RAM", dir.file("ram.img")},
-               {"VUK_SCREEN_TEXT", dir.file("screen.txt")}};
+               {"VUK_SCREEN_TEXT", dir.file("screen.txt")},
+               {"HOME", dir.path}};
     }
     RunResult run(const std::vector<std::string>& args) {
         std::vector<std::string> argv = {"host_probe", "cd", dir.path};
@@ -307,7 +309,7 @@ TEST_F(WindowKeys, ScaleKeysAndScreenshots) {
     const uint32_t grey[5] = {0xFFFFFF, 0xBFBFBF, 0x7F7F7F, 0x3F3F3F, 0x000000};
     for (size_t i = 0; i < shots.size(); ++i) {
         SCOPED_TRACE(shots[i]);
-        EXPECT_EQ(shots[i].rfind(dir.path + "/vuk-", 0), 0u);
+        EXPECT_EQ(shots[i].rfind(dir.path + "/Pictures/vuk/vuk-", 0), 0u);
         EXPECT_EQ(shots[i].substr(shots[i].size() - 4), ".png");
         EXPECT_EQ(std::count(shots.begin(), shots.end(), shots[i]), 1) << "name used twice";
         PngImage png = png_read_file(shots[i]);
@@ -322,6 +324,38 @@ TEST_F(WindowKeys, ScaleKeysAndScreenshots) {
             }
         }
     }
+}
+
+// The shots folder: the pictures folder of user-dirs.dirs, or VUK_SHOTS
+// (relative to the current folder); made when missing.
+TEST_F(WindowKeys, ShotsFolder) {
+    write_file(dir.file("user-dirs.dirs"),
+               "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+               "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n");
+    env["XDG_CONFIG_HOME"] = dir.path;
+    RunResult result = run({"grey", "draw", "1", "wait", "200", "winkey", "F12"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    std::vector<std::string> shots = saved_paths(result.err, "vuk: screenshot saved to ");
+    ASSERT_EQ(shots.size(), 1u) << result.err;
+    EXPECT_EQ(shots[0].rfind(dir.path + "/Bilder/vuk/vuk-", 0), 0u) << shots[0];
+    EXPECT_TRUE(png_read_file(shots[0]).ok);
+
+    env["VUK_SHOTS"] = "shots/here";
+    result = run({"grey", "draw", "1", "wait", "200", "winkey", "F12"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    shots = saved_paths(result.err, "vuk: screenshot saved to ");
+    ASSERT_EQ(shots.size(), 1u) << result.err;
+    EXPECT_EQ(shots[0].rfind(dir.path + "/shots/here/vuk-", 0), 0u) << shots[0];
+    EXPECT_TRUE(png_read_file(shots[0]).ok);
+
+    // A folder that cannot be made: the message says so, the program goes on.
+    write_file(dir.file("plain"), "");
+    env["VUK_SHOTS"] = dir.file("plain");
+    result = run({"grey", "draw", "1", "wait", "200", "winkey", "F12", "console", "on"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "on\n");
+    EXPECT_EQ(result.err.rfind("vuk: screenshot not saved: " + dir.file("plain") + ": ", 0), 0u)
+        << result.err;
 }
 
 TEST_F(WindowKeys, ScreenshotInTheLcdPalette) {
