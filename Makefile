@@ -1,27 +1,69 @@
-# Thin wrapper over CMake. `make` builds into build/, programs in build/bin/.
+# Thin wrapper over CMake. `make` builds the programs into build/bin/;
+# `make run` and `make test` first install what the machine lacks
+# (scripts/setup.sh; VUK_SETUP=no skips that).
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
+PACKAGE_BUILD ?= build-package
+PREFIX ?= /usr/local
+DESTDIR ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
-GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
+GENERATOR = $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: all configure test run bench asan fuzz format clean
+.PHONY: all programs configure setup test run bench asan fuzz format clean \
+	install uninstall package pictures
 
-all: configure
-	cmake --build $(BUILD) -j $(JOBS)
+all: programs
+
+# What the build needs and the machine lacks (`make run` and `make test` do
+# this first themselves).
+setup:
+	@scripts/setup.sh test
 
 configure:
 	@test -f $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) $(GENERATOR)
 
-test: all
+# The five programs, the window module and the manual pages only.
+programs: configure
+	cmake --build $(BUILD) -j $(JOBS) --target vuk_programs
+
+# Everything: the programs, every test and the benchmarks, then every test.
+test:
+	@scripts/setup.sh test
+	@$(MAKE) --no-print-directory configure
+	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
-run: all
+run:
+	@scripts/setup.sh build
+	@$(MAKE) --no-print-directory programs
 	@scripts/demo.sh $(BUILD)
 
 bench: configure
 	cmake --build $(BUILD) -j $(JOBS) --target vuk_bench
 	$(BUILD)/bin/vuk_bench
+
+# PREFIX (default /usr/local) and DESTDIR as usual; `make uninstall` removes
+# what the last install from $(BUILD) put in place.
+install: configure
+	cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
+	cmake --build $(BUILD) -j $(JOBS) --target vuk_programs
+	DESTDIR=$(DESTDIR) cmake --install $(BUILD)
+
+uninstall:
+	DESTDIR=$(DESTDIR) cmake -DMANIFEST=$(BUILD)/install_manifest.txt -P cmake/uninstall.cmake
+
+# A Debian package, vuk_VERSION_ARCH.deb in $(PACKAGE_BUILD)/, of the usual
+# build installed in /usr (no tests in that build), stripped.
+package:
+	@test -f $(PACKAGE_BUILD)/CMakeCache.txt || cmake -S . -B $(PACKAGE_BUILD) $(GENERATOR) \
+		-DCMAKE_INSTALL_PREFIX=/usr -DVUK_TESTS=OFF
+	cmake --build $(PACKAGE_BUILD) -j $(JOBS) --target vuk_programs
+	cd $(PACKAGE_BUILD) && cpack -G DEB
+
+# The README's pictures and the icon, made again from the programs.
+pictures: programs
+	scripts/pictures.sh $(BUILD)
 
 asan:
 	@test -f $(ASAN_BUILD)/CMakeCache.txt || cmake -S . -B $(ASAN_BUILD) $(GENERATOR) -DVUK_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
@@ -38,4 +80,4 @@ format:
 	find platform lang interp runner shell spredit host tools tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(PACKAGE_BUILD)

@@ -1,0 +1,60 @@
+# What `make install` puts in place (cmake --install underneath):
+#   bin/                 the five programs and the window module side by side,
+#                        so the drive lookup finds each program beside the
+#                        other as in the build folder
+#   share/vuk/examples   the example programs (vuk import-examples finds them)
+#   share/doc/vuk        the README, the manual, the desktop guide, the notes
+#   share/man/man1       a page for each program, made from its --help
+#   share/applications   the desktop entry; share/icons its icon
+include(GNUInstallDirs)
+
+set(VUK_PROGRAMS vuk vukrun vukmenu vukmenu1 vukspred)
+set(vuk_program_targets)
+foreach(program IN LISTS VUK_PROGRAMS)
+  if(TARGET ${program})
+    list(APPEND vuk_program_targets ${program})
+  endif()
+endforeach()
+install(TARGETS ${vuk_program_targets} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(TARGET vuk_window)
+  install(TARGETS vuk_window LIBRARY DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+
+# The manual pages, made from the programs' own --help and --version at
+# build time. A program without a --help text yet gets no page.
+set(vuk_man_dir ${CMAKE_BINARY_DIR}/man)
+set(vuk_man_stamps)
+foreach(program IN LISTS vuk_program_targets)
+  set(page ${vuk_man_dir}/${program}.1)
+  add_custom_command(
+    OUTPUT ${vuk_man_dir}/${program}.stamp
+    BYPRODUCTS ${page}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${vuk_man_dir}
+    COMMAND sh ${PROJECT_SOURCE_DIR}/scripts/man-page.sh --optional $<TARGET_FILE:${program}>
+            ${page} ${CMAKE_INSTALL_FULL_DOCDIR}
+    COMMAND ${CMAKE_COMMAND} -E touch ${vuk_man_dir}/${program}.stamp
+    DEPENDS ${program} ${PROJECT_SOURCE_DIR}/scripts/man-page.sh
+    COMMENT "Manual page of ${program} from its --help"
+    VERBATIM)
+  list(APPEND vuk_man_stamps ${vuk_man_dir}/${program}.stamp)
+  install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 OPTIONAL)
+endforeach()
+add_custom_target(vuk_man ALL DEPENDS ${vuk_man_stamps})
+
+# `make` builds these alone; `make test` builds everything.
+add_custom_target(vuk_programs DEPENDS ${vuk_program_targets} vuk_man)
+if(TARGET vuk_window)
+  add_dependencies(vuk_programs vuk_window)
+endif()
+
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DATADIR}/vuk/examples
+        FILES_MATCHING PATTERN "*.vuk" PATTERN "README.md")
+file(GLOB vuk_docs ${PROJECT_SOURCE_DIR}/docs/*.md)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${vuk_docs} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/pictures DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/data/vuk.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+foreach(size 128 256)
+  install(FILES ${PROJECT_SOURCE_DIR}/data/icons/vuk-${size}.png
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME vuk.png)
+endforeach()

@@ -1,0 +1,52 @@
+# Run by CPack when it makes the Debian package: Depends from the libraries
+# the five programs link, Recommends from those only the window module links.
+cmake_policy(SET CMP0057 NEW)
+if(NOT CPACK_GENERATOR STREQUAL "DEB")
+  return()
+endif()
+
+function(vuk_shlibdeps out)
+  set(work ${CMAKE_CURRENT_BINARY_DIR}/vuk-shlibdeps)
+  file(MAKE_DIRECTORY ${work}/debian)
+  file(WRITE ${work}/debian/control "Source: vuk\n\nPackage: vuk\nArchitecture: any\n")
+  execute_process(
+    COMMAND dpkg-shlibdeps -O ${ARGN}
+    WORKING_DIRECTORY ${work}
+    OUTPUT_VARIABLE text ERROR_VARIABLE errors RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "dpkg-shlibdeps failed (apt-get install dpkg-dev): ${errors}")
+  endif()
+  string(REGEX REPLACE "^shlibs:Depends=" "" text "${text}")
+  string(STRIP "${text}" text)
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+set(programs)
+foreach(program IN LISTS CPACK_VUK_PROGRAMS)
+  list(APPEND programs ${CPACK_VUK_BIN_DIR}/${program})
+endforeach()
+vuk_shlibdeps(depends ${programs})
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "${depends}")
+
+if(EXISTS ${CPACK_VUK_BIN_DIR}/vuk-window.so)
+  vuk_shlibdeps(module ${CPACK_VUK_BIN_DIR}/vuk-window.so)
+  # What the programs already depend on is not recommended again.
+  string(REPLACE ", " ";" depends_list "${depends}")
+  set(depended)
+  foreach(entry IN LISTS depends_list)
+    string(REGEX REPLACE " .*" "" package "${entry}")
+    list(APPEND depended "${package}")
+  endforeach()
+  string(REPLACE ", " ";" module "${module}")
+  set(recommends)
+  foreach(entry IN LISTS module)
+    string(REGEX REPLACE " .*" "" package "${entry}")
+    if(NOT package IN_LIST depended)
+      list(APPEND recommends "${entry}")
+    endif()
+  endforeach()
+  list(JOIN recommends ", " recommends)
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "${recommends}")
+endif()
+message(STATUS "vuk package: Depends: ${CPACK_DEBIAN_PACKAGE_DEPENDS}")
+message(STATUS "vuk package: Recommends: ${CPACK_DEBIAN_PACKAGE_RECOMMENDS}")

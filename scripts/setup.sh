@@ -1,0 +1,64 @@
+#!/bin/sh
+# Installs what building, running or testing VUK needs and this machine
+# lacks, with apt-get (Debian 12, Ubuntu 22.04 and later). `make run`,
+# `make test` and .ci/run start with it, so a fresh machine with make and
+# git needs nothing else.
+#
+#   scripts/setup.sh build|test [EXTRA-PACKAGE...]
+#
+#   build   the compiler, cmake, ninja and the libraries (make, make run)
+#   test    the same, and GoogleTest and Xvfb for the window tests (make test)
+#
+# It says what it installs before it does: directly as root, through sudo
+# otherwise. A machine without apt-get gets one line naming the packages.
+# VUK_SETUP=no skips it all (you look after the packages yourself).
+set -eu
+
+need=${1:-build}
+[ $# -gt 0 ] && shift
+
+build_packages="cmake ninja-build g++ make libpng-dev libgif-dev libsdl2-dev"
+test_packages="libgtest-dev libgmock-dev xvfb xauth"
+case $need in
+  build) packages="$build_packages" ;;
+  test) packages="$build_packages $test_packages" ;;
+  *)
+    echo "usage: scripts/setup.sh build|test [EXTRA-PACKAGE...]" >&2
+    exit 2
+    ;;
+esac
+packages="$packages $*"
+
+if [ "${VUK_SETUP:-}" = no ]; then exit 0; fi
+
+if ! command -v dpkg-query >/dev/null 2>&1 || ! command -v apt-get >/dev/null 2>&1; then
+  # Without apt the packages cannot be checked; with a compiler and cmake
+  # the build may well work, so only a machine without them is stopped.
+  if command -v cmake >/dev/null 2>&1 && command -v c++ >/dev/null 2>&1; then exit 0; fi
+  echo "setup: this machine has no apt-get; install these (Debian names, with the same libraries' -dev packages elsewhere): $packages" >&2
+  exit 1
+fi
+
+missing=""
+for package in $packages; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+    missing="$missing $package"
+  fi
+done
+[ -z "$missing" ] && exit 0
+
+if [ "$(id -u)" = 0 ]; then
+  as_root=""
+elif command -v sudo >/dev/null 2>&1; then
+  as_root="sudo"
+else
+  echo "setup: missing packages; as root, run: apt-get install$missing" >&2
+  exit 1
+fi
+
+echo "setup: installing$missing${as_root:+ (through sudo)}"
+# A fresh machine may have no package lists yet; a failed update (offline,
+# a mirror down) still leaves the install to try with what it has.
+$as_root env DEBIAN_FRONTEND=noninteractive apt-get update -qq || echo "setup: apt-get update failed; trying the install anyway" >&2
+# shellcheck disable=SC2086
+$as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing
