@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# CI: VUK installed as users get it, used from there headless.
+#
+#   scripts/check-install.sh install [BUILD]   make install DESTDIR=scratch
+#   scripts/check-install.sh package           make package, dpkg -x into a
+#                                              scratch root
+#
+# In the installed tree: vuk --version, vuk import-examples without a folder
+# (it must find share/vuk/examples), vuk run of an example (its screen must
+# be the one checked in), and vukmenu driven by a key script starting a
+# program, which it finds beside itself, and coming back.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+how=${1:?usage: scripts/check-install.sh install|package [BUILD]}
+build=${2:-build}
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+root=$scratch/root
+
+case $how in
+  install)
+    make --no-print-directory install BUILD="$build" DESTDIR="$root" PREFIX=/usr/local >/dev/null
+    prefix=$root/usr/local
+    ;;
+  package)
+    make --no-print-directory package >/dev/null
+    deb=$(ls build-package/vuk_*.deb | tail -n 1)
+    dpkg-deb -I "$deb" | grep -E '^ (Depends|Recommends):'
+    dpkg -x "$deb" "$root"
+    prefix=$root/usr
+    ;;
+  *)
+    echo "usage: scripts/check-install.sh install|package [BUILD]" >&2
+    exit 2
+    ;;
+esac
+bin=$prefix/bin
+
+fail() {
+  echo "check-install ($how): $*" >&2
+  exit 1
+}
+
+for file in bin/vuk bin/vukrun bin/vukmenu bin/vukmenu1 bin/vukspred share/man/man1/vuk.1 \
+  share/applications/vuk.desktop share/icons/hicolor/256x256/apps/vuk.png \
+  share/doc/vuk/language.md share/doc/vuk/desktop.md share/vuk/examples/hello.vuk; do
+  [ -e "$prefix/$file" ] || fail "$file is not installed"
+done
+if [ -e "$build/bin/vuk-window.so" ] || [ "$how" = package ]; then
+  [ -e "$bin/vuk-window.so" ] || fail "the window module is not installed"
+fi
+
+# A clean environment, headless, a fresh image, run from elsewhere.
+run() {
+  (cd "$scratch" && env -i PATH=/usr/bin:/bin HOME="$scratch" VUK_DISPLAY=none \
+    VUK_RAM="$scratch/ram.img" "$@")
+}
+
+run "$bin/vuk" --version | grep -q '^vuk ' || fail "vuk --version"
+run "$bin/vuk" import-examples | tail -n 1 | grep -q ' 10 imported' ||
+  fail "vuk import-examples did not find the installed examples"
+
+run VUK_KEYS="$PWD/examples/hello.keys" VUK_SCREEN_TEXT="$scratch/hello.txt" \
+  "$bin/vuk" run "$prefix/share/vuk/examples/hello.vuk" >/dev/null
+cmp -s "$scratch/hello.txt" examples/hello.screen.txt || fail "vuk run hello.vuk: another screen"
+
+# The shell starts COUNTER (the second program), which ends at once and
+# starts the shell again; Escape leaves it. COUNTER's save zone shows it ran.
+printf 'wait 500\ntap DOWN\nwait 300\ntap EXE\nwait 1500\ntap ESC\n' >"$scratch/menu.keys"
+run VUK_KEYS="$scratch/menu.keys" VUK_TIMEOUT_MS=20000 "$bin/vukmenu" >/dev/null ||
+  fail "vukmenu with a key script"
+run "$bin/vuk" ls | grep -q '~COUNTER .*vuksave' || fail "vukmenu did not start COUNTER"
+
+echo "check-install ($how): installed under $prefix, used from there: fine"
