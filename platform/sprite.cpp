@@ -83,8 +83,7 @@ struct StripPlan {
 // A row whose three bytes and the byte below them lie inside the plane is
 // written as one 32-bit word a plane (bytes index - 3 .. index,
 // little-endian, so bit 31 is the leftmost column of byte index; byte
-// index - 3 gets an empty mask and keeps its value). `at` points at byte
-// index - 3 of plane 0; the other planes follow at plane_bytes apart.
+// index - 3 gets an empty mask and keeps its value). `at` is index - 3.
 template <bool cover>
 inline void plane_word_put(uint8_t* at, uint32_t keep, uint32_t bits) {
     uint32_t word;
@@ -94,11 +93,11 @@ inline void plane_word_put(uint8_t* at, uint32_t keep, uint32_t bits) {
 }
 
 template <bool cover>
-inline void row_put_word(uint8_t* at, uint32_t m, uint32_t a, uint32_t b) {
+inline void row_put_word(int at, uint32_t m, uint32_t a, uint32_t b) {
     const uint32_t keep = ~(m | a | b);
-    plane_word_put<cover>(at, keep, (a | b) & ~m);
-    plane_word_put<cover>(at + plane_bytes, keep, a);
-    plane_word_put<cover>(at + 2 * plane_bytes, keep, b);
+    plane_word_put<cover>(&display_planes[0][at], keep, (a | b) & ~m);
+    plane_word_put<cover>(&display_planes[1][at], keep, a);
+    plane_word_put<cover>(&display_planes[2][at], keep, b);
 }
 
 // One row's M, A and B, its columns kept and placed for the word at
@@ -135,7 +134,6 @@ inline void row_bits(const uint8_t* data, uint32_t columns, int word_shift, uint
 // again on every row. `all_columns`: no column of the strip is cut off.
 template <bool wide, bool cover, bool all_columns>
 void strip_draw(const uint8_t* rows, const StripPlan& plan) {
-    static_assert(&display_planes[1][0] - &display_planes[0][0] == plane_bytes);
     constexpr int row_bytes = wide ? wide_row_bytes : narrow_row_bytes;
     constexpr int row_step = screen_width / 8;    // plane bytes from one row to the next
     const int word_shift = 16 - (plan.left & 7);  // 9..16 also for negative left
@@ -161,7 +159,7 @@ void strip_draw(const uint8_t* rows, const StripPlan& plan) {
         }
     };
     for (int r = first; r < fast_from; ++r) edge_row(r);
-    uint8_t* at = &display_planes[0][index0 - row_step * (fast_from - first) - 3];
+    int at = index0 - row_step * (fast_from - first) - 3;
     const uint8_t* data = rows + fast_from * row_bytes;
     for (int r = fast_from; r < fast_to; ++r, data += row_bytes, at -= row_step) {
         row_bits<wide, all_columns>(data, columns, word_shift, &m, &a, &b);
