@@ -25,7 +25,7 @@ configure:
 
 # The five programs, the window module and the manual pages only.
 programs: configure
-	cmake --build $(BUILD) -j $(JOBS) --target vuk_programs
+	cmake --build $(BUILD) -j $(JOBS) --target vuk_binaries
 
 # Everything: the programs, every test and the benchmarks, then every test.
 test:
@@ -47,7 +47,7 @@ bench: configure
 # what the last install from $(BUILD) put in place.
 install: configure
 	cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
-	cmake --build $(BUILD) -j $(JOBS) --target vuk_programs
+	cmake --build $(BUILD) -j $(JOBS) --target vuk_binaries
 	DESTDIR=$(DESTDIR) cmake --install $(BUILD)
 
 uninstall:
@@ -58,7 +58,7 @@ uninstall:
 package:
 	@test -f $(PACKAGE_BUILD)/CMakeCache.txt || cmake -S . -B $(PACKAGE_BUILD) $(GENERATOR) \
 		-DCMAKE_INSTALL_PREFIX=/usr -DVUK_TESTS=OFF
-	cmake --build $(PACKAGE_BUILD) -j $(JOBS) --target vuk_programs
+	cmake --build $(PACKAGE_BUILD) -j $(JOBS) --target vuk_binaries
 	cd $(PACKAGE_BUILD) && cpack -G DEB
 
 # The README's pictures and the icon, made again from the programs.
@@ -77,7 +77,7 @@ fuzz:
 	@scripts/fuzz.sh $(FUZZ_BUILD) $${FUZZ_SECONDS:-60}
 
 format:
-	find platform lang interp runner shell spredit host tools tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
+	find platform lang interp runner shell spredit programs host tools tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(PACKAGE_BUILD)

@@ -42,9 +42,9 @@ endforeach()
 add_custom_target(vuk_man ALL DEPENDS ${vuk_man_stamps})
 
 # `make` builds these alone; `make test` builds everything.
-add_custom_target(vuk_programs DEPENDS ${vuk_program_targets} vuk_man)
+add_custom_target(vuk_binaries DEPENDS ${vuk_program_targets} vuk_man)
 if(TARGET vuk_window)
-  add_dependencies(vuk_programs vuk_window)
+  add_dependencies(vuk_binaries vuk_window)
 endif()
 
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DATADIR}/vuk/examples

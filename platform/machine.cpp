@@ -96,10 +96,16 @@ void machine_tick() {
     in_tick = false;
 }
 
+bool machine_in_tick() {
+    return in_tick;
+}
+
 void machine_refresh_interrupt_set(int number) {
     refresh_interrupt = number;
 }
 
-bool machine_in_tick() {
-    return in_tick;
+void machine_reset() {
+    for (InterruptHandler& handler : vectors) handler = nullptr;
+    in_tick = false;
+    refresh_interrupt = 0x53;
 }

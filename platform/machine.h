@@ -7,6 +7,9 @@
 // test may fill in with its own stand-ins. The defaults hold no key, keep no
 // time, print nothing and leave the process with std::exit.
 //
+// The library's parts run one way: machine (this file, which names none of
+// the others), then keys, then hooks, then the display; reset.h above them.
+//
 // RAM: the whole 1 MiB of the machine is `machine_ram`, indexed by 20-bit
 // linear address. Low memory keeps the handheld's places:
 //
@@ -104,14 +107,15 @@ void interrupt_raise(int number);
 // The periodic interrupts: the host calls this about 18.2 times a second of
 // real or virtual time, at a safe point. It raises the timer tick (0x1C) and
 // the display refresh interrupt (2 or 0x53, whichever `grey_mode` chose).
-// The platform's parts run one way: machine, then keys, then hooks, then
-// the display, so this file names none of them.
 // Calls made while a tick runs do not nest.
 void machine_tick();
 bool machine_in_tick();
 // The display refresh interrupt that `machine_tick` raises: the display
 // (platform/display.h) sets it when it chooses one; 0x53 until then.
 void machine_refresh_interrupt_set(int number);
+// The interrupt vectors emptied, no tick running, the refresh interrupt
+// back to 0x53 (platform/reset.h puts the whole library back).
+void machine_reset();
 
 // Little-endian access to the RAM image; addresses wrap inside 1 MiB.
 inline uint8_t ram_byte(uint32_t linear) {
