@@ -13,8 +13,9 @@
 #   first paragraph            its first sentence is the page's one-line NAME
 #   heading:                   a line at the left ending with ':' starts a subsection
 #     ITEM   what it does      an indented line with a gap of two or more
-#                              spaces is a tagged paragraph; deeper indented
-#                              lines go on with the item's text
+#                              spaces is a tagged paragraph (so is one whose
+#                              text starts in the list's text column); deeper
+#                              indented lines go on with the item's text
 #     other indented lines     kept as they are (examples)
 #   anything else              running text
 set -eu
@@ -98,11 +99,20 @@ END {
       print esc(text); continue
     }
     if (item_indent >= 0 && indent > item_indent) { print esc(text); continue }
+    split_at = 0
     if (match(text, /   *[^ ]/)) {
+      split_at = RSTART + RLENGTH - 1
+    } else if (indent == item_indent && column > indent + 1 &&
+               substr(line, column - 1, 1) == " " && substr(line, column, 1) != " ") {
+      # An item of the same list whose tag reaches the text column.
+      split_at = column - indent
+    }
+    if (split_at > 0) {
       flush_example()
-      item = substr(text, 1, RSTART - 1); rest = substr(text, RSTART + RLENGTH - 1)
+      item = substr(text, 1, split_at - 1); sub(/ +$/, "", item)
+      rest = substr(text, split_at)
       print ".TP"; print ".B " esc(item); print esc(rest)
-      item_indent = indent
+      item_indent = indent; column = indent + split_at
       continue
     }
     if (!in_example) { print ".nf"; in_example = 1 }
