@@ -46,7 +46,8 @@ bench: configure
 # PREFIX (default /usr/local) and DESTDIR as usual; `make uninstall` removes
 # what the last install from $(BUILD) put in place.
 install: configure
-	cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
+	@grep -qx 'CMAKE_INSTALL_PREFIX:PATH=$(PREFIX)' $(BUILD)/CMakeCache.txt || \
+		cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
 	cmake --build $(BUILD) -j $(JOBS) --target vuk_binaries
 	DESTDIR=$(DESTDIR) cmake --install $(BUILD)
 

@@ -49,7 +49,7 @@ endif()
 
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DATADIR}/vuk/examples
         FILES_MATCHING PATTERN "*.vuk" PATTERN "README.md")
-file(GLOB vuk_docs ${PROJECT_SOURCE_DIR}/docs/*.md)
+file(GLOB vuk_docs ${PROJECT_SOURCE_DIR}/docs/*.md ${PROJECT_SOURCE_DIR}/docs/*.png)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${vuk_docs} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/pictures DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/data/vuk.desktop
