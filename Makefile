@@ -1,5 +1,5 @@
 # Thin wrapper over CMake. `make` builds the programs into build/bin/;
-# `make run` and `make test` first install what the machine lacks
+# `make`, `make run` and `make test` first install what the machine lacks
 # (scripts/setup.sh; VUK_SETUP=no skips that).
 BUILD ?= build
 ASAN_BUILD ?= build-asan
@@ -13,7 +13,9 @@ GENERATOR = $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 .PHONY: all programs configure setup test run bench asan fuzz format clean \
 	install uninstall package pictures
 
-all: programs
+all:
+	@scripts/setup.sh build
+	@$(MAKE) --no-print-directory programs
 
 # What the build needs and the machine lacks (`make run` and `make test` do
 # this first themselves).

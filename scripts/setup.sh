@@ -27,7 +27,7 @@ case $need in
     exit 2
     ;;
 esac
-packages="$packages $*"
+packages="$packages${*:+ $*}"
 
 if [ "${VUK_SETUP:-}" = no ]; then exit 0; fi
 
