@@ -72,4 +72,25 @@ run VUK_KEYS="$scratch/menu.keys" VUK_TIMEOUT_MS=20000 "$bin/vukmenu" >/dev/null
   fail "vukmenu with a key script"
 run "$bin/vuk" ls | grep -q '~COUNTER .*vuksave' || fail "vukmenu did not start COUNTER"
 
+# The desktop entry: valid, and its command opens the shell in a window (on
+# an Xvfb of its own, when there is one).
+entry=$prefix/share/applications/vuk.desktop
+if command -v desktop-file-validate >/dev/null; then
+  desktop-file-validate "$entry" || fail "vuk.desktop is not valid"
+fi
+command=$(sed -n 's/^Exec=//p' "$entry")
+if [ -e "$bin/vuk-window.so" ] && command -v Xvfb >/dev/null; then
+  exec 3< <(Xvfb -displayfd 1 -nolisten tcp 2>/dev/null)
+  server=$!
+  read -r -t 20 display <&3 || fail "Xvfb did not start"
+  printf 'wait 500\ntap ESC\n' >"$scratch/esc.keys"
+  status=0
+  run PATH="$bin:/usr/bin:/bin" DISPLAY=":$display" VUK_KEYS="$scratch/esc.keys" \
+    VUK_SCREEN_TEXT="$scratch/entry.txt" sh -c "$command" >/dev/null 2>"$scratch/entry.err" ||
+    status=$?
+  kill "$server"
+  [ "$status" = 0 ] || fail "the desktop entry's '$command' ended with $status: $(cat "$scratch/entry.err")"
+  [ -s "$scratch/entry.txt" ] || fail "the desktop entry's shell showed nothing"
+fi
+
 echo "check-install ($how): installed under $prefix, used from there: fine"
