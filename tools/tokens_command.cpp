@@ -112,10 +112,11 @@ bool is_file(const std::string& path) {
     return path == "-" || stat(path.c_str(), &info) == 0;
 }
 
-// The text of zone `name` in the image; false after a message.
-bool zone_text(const std::string& name, std::string* text) {
-    if (!tool_name_ok(name)) return false;
-    if (!tool_image_open()) return false;
+// The text of zone `name` in the image: TOOL_DONE, or the status after a
+// message.
+int zone_text(const std::string& name, std::string* text) {
+    if (!tool_name_ok(name)) return TOOL_REFUSED;
+    if (!tool_image_open()) return TOOL_BAD_IMAGE;
     ZoneDesc desc;
     bool found = zone_find(text_type, name.c_str(), &desc) >= 0;
     if (found) {
@@ -125,9 +126,9 @@ bool zone_text(const std::string& name, std::string* text) {
     }
     tool_image_close();
     if (!found) {
-        tool_fail(TOOL_REFUSED, "no file or zone %s", zone_text_printable(name).c_str());
+        return tool_fail(TOOL_REFUSED, "no file or zone %s", zone_text_printable(name).c_str());
     }
-    return found;
+    return TOOL_DONE;
 }
 
 }  // namespace
@@ -203,7 +204,8 @@ int tool_tokens(int argc, char** argv) {
                              label.c_str(), zone_data_max_bytes);
         }
     } else {
-        if (!zone_text(source_arg, &source)) return TOOL_REFUSED;
+        int status = zone_text(source_arg, &source);
+        if (status != TOOL_DONE) return status;
         label = zone_text_printable(source_arg);
     }
     FrontEndCheck check = front_end_check(source, label, lines_added, print_listing);
