@@ -128,8 +128,8 @@ LastFunction last_function(const DiagnosticError& e, uint16_t before) {
 
 bool has_bom_at(const uint8_t* text, uint32_t length, uint32_t pos) {
     // The tokenizer reads the middle byte 187 as the calculator's "|".
-    return pos + 2 < length && text[pos] == 0xEF && (text[pos + 1] == 0xBB || text[pos + 1] == '|') &&
-           text[pos + 2] == 0xBF;
+    return pos + 2 < length && text[pos] == 0xEF &&
+           (text[pos + 1] == 0xBB || text[pos + 1] == '|') && text[pos + 2] == 0xBF;
 }
 
 std::string bom_hint(const DiagnosticError& e, const FaultLine& f) {
@@ -268,8 +268,8 @@ std::string diagnostic_text(const DiagnosticError& error, const char* file, int 
         std::string number = std::to_string(file_line(error.line, lines_added));
         std::string shown_line;
         for (char c : f.text) shown_line += shown(static_cast<uint8_t>(c));
-        out += " " + std::string(number.size() < 4 ? 4 - number.size() : 0, ' ') + number +
-               " | " + shown_line + "\n";
+        out += " " + std::string(number.size() < 4 ? 4 - number.size() : 0, ' ') + number + " | " +
+               shown_line + "\n";
         if (f.at != std::string::npos) {
             out += " " + std::string(number.size() < 4 ? 4 : number.size(), ' ') + " | " +
                    std::string(f.at, ' ') + "^\n";

@@ -282,6 +282,5 @@ void index_functions(uint16_t length) {
 }
 
 TokenizerTables tokenizer_tables() {
-    return {&function_names, &int_names,    &bitmap_names,
-            &string_names,   &sprite_names, &array_names};
+    return {&function_names, &int_names, &bitmap_names, &string_names, &sprite_names, &array_names};
 }

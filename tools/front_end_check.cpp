@@ -57,7 +57,8 @@ void child_hooks() {
 
 bool zone_make(const char* name, const std::string& data) {
     uint32_t size = static_cast<uint32_t>(data.size()) + zone_overhead_type1;
-    if (size > 65535 || zone_change(text_type, name, static_cast<uint16_t>(size), ZONE_CREATE) != 0) {
+    if (size > 65535 ||
+        zone_change(text_type, name, static_cast<uint16_t>(size), ZONE_CREATE) != 0) {
         return false;
     }
     ZoneDesc desc;
@@ -98,8 +99,8 @@ bool zone_make(const char* name, const std::string& data) {
 
 }  // namespace
 
-FrontEndCheck front_end_check(const std::string& source, const std::string& file,
-                              int lines_added, void (*listing)(int)) {
+FrontEndCheck front_end_check(const std::string& source, const std::string& file, int lines_added,
+                              void (*listing)(int)) {
     FrontEndCheck check;
     int fds[2];
     if (pipe(fds) != 0) return check;

@@ -20,5 +20,5 @@ struct FrontEndCheck {
 // leaving out `lines_added` lines in the diagnostic. A clean text also has a
 // MAIN that the run can start. `listing`, when given, runs in the child
 // after a clean tokenize (the token image and tables are there to read).
-FrontEndCheck front_end_check(const std::string& source, const std::string& file,
-                              int lines_added, void (*listing)(int lines_added) = nullptr);
+FrontEndCheck front_end_check(const std::string& source, const std::string& file, int lines_added,
+                              void (*listing)(int lines_added) = nullptr);

@@ -3,8 +3,8 @@
 #include <unistd.h>
 
 #include <cctype>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "host/input/key_map.h"
@@ -67,8 +67,8 @@ int tool_run(int argc, char** argv) {
     int status = tool_store_zone(name, source);
     if (status != TOOL_DONE) return status;
     // The diagnostic of an error names the file and counts its own lines.
-    std::string described = name + ":" + std::to_string(run_source_lines_added(text)) + ":" +
-                            tool_file_label(file);
+    std::string described =
+        name + ":" + std::to_string(run_source_lines_added(text)) + ":" + tool_file_label(file);
     setenv("VUK_SOURCE", described.c_str(), 1);
     if (args.options.count("--strict") != 0) setenv("VUK_ERROR_STATUS", "1", 1);
     std::string program = vukrun_path();

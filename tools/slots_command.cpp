@@ -90,8 +90,7 @@ int tool_slots(int argc, char** argv) {
         } else if (arg == "--set") {
             set = true;
         } else {
-            return tool_fail(TOOL_REFUSED, "unknown option '%s'",
-                             zone_text_printable(arg).c_str());
+            return tool_fail(TOOL_REFUSED, "unknown option '%s'", zone_text_printable(arg).c_str());
         }
     }
     ToolArgs args;

@@ -121,8 +121,8 @@ int zone_text(const std::string& name, std::string* text) {
     bool found = zone_find(text_type, name.c_str(), &desc) >= 0;
     if (found) {
         text->assign(desc.data_length, '\0');
-        text->resize(zone_read(&desc, reinterpret_cast<uint8_t*>(text->data()), 0,
-                               desc.data_length));
+        text->resize(
+            zone_read(&desc, reinterpret_cast<uint8_t*>(text->data()), 0, desc.data_length));
     }
     tool_image_close();
     if (!found) {
@@ -174,9 +174,9 @@ std::string token_listing(const uint8_t* image, uint32_t length, int lines_added
     out += head;
     for (int b = 0; b < tables.bitmaps->count; ++b) {
         const uint8_t* bitmap = b < bitmap_capacity ? bitmaps[b] : nullptr;
-        std::string size = bitmap == nullptr ? "undefined"
-                                              : std::to_string(bitmap[3]) + "x" +
-                                                    std::to_string(bitmap[2]);
+        std::string size = bitmap == nullptr
+                               ? "undefined"
+                               : std::to_string(bitmap[3]) + "x" + std::to_string(bitmap[2]);
         out += std::string(" ") + tables.bitmaps->names[b] + "(" + size + ")";
     }
     out += "\n";

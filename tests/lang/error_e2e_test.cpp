@@ -54,7 +54,8 @@ TEST(ErrorEndToEnd, RunTimeErrorIsTaggedOnItsLine) {
     RunResult run = run_vukrun(image, "PROG", "tap F1\n");
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("#DEND\nERROR 4: "), std::string::npos) << run.out;
-    EXPECT_NE(run.err.find("PROG:4:1: error: DEND Interpreter syntax error!"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("PROG:4:1: error: DEND Interpreter syntax error!"), std::string::npos)
+        << run.err;
     EXPECT_EQ(image.get("PROG"), "VUK:\r#FNCT MAIN\r%A=.1\rERR:#DEND\r#FEND\r");
     EXPECT_FALSE(image.has("~VUKTMP~"));
 }

@@ -15,10 +15,10 @@ namespace {
 
 struct Mistake {
     const char* what;
-    const char* text;      // the file, without a VUK: line
-    const char* where;     // the diagnostic's first line starts so
-    const char* caret;     // the caret line, as printed
-    const char* hint;      // part of the hint line ("" for none)
+    const char* text;   // the file, without a VUK: line
+    const char* where;  // the diagnostic's first line starts so
+    const char* caret;  // the caret line, as printed
+    const char* hint;   // part of the hint line ("" for none)
 };
 
 std::string first_line(const std::string& text) {
@@ -35,8 +35,9 @@ std::string line_with(const std::string& text, const std::string& start) {
 // Errors the tokenizer finds: vuk check reports them without running.
 TEST(VukCheck, FindsTheTokenizerMistakesWithTheirHints) {
     const Mistake mistakes[] = {
-        {"six letters", "#FNCT MAIN\n%COUNTER=.1\n#FEND\n", "f.vuk:2:7: error: Error during compiling!",
-         "      |       ^", "%COUNTER is read as %COUNT followed by ER"},
+        {"six letters", "#FNCT MAIN\n%COUNTER=.1\n#FEND\n",
+         "f.vuk:2:7: error: Error during compiling!", "      |       ^",
+         "%COUNTER is read as %COUNT followed by ER"},
         {"six-letter function", "#FNCT MAIN\n#FRUN UPDATE\n#FEND\n#FNCT UPDATE\n#FEND\n",
          "f.vuk:2:12: error: Error during compiling!", "      |            ^",
          "#FRUN UPDATE is read as #FRUN UPDAT followed by E"},
@@ -117,10 +118,11 @@ TEST(VukCheck, BlankingALineKeepsTheOthersInPlace) {
 // line numbers of the file (vuk run's added VUK: line left out).
 TEST(VukRunDiagnostic, RunTimeMistakesGetTheirHints) {
     const Mistake mistakes[] = {
-        {"space after an argument", "#FNCT MAIN\n%A=.1 \n#FEND\n", "f.vuk:2:6: error:   Syntax error!",
-         "      |      ^", "a space at the end of the line"},
-        {"text joined with +", "#FNCT MAIN\n%SCORE=.1\n#TEXT .10 .10 \"Score: \"+%SCORE .3\n#FEND\n",
-         "f.vuk:3:", "", "TEXT draws one part"},
+        {"space after an argument", "#FNCT MAIN\n%A=.1 \n#FEND\n",
+         "f.vuk:2:6: error:   Syntax error!", "      |      ^", "a space at the end of the line"},
+        {"text joined with +",
+         "#FNCT MAIN\n%SCORE=.1\n#TEXT .10 .10 \"Score: \"+%SCORE .3\n#FEND\n", "f.vuk:3:", "",
+         "TEXT draws one part"},
         {"| as or", "#FNCT MAIN\n%A=.1\n#IIFF %A=.1|%B=.2\n%A=.3\n#FEND\n",
          "f.vuk:3:15: error: IIFF Division by zero!", "      |               ^",
          "| is the remainder"},
@@ -136,7 +138,8 @@ TEST(VukRunDiagnostic, RunTimeMistakesGetTheirHints) {
         VukImage image;
         std::string file = image.dir.file("f.vuk");
         write_file(file, m.text);
-        RunResult r = run_program({"vuk", "run", file}, image.env({{"VUK_KEYS", image.keys("tap F6\n")}}));
+        RunResult r =
+            run_program({"vuk", "run", file}, image.env({{"VUK_KEYS", image.keys("tap F6\n")}}));
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(first_line(r.err).rfind(file.substr(0, file.size() - 5) + m.where, 0), 0u)
             << r.err;
@@ -166,8 +169,9 @@ TEST(VukRunDiagnostic, ErrorStatusIsZeroUnlessAskedFor) {
     EXPECT_EQ(run_program({"vukrun", "BAD"}, env({{"VUK_ERROR_STATUS", "0"}})).status, 0);
     EXPECT_EQ(run_program({"vuk", "run", good, "--strict"}, env({})).status, 0);
     // The report's question answered or not: the status follows the report.
-    RunResult fatal = run_program({"vukrun", "NOPE"},
-                                  env({{"VUK_ERROR_STATUS", "1"}, {"VUK_KEYS", image.keys("tap ESC\n")}}));
+    RunResult fatal =
+        run_program({"vukrun", "NOPE"},
+                    env({{"VUK_ERROR_STATUS", "1"}, {"VUK_KEYS", image.keys("tap ESC\n")}}));
     EXPECT_EQ(fatal.status, 4) << fatal.err;
     // The save slot written before the error is kept.
     RunResult slots = run_program({"vuk", "slots", "BAD"}, image.env());
@@ -177,8 +181,10 @@ TEST(VukRunDiagnostic, ErrorStatusIsZeroUnlessAskedFor) {
 TEST(VukRunDiagnostic, VukrunOnAZoneNamesTheZone) {
     VukImage image;
     ASSERT_TRUE(image.put("PROG", "VUK:\r#FNCT MAIN\r%COUNTER=.1\r#FEND\r"));
-    RunResult r = run_program({"vukrun", "PROG"}, image.env({{"VUK_KEYS", image.keys("tap F6\n")}}));
-    EXPECT_EQ(first_line(r.err), "PROG:3:7: error: Error during compiling! It may be some extra space.");
+    RunResult r =
+        run_program({"vukrun", "PROG"}, image.env({{"VUK_KEYS", image.keys("tap F6\n")}}));
+    EXPECT_EQ(first_line(r.err),
+              "PROG:3:7: error: Error during compiling! It may be some extra space.");
     EXPECT_EQ(line_with(r.err, "    3 |"), "    3 | %COUNTER=.1");
     // A VUK_SOURCE for another zone is not taken.
     r = run_program({"vukrun", "PROG"}, image.env({{"VUK_KEYS", image.keys("tap F6\n")},
@@ -202,7 +208,8 @@ TEST(TextInAndOut, ByteOrderMarkIsLeftOut) {
     write_file(file, "\xEF\xBB\xBFVUK:\n#FNCT MAIN\n#FEND\n");
     ASSERT_EQ(run_program({"vuk", "put", "RAW", file, "--raw"}, image.env()).status, 0);
     r = run_program({"vukrun", "RAW"}, image.env({{"VUK_KEYS", image.keys("tap F6\n")}}));
-    EXPECT_EQ(first_line(r.err), "RAW:1:5: error: Error during compiling! It may be some extra space.");
+    EXPECT_EQ(first_line(r.err),
+              "RAW:1:5: error: Error during compiling! It may be some extra space.");
     EXPECT_NE(line_with(r.err, "hint: ").find("byte order mark"), std::string::npos) << r.err;
 }
 
@@ -217,7 +224,8 @@ TEST(TextInAndOut, GetThenPutKeepsTheProgram) {
     ASSERT_EQ(before.status, 0) << before.err;
     std::string file = image.dir.file("prog.vuk");
     ASSERT_EQ(run_program({"vuk", "get", "PROG", file}, image.env()).status, 0);
-    EXPECT_EQ(read_file(file), "VUK:\n\n#FNCT MAIN\n\n%A=.1\n\n#IIFF %A=.2\n\n\n#WRTE .0 .9\n#FEND\n");
+    EXPECT_EQ(read_file(file),
+              "VUK:\n\n#FNCT MAIN\n\n%A=.1\n\n#IIFF %A=.2\n\n\n#WRTE .0 .9\n#FEND\n");
     ASSERT_EQ(run_program({"vuk", "put", "PROG", file}, image.env()).status, 0);
     RunResult after = run_program({"vuk", "tokens", "PROG"}, image.env());
     EXPECT_EQ(after.out, before.out);
@@ -248,10 +256,14 @@ TEST(VukSlots, ShowsAndSetsTheSaveSlots) {
     EXPECT_NE(image.ls().find("~KEEP"), std::string::npos);
     EXPECT_NE(image.ls().find("vuksave"), std::string::npos);
     const std::vector<std::vector<std::string>> refused = {
-        {"slots", "KEEP", "--set", "33", "1"},     {"slots", "KEEP", "--set", "-1", "1"},
-        {"slots", "KEEP", "--set", "0", "32768"},  {"slots", "KEEP", "--set", "0", "1x"},
-        {"slots", "KEEP", "--set", "0"},           {"slots", "KEEP", "0"},
-        {"slots", "KEEP", "--bad"},                {"slots"},
+        {"slots", "KEEP", "--set", "33", "1"},
+        {"slots", "KEEP", "--set", "-1", "1"},
+        {"slots", "KEEP", "--set", "0", "32768"},
+        {"slots", "KEEP", "--set", "0", "1x"},
+        {"slots", "KEEP", "--set", "0"},
+        {"slots", "KEEP", "0"},
+        {"slots", "KEEP", "--bad"},
+        {"slots"},
     };
     for (const auto& args : refused) {
         std::vector<std::string> argv = {"vuk"};
