@@ -253,7 +253,17 @@ std::string diagnostic_hint(const DiagnosticError& error) {
     return hint_with_lines(error, 0);
 }
 
-std::string diagnostic_text(const DiagnosticError& error, const char* file, int lines_added) {
+std::string diagnostic_text(const DiagnosticError& reported, const char* file, int lines_added) {
+    // A line that is not in the file (the added VUK: line, where a missing
+    // #DEND is reported) gives way to the line of the fault.
+    DiagnosticError error = reported;
+    if (error.line != 0 && error.line <= lines_added && error.pos != SOURCE_POS_NONE &&
+        error.text != nullptr) {
+        uint32_t line = 1;
+        for (uint32_t i = 0; i < error.pos && i < error.length; ++i)
+            line += is_line_end(error.text[i]);
+        error.line = static_cast<uint16_t>(line > 65535 ? 65535 : line);
+    }
     FaultLine f = fault_line(error);
     std::string where = file;
     if (error.line != 0) {

@@ -49,6 +49,10 @@ TEST(VukCheck, FindsTheTokenizerMistakesWithTheirHints) {
          "f.vuk:2:2: error: % Bad int name! Up to 5 letters only.", "      |  ^", "in capitals"},
         {"open string", "#FNCT MAIN\n#TEXT .1 .1 \"HI .3\n#FEND\n",
          "f.vuk:2:19: error: Missing quotation mark (\")", "      |                   ^", ""},
+        {"no DEND (reported on the VUK: line, shown where the section ends)",
+         "#FNCT MAIN\n#FEND\n#DATA\n#BITM [A 8\n0000000000000000\n0000000000000000\n"
+         "0000000000000000\n",
+         "f.vuk:7:17: error: DATA out of file! Probably no #DEND", "", ""},
         {"bad bitmap", "#FNCT MAIN\n#FEND\n#DATA\n#BITM SHIP 8\n#DEND\n",
          "f.vuk:4:7: error: BITM bmp name has to start with '[' char.", "      |       ^", ""},
     };
@@ -62,7 +66,9 @@ TEST(VukCheck, FindsTheTokenizerMistakesWithTheirHints) {
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(first_line(r.err).rfind(file.substr(0, file.size() - 5) + m.where, 0), 0u)
             << r.err;
-        EXPECT_EQ(line_with(r.err, "      |"), m.caret) << r.err;
+        if (m.caret[0] != '\0') {
+            EXPECT_EQ(line_with(r.err, "      |"), m.caret) << r.err;
+        }
         std::string hint = line_with(r.err, "hint: ");
         if (m.hint[0] == '\0') {
             EXPECT_EQ(hint, "") << r.err;
