@@ -19,8 +19,8 @@ RunResult tokens_of(const VukImage& image, const std::string& text) {
     return run_program({"vuk", "tokens", file}, image.env());
 }
 
-// What the tokenizer writes for each kind of element, read back as names,
-// keywords and numbers; the line numbers are those of the file.
+// The listing of a file, with the line numbers of the file (the tokenizer's
+// own golden listings are in tests/lang/token_listing_test.cpp).
 TEST(VukTokens, GoldenListings) {
     struct Case {
         const char* what;
@@ -28,27 +28,6 @@ TEST(VukTokens, GoldenListings) {
         const char* listing;
     };
     const Case cases[] = {
-        {"names, numbers, fields and a call",
-         "#FNCT MAIN\n%COUNT=.5\n$S=\"A B\"+%COUNT\n^HERO.DX=.-3\n@T(.1)=.40000\n#FRUN MOVE\n"
-         "#FEND\n#FNCT MOVE\n#TEXT .10 .10 $S .3\n#FEND\n",
-         "  pos  line  statement\n"
-         "    1     1  #FNCT MAIN\n"
-         "    5     2  %COUNT=5\n"
-         "   11     3  $S=\"A B\"+%COUNT\n"
-         "   23     4  ^HERO.DX=-3\n"
-         "   33     5  @T(1)=-25536\n"
-         "   47     6  #FRUN MOVE\n"
-         "   51     7  #FEND\n"
-         "   54     8  #FNCT MOVE\n"
-         "   58     9  #TEXT 10 10 $S 3\n"
-         "   74    10  #FEND\n"
-         "\n"
-         "functions   2 of 100 MAIN@5 MOVE@58\n"
-         "integers    1 of 100 COUNT\n"
-         "strings     1 of 10 S\n"
-         "arrays      1 of 20 T\n"
-         "sprites     1 of 50 HERO\n"
-         "bitmaps     0 of 50\n"},
         {"a DATA section leaves only line ends; its bitmaps are listed",
          "VUK:\n#FNCT MAIN\n#DBMP [SHIP .0 .0\n#DBMP [NONE .8 .0\n#FEND\n#DATA\n#BITM [SHIP 8\n"
          "FF00FF00FF00FF00\n00000000000000FF\n0000000000000000\n#DEND\n",
