@@ -42,6 +42,50 @@ char shown(uint8_t c) {
     return c >= 32 && c < 127 ? static_cast<char>(c) : '?';
 }
 
+// Whether text is well-formed UTF-8 (no overlong forms, no surrogates) and
+// holds no C1 control character.
+bool is_utf8(const std::string& text) {
+    size_t i = 0;
+    while (i < text.size()) {
+        uint8_t c = static_cast<uint8_t>(text[i]);
+        size_t extra = 0;
+        if (c >= 0xC2 && c < 0xE0) {
+            extra = 1;
+        } else if (c >= 0xE0 && c < 0xF0) {
+            extra = 2;
+        } else if (c >= 0xF0 && c < 0xF5) {
+            extra = 3;
+        } else if (c >= 0x80) {
+            return false;
+        }
+        if (i + extra >= text.size() && extra > 0) return false;
+        for (size_t k = 1; k <= extra; ++k) {
+            if ((static_cast<uint8_t>(text[i + k]) & 0xC0) != 0x80) return false;
+        }
+        uint8_t next = extra > 0 ? static_cast<uint8_t>(text[i + 1]) : 0;
+        if ((c == 0xC2 && next < 0xA0) || (c == 0xE0 && next < 0xA0) ||
+            (c == 0xED && next >= 0xA0) || (c == 0xF0 && next < 0x90) ||
+            (c == 0xF4 && next >= 0x90)) {
+            return false;
+        }
+        i += extra + 1;
+    }
+    return true;
+}
+
+// The file name as editors need it: a UTF-8 name stays as it is, but for
+// its control characters; any other byte that is not printable ASCII
+// shows as '?'.
+std::string shown_name(const std::string& name) {
+    bool utf8 = is_utf8(name);
+    std::string out;
+    for (char ch : name) {
+        uint8_t c = static_cast<uint8_t>(ch);
+        out += utf8 && c >= 0x80 ? ch : shown(c);
+    }
+    return out;
+}
+
 bool is_name_byte(uint8_t c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z');
 }
@@ -297,7 +341,7 @@ void diagnostic_emit(uint16_t line, uint32_t pos, const char* first, const char*
     std::snprintf(diagnostic_last.second, sizeof diagnostic_last.second, "%s", second);
     std::string name = source_file;
     if (name.empty()) name.assign(source_name, strnlen(source_name, sizeof source_name - 1));
-    for (char& c : name) c = shown(static_cast<uint8_t>(c));
+    name = shown_name(name);
     DiagnosticError error;
     error.text = source_text;
     error.length = source_text != nullptr ? source_length : 0;

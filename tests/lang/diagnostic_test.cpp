@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "platform/machine.h"
+
 namespace {
 
 DiagnosticError error_in(const std::string& text, uint16_t line, uint32_t pos, const char* first,
@@ -113,6 +115,38 @@ TEST(Diagnostic, PicksTheHintOfTheMistake) {
             EXPECT_EQ(hint.rfind(c.hint, 0), 0u) << hint;
         }
     }
+}
+
+TEST(Diagnostic, NamesTheFileWithoutControls) {
+    DiagnosticError e;
+    e.first = "X";
+    struct Case {
+        const char* name;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"jos\xC3\xA9.vuk", "jos\xC3\xA9.vuk"},  // UTF-8 stays, for the editor
+        {"a\x1B[2Jb", "a?[2Jb"},
+        {"c\xC2\x9B"
+         "1m",
+         "c??1m"},  // a C1 control, even in UTF-8
+        {"bad\xFF", "bad?"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        diagnostic_source_set(c.name, 0);
+        std::string line;
+        static std::string* sink = nullptr;
+        sink = &line;
+        MachineHooks saved = machine;
+        machine.diagnostic = [](const char* text) {
+            if (sink->empty()) *sink = text;
+        };
+        diagnostic_emit(0, SOURCE_POS_NONE, "X", "");
+        machine = saved;
+        EXPECT_EQ(line, std::string(c.shown) + ": error: X");
+    }
+    diagnostic_source_set(nullptr, 0);
 }
 
 }  // namespace
