@@ -288,6 +288,13 @@ std::string hint_with_lines(const DiagnosticError& e, int lines_added) {
 
 }  // namespace
 
+void diagnostic_state_reset() {
+    front_end_pos = SOURCE_POS_NONE;
+    error_exit_status = 0;
+    diagnostic_last = {};
+    diagnostic_source_set(nullptr, 0);
+}
+
 void diagnostic_source_set(const char* file, int lines_added) {
     source_file = file != nullptr ? file : "";
     source_lines_added = source_file.empty() || lines_added < 0 ? 0 : lines_added;

@@ -55,6 +55,10 @@ std::string diagnostic_text(const DiagnosticError& error, const char* file, int 
 // The hint for a common mistake, or an empty text.
 std::string diagnostic_hint(const DiagnosticError& error);
 
+// Everything above as a fresh process has it (a program started in the
+// same process begins afresh).
+void diagnostic_state_reset();
+
 // Builds the diagnostic for an error of this run (source_text, the name set
 // by diagnostic_source_set or source_name) and hands it to the host line by
 // line.

@@ -279,6 +279,11 @@ int read_name(uint32_t pos, char* buffer, int max) {
     return count;
 }
 
+void tokenizer_reset() {
+    function_names = {};
+    for (const NameKind& kind : name_kinds) *kind.table = {};
+}
+
 void tokenize(uint16_t length, uint16_t* length_written) {
     uint32_t end = length < source_length ? length : source_length;
     tables_init();
