@@ -228,13 +228,13 @@ TEST(WindowModule, MissingModule) {
         {{"VUK_DISPLAY", "window"}, {"DISPLAY", ":9999"}, {"VUK_RAM", dir.file("ram.img")}});
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.out, "");
-    std::string line = have_window ? "vuk: cannot open a window: the window module " +
-                                         dir.path + "/vuk-window.so is missing\n"
+    std::string line = have_window ? "vuk: cannot open a window: the window module " + dir.path +
+                                         "/vuk-window.so is missing\n"
                                    : "vuk: this build has no window front end (SDL2)\n";
     EXPECT_EQ(result.err, line);
-    result = run_program({copy, "front"}, {{"VUK_DISPLAY", ""},
-                                           {"DISPLAY", ":9999"},
-                                           {"VUK_RAM", dir.file("ram.img")}});
+    result =
+        run_program({copy, "front"},
+                    {{"VUK_DISPLAY", ""}, {"DISPLAY", ":9999"}, {"VUK_RAM", dir.file("ram.img")}});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, "front none\n");
     EXPECT_EQ(result.err, "");

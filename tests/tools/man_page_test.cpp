@@ -88,11 +88,10 @@ TEST(ManPages, SayWhatTheHelpSays) {
     for (const char* name : {"vuk", "vukrun", "vukmenu", "vukmenu1", "vukspred"}) {
         SCOPED_TRACE(name);
         TempDir dir;
-        RunResult help = run_program({name, "--help"}, {{"VUK_RAM", dir.file("ram.img")},
-                                                        {"VUK_TIMEOUT_MS", "1000"},
-                                                        {"HOME", dir.path}});
-        bool has_help =
-            help.status == 0 && help.out.rfind(std::string("usage: ") + name, 0) == 0;
+        RunResult help = run_program(
+            {name, "--help"},
+            {{"VUK_RAM", dir.file("ram.img")}, {"VUK_TIMEOUT_MS", "1000"}, {"HOME", dir.path}});
+        bool has_help = help.status == 0 && help.out.rfind(std::string("usage: ") + name, 0) == 0;
         std::string page_path = man_dir + name + ".1";
         if (!has_help) {
             EXPECT_FALSE(file_exists(page_path)) << "a page without a --help text";
