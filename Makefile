@@ -33,8 +33,9 @@ programs: configure
 test:
 	@scripts/setup.sh test
 	@$(MAKE) --no-print-directory configure
+	@grep -q '^VUK_HAVE_GTEST:INTERNAL=ON' $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(BUILD) --output-on-failure --no-tests=error -j $(JOBS)
 
 run:
 	@scripts/setup.sh build
