@@ -41,6 +41,8 @@ namespace {
 
 const FrontEnd* module = nullptr;
 
+#ifdef VUK_HAVE_SDL
+
 // The folder of the running program (symbolic links resolved), with a
 // slash at the end; empty when it cannot be found.
 std::string program_folder() {
@@ -54,10 +56,6 @@ std::string program_folder() {
 
 bool load(std::string* error) {
     if (module != nullptr) return true;
-#ifndef VUK_HAVE_SDL
-    *error = "this build has no window front end (SDL2)";
-    return false;
-#else
     std::string path = program_folder() + window_module_file;
     if (access(path.c_str(), F_OK) != 0) {
         *error = "cannot open a window: the window module " + path + " is missing";
@@ -79,8 +77,16 @@ bool load(std::string* error) {
     // The module stays loaded to the end: SDL keeps threads and handlers.
     module = front;
     return true;
-#endif
 }
+
+#else
+
+bool load(std::string* error) {
+    *error = "this build has no window front end (SDL2)";
+    return false;
+}
+
+#endif
 
 bool proxy_open(const char* title, std::string* error) {
     return load(error) && module->open(title, error);
