@@ -48,7 +48,9 @@ bench: configure
 
 # PREFIX (default /usr/local) and DESTDIR as usual; `make uninstall` removes
 # what the last install from $(BUILD) put in place.
-install: configure
+install:
+	@scripts/setup.sh build
+	@$(MAKE) --no-print-directory configure
 	@grep -qx 'CMAKE_INSTALL_PREFIX:PATH=$(PREFIX)' $(BUILD)/CMakeCache.txt || \
 		cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
 	cmake --build $(BUILD) -j $(JOBS) --target vuk_binaries
@@ -60,6 +62,7 @@ uninstall:
 # A Debian package, vuk_VERSION_ARCH.deb in $(PACKAGE_BUILD)/, of the usual
 # build installed in /usr (no tests in that build), stripped.
 package:
+	@scripts/setup.sh build dpkg-dev
 	@test -f $(PACKAGE_BUILD)/CMakeCache.txt || cmake -S . -B $(PACKAGE_BUILD) $(GENERATOR) \
 		-DCMAKE_INSTALL_PREFIX=/usr -DVUK_TESTS=OFF
 	cmake --build $(PACKAGE_BUILD) -j $(JOBS) --target vuk_binaries
