@@ -2,10 +2,12 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "tools/examples_command.h"
 #include "tools/run_command.h"
 #include "tools/tool.h"
+#include "tools/wait_option.h"
 #include "tools/zone_commands.h"
 
 #ifndef VUK_VERSION
@@ -81,7 +83,9 @@ void tool_print_help(FILE* out) {
     std::fputs(
         "\n"
         "vuk help COMMAND or vuk COMMAND --help tells more; vuk --version.\n"
-        "Exit status: 0 done, 1 wrong use or refused, 2 the RAM image is not valid.\n",
+        "--no-wait: a command that would wait for a program holding the image gives up.\n"
+        "Exit status: 0 done, 1 wrong use or refused, 2 the RAM image is not valid,\n"
+        "4 the image is in use (--no-wait), 5 the image cannot be locked for a change.\n",
         out);
 }
 
@@ -148,5 +152,6 @@ int tool_main(int argc, char** argv) {
         tool_print_command_help(*command, stdout);
         return TOOL_DONE;
     }
-    return command->run(argc - 2, argv + 2);
+    std::vector<char*> rest = tool_wait_option(argc - 2, argv + 2);
+    return command->run(static_cast<int>(rest.size()) - 1, rest.data());
 }
