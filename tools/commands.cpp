@@ -40,12 +40,15 @@ const ToolCommand tool_commands[] = {
     {"get", tool_get, "NAME [FILE|-] [--raw]", "write the data of zone NAME to FILE or stdout",
      "CR line ends become LF unless --raw is given.\n"},
     {"rm", tool_rm, "NAME", "delete zone NAME", ""},
-    {"run", tool_run, "FILE", "store a VUK source file and run it with vukrun",
+    {"run", tool_run, "FILE [--watch]", "store a VUK source file and run it with vukrun",
      "The zone is named after the file: its base name without the extension,\n"
      "in upper case, at most 8 characters (game.vuk runs as GAME). A VUK: line\n"
      "is put in front when the file does not begin with one; line ends are\n"
      "folded as by put. Then vukrun (next to vuk) starts on the zone, in the\n"
-     "front end VUK_DISPLAY chooses; the program's save slots stay in ~NAME.\n"},
+     "front end VUK_DISPLAY chooses; the program's save slots stay in ~NAME.\n"
+     "With --watch, every save of FILE ends the run as the break key does (save\n"
+     "slots and image written back), stores the new text and runs it again;\n"
+     "Ctrl+C ends the watch.\n"},
     {"keys", tool_keys, "", "show which PC keys stand for the handheld's keys",
      "PC key, matrix position (row,column) and the key code a program reads.\n"},
     {"import-examples", tool_import_examples, "[FOLDER] [--force]",

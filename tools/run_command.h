@@ -12,5 +12,8 @@ std::string run_zone_name(const std::string& path);
 // text does not begin with one.
 std::string run_source_text(const std::string& text);
 
-int tool_run(int argc, char** argv);   // run FILE
+// The vukrun next to the running vuk.
+std::string run_vukrun_path();
+
+int tool_run(int argc, char** argv);   // run FILE, run --watch FILE
 int tool_keys(int argc, char** argv);  // keys
