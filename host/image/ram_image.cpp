@@ -36,9 +36,12 @@ constexpr int slot_limit = 19;
 constexpr size_t chunk_bytes = 16384;
 static_assert(ram_image_bytes % chunk_bytes == 0);
 
-// A `vuk` command holds the lock for milliseconds: a writer that finds one
-// holding it polls this long before it says anything or gives up.
-constexpr int quiet_polls = 50;
+// A writer that finds the lock held polls a moment before it says anything
+// or gives up: a `vuk` command holds it for milliseconds (up to a second
+// on a slow disk), a program that shares the image for as long as it saves.
+// A program that runs holds it for good, and 0.2 s still reads as at once.
+constexpr int quiet_polls_for_tool = 100;
+constexpr int quiet_polls_for_program = 20;
 constexpr long quiet_poll_ns = 10 * 1000 * 1000;
 
 struct ImageState {
@@ -299,10 +302,17 @@ bool outside_store(uint32_t at) {
 // Whether machine_ram holds the bytes of the file at the image's path; with
 // `store_only`, the bytes of the system data area may differ.
 bool matches_file(bool store_only) {
-    if (state.base_fd < 0 || replaced_since()) return false;
+    if (replaced_since()) return false;
+    // Without a file a fresh store is written at the first save, and given
+    // back untouched without one.
+    if (state.base_fd < 0 && !store_only) return false;
     uint8_t chunk[chunk_bytes];
     for (uint32_t at = 0; at < ram_image_bytes; at += chunk_bytes) {
-        if (!read_at(state.base_fd, chunk, chunk_bytes, at)) return false;
+        if (state.base_fd < 0) {
+            fresh_bytes(at, chunk, chunk_bytes);
+        } else if (!read_at(state.base_fd, chunk, chunk_bytes, at)) {
+            return false;
+        }
         if (std::memcmp(chunk, machine_ram + at, chunk_bytes) == 0) continue;
         if (!store_only) return false;
         for (uint32_t i = 0; i < chunk_bytes; ++i) {
@@ -387,20 +397,21 @@ void pause_quietly() {
     nanosleep(&pause, nullptr);
 }
 
-// Takes the flock on the open lock file. A holder that is a program (not a
-// `vuk` command) is named on standard error at once, with how to give up;
+// Takes the flock on the open lock file. When it stays held beyond the
+// quiet moment, the holder is named on standard error with how to give up;
 // without waiting allowed the call gives up instead.
 bool acquire(std::string* error) {
     int fd = state.lock_fd;
     std::string lock_path = state.path + ".lock";
-    for (int poll = 0; poll <= quiet_polls; ++poll) {
+    for (int poll = 0;; ++poll) {
         if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
         if (errno != EWOULDBLOCK && errno != EINTR) {
             return fail(error, RAM_IMAGE_NO_LOCK, lock_path + ": cannot lock: " + errno_text());
         }
         std::vector<ImageUser> users = image_users_read(fd);
         const ImageUser* holder = image_users_holder(users);
-        if (holder != nullptr && holder->name != "vuk") break;
+        bool program = holder != nullptr && holder->name != "vuk";
+        if (poll >= (program ? quiet_polls_for_program : quiet_polls_for_tool)) break;
         pause_quietly();
     }
     std::vector<ImageUser> users = image_users_read(fd);

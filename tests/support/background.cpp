@@ -103,6 +103,11 @@ bool Background::wait_for_err(const std::string& text, int timeout_ms, size_t fr
     return true;
 }
 
+void Background::drain(int ms) {
+    long end = monotonic_ms() + ms;
+    for (long left = ms; left > 0; left = end - monotonic_ms()) read_some(static_cast<int>(left));
+}
+
 void Background::type(const std::string& bytes) const {
     if (terminal >= 0 && write(terminal, bytes.data(), bytes.size()) < 0) return;
 }

@@ -31,6 +31,9 @@ struct Background {
     // `text` at or after `from`, or `timeout_ms` passes.
     bool wait_for_err(const std::string& text, int timeout_ms = 20000, size_t from = 0);
     bool wait_for_out(const std::string& text, int timeout_ms = 20000, size_t from = 0);
+    // Reads what comes for `ms` (a terminal must be read, or the program
+    // blocks once its output fills it).
+    void drain(int ms);
     // Types bytes on the terminal.
     void type(const std::string& bytes) const;
     // Whether the program still runs (collects its end if not).
