@@ -50,12 +50,12 @@ bool tool_image_open() {
 
 int tool_image_status() {
     switch (ram_image_failure()) {
-    case RAM_IMAGE_BUSY:
-        return TOOL_BUSY;
-    case RAM_IMAGE_NO_LOCK:
-        return TOOL_NO_LOCK;
-    case RAM_IMAGE_NOT_VALID:
-        break;
+        case RAM_IMAGE_BUSY:
+            return TOOL_BUSY;
+        case RAM_IMAGE_NO_LOCK:
+            return TOOL_NO_LOCK;
+        case RAM_IMAGE_NOT_VALID:
+            break;
     }
     return TOOL_BAD_IMAGE;
 }

@@ -157,8 +157,8 @@ bool set_up(Watch* watch) {
     if (watch->signals < 0 || watch->events < 0) return false;
     // The folder is watched, not the file: editors save by writing a new
     // file and renaming it over the old one.
-    return inotify_add_watch(watch->events, watch->folder.c_str(),
-                             IN_CLOSE_WRITE | IN_MOVED_TO) >= 0;
+    return inotify_add_watch(watch->events, watch->folder.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO) >=
+           0;
 }
 
 }  // namespace

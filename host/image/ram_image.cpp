@@ -141,7 +141,8 @@ const uint8_t* fresh_directory() {
     static uint8_t directory[directory_bytes] = {};
     static bool made = false;
     if (!made) {
-        for (int type = 1; type <= 16; ++type) set_slot(directory, type, ram_image_fresh_area_start);
+        for (int type = 1; type <= 16; ++type)
+            set_slot(directory, type, ram_image_fresh_area_start);
         set_slot(directory, slot_last_in_use, ram_image_fresh_area_start - 1);
         set_slot(directory, slot_copy, ram_image_fresh_area_start);
         set_slot(directory, slot_limit, ram_image_fresh_limit);
@@ -284,8 +285,7 @@ bool replaced_since() {
     struct stat base;
     if (fstat(state.base_fd, &base) != 0) return true;
     return now.st_dev != base.st_dev || now.st_ino != base.st_ino ||
-           now.st_mtim.tv_sec != base.st_mtim.tv_sec ||
-           now.st_mtim.tv_nsec != base.st_mtim.tv_nsec;
+           now.st_mtim.tv_sec != base.st_mtim.tv_sec || now.st_mtim.tv_nsec != base.st_mtim.tv_nsec;
 }
 
 // The system data area (0x40:0x00 to 0x40:0xFF): the bytes programs change

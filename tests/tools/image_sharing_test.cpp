@@ -51,7 +51,7 @@ bool lock_file_says(const ToolImage& image, const Background& program, const cha
 }
 
 std::map<std::string, std::string> background_env(const ToolImage& image,
-                                                   std::map<std::string, std::string> more = {}) {
+                                                  std::map<std::string, std::string> more = {}) {
     more["VUK_RAM"] = image.path;
     more["VUK_TIMEOUT_MS"] = "100000000";
     return more;
@@ -75,11 +75,11 @@ TEST(ImageSharing, AWriterWaitsForARunningProgramSaysSoAtOnceAndLosesNothing) {
 
     // --no-wait gives up at once, with its own status, for every writer.
     write_file(image.dir.file("x.vuk"), "x");
-    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {"put", "--no-wait", "X", image.dir.file("x.vuk")},
-             {"rm", "LOOP", "--no-wait"},
-             {"init", "--force", "--no-wait"},
-             {"run", "--no-wait", image.dir.file("x.vuk")}}) {
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"put", "--no-wait", "X", image.dir.file("x.vuk")},
+                                               {"rm", "LOOP", "--no-wait"},
+                                               {"init", "--force", "--no-wait"},
+                                               {"run", "--no-wait", image.dir.file("x.vuk")}}) {
         SCOPED_TRACE(args[0]);
         RunResult busy = image.vuk(args);
         EXPECT_EQ(busy.status, 4);
@@ -89,8 +89,8 @@ TEST(ImageSharing, AWriterWaitsForARunningProgramSaysSoAtOnceAndLosesNothing) {
 
     // A writer that waits names what it waits for at once.
     Background put({"vuk", "put", "X", image.dir.file("x.vuk")}, {{"VUK_RAM", image.path}});
-    EXPECT_TRUE(put.wait_for_err(
-        "vuk: waiting for " + holder + ", which has the image open (Ctrl+C to give up)\n"));
+    EXPECT_TRUE(put.wait_for_err("vuk: waiting for " + holder +
+                                 ", which has the image open (Ctrl+C to give up)\n"));
     // Ctrl+C gives up the wait and changes nothing.
     Background rm({"vuk", "rm", "LOOP"}, {{"VUK_RAM", image.path}});
     EXPECT_TRUE(rm.wait_for_err("waiting for " + holder));
@@ -121,7 +121,8 @@ TEST(ImageSharing, WritersGoThroughWhileTheShellWaitsInItsMenu) {
         write_file(image.dir.file("examples/ex.vuk"), quick_program);
         EXPECT_EQ(image.vuk({"put", "--no-wait", "NEW", "-", "--raw"}, quick_program).status, 0);
         EXPECT_EQ(image.vuk({"rm", "--no-wait", "OLD"}).status, 0);
-        RunResult imported = image.vuk({"import-examples", "--no-wait", image.dir.file("examples")});
+        RunResult imported =
+            image.vuk({"import-examples", "--no-wait", image.dir.file("examples")});
         EXPECT_EQ(imported.status, 0) << imported.err;
         RunResult run = image.vuk({"run", "--no-wait", image.dir.file("hello.vuk")});
         EXPECT_EQ(run.status, 0) << run.err;
@@ -168,8 +169,8 @@ TEST(ImageSharing, AnImageThatCannotBeLockedStillReads) {
     EXPECT_EQ(ls.status, 0) << ls.err;
     EXPECT_EQ(ls.err, "");
     EXPECT_EQ(image.vuk({"get", "A"}).out, "a");
-    for (const std::vector<std::string>& args :
-         std::vector<std::vector<std::string>>{{"put", "B", "-"}, {"rm", "A"}, {"init", "--force"}}) {
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"put", "B", "-"}, {"rm", "A"}, {"init", "--force"}}) {
         SCOPED_TRACE(args[0]);
         RunResult refused = image.vuk(args, "b");
         EXPECT_EQ(refused.status, 5);
