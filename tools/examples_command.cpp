@@ -149,7 +149,9 @@ int tool_import_examples(int argc, char** argv) {
         }
     }
 
-    if (!tool_image_read()) return TOOL_BAD_IMAGE;
+    // A first look, to tell what is up to date; each import then changes
+    // the image under the lock.
+    if (!tool_image_read(false)) return TOOL_BAD_IMAGE;
     std::vector<ZoneState> states;
     for (const Example& example : examples)
         states.push_back(zone_state(example.zone, example.source));

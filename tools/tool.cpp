@@ -60,13 +60,13 @@ int tool_image_status() {
     return TOOL_BAD_IMAGE;
 }
 
-bool tool_image_read() {
+bool tool_image_read(bool say_who) {
     std::string error;
     if (!ram_image_read(&error)) {
         tool_fail(TOOL_BAD_IMAGE, "%s", error.c_str());
         return false;
     }
-    std::string users = ram_image_users();
+    std::string users = say_who ? ram_image_users() : std::string();
     if (!users.empty()) {
         tool_fail(TOOL_DONE, "%s %s the image open; this is the image as last written",
                   users.c_str(), users.find(',') == std::string::npos ? "has" : "have");

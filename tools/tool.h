@@ -38,9 +38,10 @@ bool tool_image_open();
 int tool_image_status();
 
 // Reads the RAM image to look at it, without any lock: the last image
-// written. Says in one line on standard error which programs have it open.
-// False after printing the reason (the command ends with TOOL_BAD_IMAGE).
-bool tool_image_read();
+// written. Says in one line on standard error which programs have it open
+// (unless `say_who` is false). False after printing the reason (the command
+// ends with TOOL_BAD_IMAGE).
+bool tool_image_read(bool say_who = true);
 
 // Writes the image back and releases the lock: TOOL_DONE, or TOOL_REFUSED
 // after a message (the old image then stays as it was).
