@@ -91,6 +91,9 @@ TEST(ImageSharing, AWriterWaitsForARunningProgramSaysSoAtOnceAndLosesNothing) {
     Background put({"vuk", "put", "X", image.dir.file("x.vuk")}, {{"VUK_RAM", image.path}});
     EXPECT_TRUE(put.wait_for_err("vuk: waiting for " + holder +
                                  ", which has the image open (Ctrl+C to give up)\n"));
+    // So does a program that starts meanwhile.
+    Background menu({"vukmenu"}, background_env(image));
+    EXPECT_TRUE(menu.wait_for_err("vuk: waiting for " + holder));
     // Ctrl+C gives up the wait and changes nothing.
     Background rm({"vuk", "rm", "LOOP"}, {{"VUK_RAM", image.path}});
     EXPECT_TRUE(rm.wait_for_err("waiting for " + holder));
@@ -100,6 +103,8 @@ TEST(ImageSharing, AWriterWaitsForARunningProgramSaysSoAtOnceAndLosesNothing) {
     // The program ends (image written back), then the waiting writer runs.
     EXPECT_EQ(run.stop(SIGTERM), 128 + SIGTERM);
     EXPECT_EQ(put.finish(), 0) << put.err;
+    EXPECT_TRUE(lock_file_says(image, menu, "vukmenu", "open"));
+    EXPECT_EQ(menu.stop(SIGTERM), 128 + SIGTERM);
     auto zones = image_zones(image.path);
     EXPECT_EQ(zones["X"], "x");
     EXPECT_EQ(zones["LOOP"], as_run(loop_program));
