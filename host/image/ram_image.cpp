@@ -564,9 +564,13 @@ std::string ram_image_users() {
     if (path.empty()) return std::string();
     int fd = open((resolve(path) + ".lock").c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return std::string();
-    std::string text = image_users_text(image_users_read(fd));
+    // A `vuk` command has the image for a moment only: not worth a word.
+    std::vector<ImageUser> programs;
+    for (const ImageUser& user : image_users_read(fd)) {
+        if (user.name != "vuk") programs.push_back(user);
+    }
     close(fd);
-    return text;
+    return image_users_text(programs);
 }
 
 bool ram_image_release(std::string* error) {

@@ -85,8 +85,8 @@ bool ram_image_load(std::string* error);
 // False with a reason (machine_ram untouched) for a file that is not valid.
 bool ram_image_read(std::string* error);
 
-// The other programs that have the image open, as "vukmenu (pid 12)" joined
-// by ", "; empty when none.
+// The other programs that have the image open (not `vuk` commands), as
+// "vukmenu (pid 12)" joined by ", "; empty when none.
 std::string ram_image_users();
 
 // Takes the lock without reading the image (`vuk init`); true when held.
