@@ -82,7 +82,11 @@ void write_users(int fd, const std::vector<ImageUser>& users) {
 std::vector<ImageUser> others(int fd) {
     std::vector<ImageUser> users;
     for (const ImageUser& user : parse(read_text(fd))) {
-        if (user.pid != static_cast<long>(getpid()) && alive(user)) users.push_back(user);
+        if (user.pid == static_cast<long>(getpid()) || !alive(user)) continue;
+        // A read between a write and its truncation may see a line twice.
+        bool seen = false;
+        for (const ImageUser& other : users) seen = seen || other.pid == user.pid;
+        if (!seen) users.push_back(user);
     }
     return users;
 }
