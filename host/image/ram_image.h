@@ -23,8 +23,8 @@
 // "<image>.lock"; another program that loads the image waits for it and
 // says at once on standard error what it waits for (image_users.h). The
 // lock descriptor is close-on-exec, so it never passes into a program
-// started by exec. A program that waits for keys with its RAM matching the
-// image gives the lock back meanwhile (ram_image_release) and takes it again
+// started by exec. A program that waits for keys with its zone store matching
+// the image gives the lock back meanwhile (ram_image_release) and takes it again
 // before it next reads or changes the store (ram_image_take), taking in
 // whatever others wrote meanwhile.
 //

@@ -145,6 +145,24 @@ TEST(ImageSharing, WritersGoThroughWhileTheShellWaitsInItsMenu) {
     }
 }
 
+TEST(ImageSharing, TheShellSharesTheImageAgainAfterAFailedStart) {
+    ToolImage image;
+    ASSERT_EQ(image.vuk({"put", "GAME", "-", "--raw"}, quick_program).status, 0);
+    // Drive L holds a "vukrun" that cannot be started.
+    std::string drive = image.dir.file("drive");
+    ASSERT_EQ(mkdir(drive.c_str(), 0700), 0);
+    write_file(drive + "/vukrun", "not a program");
+    ASSERT_EQ(chmod((drive + "/vukrun").c_str(), 0755), 0);
+    write_file(image.dir.file("keys"), "tap EXE\n");
+    Background menu({"vukmenu"}, background_env(image, {{"VUK_DRIVE_L", drive},
+                                                        {"VUK_KEYS", image.dir.file("keys")}}));
+    ASSERT_TRUE(menu.wait_for_err("cannot start"));
+    ASSERT_TRUE(lock_file_says(image, menu, "vukmenu", "open"));
+    EXPECT_EQ(image.vuk({"put", "--no-wait", "NEW", "-"}, "new").status, 0);
+    EXPECT_EQ(menu.stop(SIGTERM), 128 + SIGTERM);
+    EXPECT_EQ(image_zones(image.path)["NEW"], "new");
+}
+
 TEST(ImageSharing, WritersGoThroughWhileTheSpriteEditorWaits) {
     ToolImage image;
     ASSERT_EQ(image.vuk({"put", "OLD", "-"}, "old").status, 0);
