@@ -10,8 +10,10 @@
 constexpr int TOOL_DONE = 0;
 constexpr int TOOL_REFUSED = 1;    // wrong use, bad input, unknown zone, no room
 constexpr int TOOL_BAD_IMAGE = 2;  // the RAM image is not a valid store
-constexpr int TOOL_BUSY = 4;       // a program holds the image and --no-wait was given
-constexpr int TOOL_NO_LOCK = 5;    // the image cannot be locked for a change (read-only folder)
+// 3 and 4 are vukrun's (the time limit, an error report with --strict), which
+// `vuk run` passes on.
+constexpr int TOOL_NO_LOCK = 5;  // the image cannot be locked for a change (read-only folder)
+constexpr int TOOL_BUSY = 6;     // a program holds the image and --no-wait was given
 
 // Prints "vuk: MESSAGE" as one line on standard error; returns `status`.
 int tool_fail(int status, const char* format, ...) __attribute__((format(printf, 2, 3)));

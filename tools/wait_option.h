@@ -1,5 +1,5 @@
 // `--no-wait`, taken by every command: a command that would have to wait
-// for a program holding the RAM image gives up at once with TOOL_BUSY.
+// for a program holding the RAM image gives up at once with TOOL_BUSY (6).
 // Readers (ls, get) never wait, so it changes nothing for them.
 #pragma once
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -49,7 +50,13 @@ bool store_file(const Watch& watch) {
                   zone_data_max_bytes);
         return false;
     }
-    return tool_store_zone(watch.zone, source) == TOOL_DONE;
+    if (tool_store_zone(watch.zone, source) != TOOL_DONE) return false;
+    // The run's diagnostics name the file and count its own lines, as with
+    // `vuk run`.
+    std::string described = watch.zone + ":" + std::to_string(run_source_lines_added(text)) + ":" +
+                            tool_file_label(watch.file);
+    setenv("VUK_SOURCE", described.c_str(), 1);
+    return true;
 }
 
 void start_run(Watch* watch) {
@@ -173,10 +180,11 @@ bool tool_watch_asked(int argc, char** argv) {
 
 int tool_run_watch(int argc, char** argv) {
     ToolArgs args;
-    if (!tool_args_parse(argc, argv, {"--watch"}, &args)) return TOOL_REFUSED;
+    if (!tool_args_parse(argc, argv, {"--watch", "--strict"}, &args)) return TOOL_REFUSED;
     if (args.words.size() != 1 || args.words[0] == "-") {
-        return tool_fail(TOOL_REFUSED, "usage: vuk run --watch FILE");
+        return tool_fail(TOOL_REFUSED, "usage: vuk run --watch FILE [--strict]");
     }
+    if (args.options.count("--strict") != 0) setenv("VUK_ERROR_STATUS", "1", 1);
     Watch watch;
     watch.file = args.words[0];
     std::filesystem::path path(watch.file);

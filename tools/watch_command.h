@@ -10,4 +10,4 @@
 // Whether the arguments of `vuk run` ask for the watch.
 bool tool_watch_asked(int argc, char** argv);
 
-int tool_run_watch(int argc, char** argv);  // run --watch FILE
+int tool_run_watch(int argc, char** argv);  // run --watch FILE [--strict]

@@ -82,7 +82,7 @@ TEST(ImageSharing, AWriterWaitsForARunningProgramSaysSoAtOnceAndLosesNothing) {
                                                {"run", "--no-wait", image.dir.file("x.vuk")}}) {
         SCOPED_TRACE(args[0]);
         RunResult busy = image.vuk(args);
-        EXPECT_EQ(busy.status, 4);
+        EXPECT_EQ(busy.status, 6);
         EXPECT_NE(busy.err.find("in use by " + holder + "; not waiting"), std::string::npos)
             << busy.err;
     }
@@ -120,7 +120,7 @@ TEST(ImageSharing, WritersGoThroughWhileTheShellWaitsInItsMenu) {
         Background menu({shell}, background_env(image));
         ASSERT_TRUE(lock_file_says(image, menu, shell, "open"));
 
-        // Each of these would give up with status 4 if it had to wait.
+        // Each of these would give up with status 6 if it had to wait.
         write_file(image.dir.file("hello.vuk"), "#FNCT MAIN\n#WRTE .0 .5\n#FEND\n");
         ASSERT_EQ(mkdir(image.dir.file("examples").c_str(), 0700), 0);
         write_file(image.dir.file("examples/ex.vuk"), quick_program);
@@ -281,6 +281,8 @@ TEST(RunWatch, AnErrorReportIsShownAndTheNextSaveRunsAgain) {
     Background watch({"vuk", "run", "--watch", file},
                      {{"VUK_RAM", image.path}, {"VUK_TIMEOUT_MS", "2000"}});
     ASSERT_TRUE(watch.wait_for_out("Syntax error!"));
+    // The diagnostic names the file and its own line, as `vuk run` does.
+    EXPECT_TRUE(watch.wait_for_err(file + ":2:")) << watch.err;
     write_file(file, watched_version(1, true));
     ASSERT_TRUE(watch.wait_for_err("saved: running BAD again"));
     long end = monotonic_ms() + 20000;
