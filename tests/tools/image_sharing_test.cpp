@@ -72,6 +72,7 @@ TEST(ImageSharing, AWriterWaitsForARunningProgramSaysSoAtOnceAndLosesNothing) {
     RunResult get = image.vuk({"get", "LOOP", "--raw"});
     EXPECT_EQ(get.status, 0) << get.err;
     EXPECT_EQ(get.out, loop_program);
+    EXPECT_EQ(image.vuk({"slots", "LOOP"}).status, 1) << "no slots written back yet";
 
     // --no-wait gives up at once, with its own status, for every writer.
     write_file(image.dir.file("x.vuk"), "x");
@@ -79,6 +80,7 @@ TEST(ImageSharing, AWriterWaitsForARunningProgramSaysSoAtOnceAndLosesNothing) {
          std::vector<std::vector<std::string>>{{"put", "--no-wait", "X", image.dir.file("x.vuk")},
                                                {"rm", "LOOP", "--no-wait"},
                                                {"init", "--force", "--no-wait"},
+                                               {"slots", "LOOP", "--set", "1", "5", "--no-wait"},
                                                {"run", "--no-wait", image.dir.file("x.vuk")}}) {
         SCOPED_TRACE(args[0]);
         RunResult busy = image.vuk(args);
