@@ -143,7 +143,11 @@ bool wait_for_save(Watch* watch) {
         if (poll(fds, 2, -1) < 0 && errno != EINTR) return false;
         if ((fds[1].revents & POLLIN) != 0) {
             read_signals(watch);
-            reap(watch);
+            bool was_running = watch->child >= 0;
+            if (reap(watch) && was_running && !watch->stop) {
+                tool_fail(TOOL_DONE, "%s ended; the next save of %s runs it again",
+                          watch->zone.c_str(), watch->file.c_str());
+            }
             if (watch->stop) return false;
         }
         if ((fds[0].revents & POLLIN) != 0 && file_saved(*watch)) {

@@ -267,6 +267,7 @@ TEST(RunWatch, EachSaveEndsTheRunAndRunsTheNewTextWithTheSlotsKept) {
     // Once the third run has ended on its own, Ctrl+C ends the watch.
     long end = monotonic_ms() + 20000;
     while (slot_value(image, "GAME", 1) != 3 && monotonic_ms() < end) usleep(10000);
+    EXPECT_TRUE(watch.wait_for_err("GAME ended; the next save of " + file + " runs it again\n"));
     EXPECT_EQ(watch.stop(SIGINT), 0) << watch.err;
     EXPECT_EQ(slot_value(image, "GAME", 0), 3) << "three runs, the slots carried over";
     EXPECT_EQ(slot_value(image, "GAME", 1), 3) << "the last text ran last";
