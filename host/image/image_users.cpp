@@ -52,7 +52,10 @@ std::vector<ImageUser> parse(const std::string& text) {
         user.pid = pid;
         user.name = line.substr(first + 1, last - first - 1);
         user.holds = state == "holds";
-        if (user.name.empty()) continue;
+        // The name reaches the terminal in messages: printable bytes only.
+        bool printable = !user.name.empty();
+        for (char c : user.name) printable = printable && c > 32 && c < 127;
+        if (!printable) continue;
         users.push_back(user);
     }
     return users;
@@ -96,9 +99,9 @@ std::vector<ImageUser> others(int fd) {
 const std::string& image_users_self_name() {
     static const std::string name = [] {
         std::string own = command_name(static_cast<long>(getpid()));
-        // Spaces would break the line format.
+        // Spaces would break the line format, other bytes the messages.
         for (char& c : own) {
-            if (c == ' ' || c == '\n') c = '_';
+            if (c <= 32 || c >= 127) c = '_';
         }
         return own.empty() ? std::string("vuk") : own;
     }();

@@ -4,7 +4,9 @@
 // --no-wait), no update is lost in any order; images that cannot be locked
 // or are refused.
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -179,6 +181,32 @@ TEST(ImageSharing, WritersGoThroughWhileTheSpriteEditorWaits) {
     auto zones = image_zones(image.path);
     EXPECT_EQ(zones.size(), 1u);
     EXPECT_EQ(zones["NEW"], "new");
+}
+
+TEST(ImageSharing, NamesInTheLockFileReachTheTerminalOnlyWhenPrintable) {
+    ToolImage image;
+    ASSERT_EQ(image.vuk({"put", "A", "-"}, "a").status, 0);
+    // A live process whose name holds terminal controls, named in the lock
+    // file as if it had the image open.
+    const char* hostile = "\x1b[2Jevil";
+    pid_t child = fork();
+    if (child == 0) {
+        prctl(PR_SET_NAME, hostile);
+        pause();
+        _exit(0);
+    }
+    ASSERT_GT(child, 0);
+    long end = monotonic_ms() + 5000;
+    while (read_file("/proc/" + std::to_string(child) + "/comm") != std::string(hostile) + "\n" &&
+           monotonic_ms() < end) {
+        usleep(1000);
+    }
+    write_file(image.path + ".lock", std::to_string(child) + " " + hostile + " open\n");
+    RunResult ls = image.vuk({"ls"});
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    EXPECT_EQ(ls.status, 0);
+    EXPECT_EQ(ls.err.find('\x1b'), std::string::npos) << ls.err;
 }
 
 TEST(ImageSharing, AnImageThatCannotBeLockedStillReads) {
