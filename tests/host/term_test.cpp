@@ -216,9 +216,10 @@ TEST(TermFrontEnd, TooSmallTerminalSaysSoUntilItGrows) {
     probe.expect_restored();
 }
 
-// The help replaces the picture until its key comes again; meanwhile no key
-// reaches the program, and afterwards the picture is drawn again.
-TEST(TermFrontEnd, HelpKeyShowsTheKeyMap) {
+// The help replaces the picture until its key comes again; meanwhile the
+// program stands still (its `until` runs out only after the help is gone)
+// and no key reaches it, and afterwards the picture is drawn again.
+TEST(TermFrontEnd, HelpKeyShowsTheKeyMapAndStopsTheProgram) {
     const char* const help_keys[] = {"?", "\x1b[21~"};
     for (const char* help : help_keys) {
         SCOPED_TRACE(help[0] == '?' ? "?" : "F10");
@@ -233,10 +234,12 @@ TEST(TermFrontEnd, HelpKeyShowsTheKeyMap) {
         EXPECT_NE(probe.out.find("PageDown    6,1   -", from), std::string::npos);
         EXPECT_NE(probe.out.find("Keypad+     2,3   81", from), std::string::npos);
         probe.type("q");
-        ASSERT_TRUE(probe.read_until("not held 3,3", 20000, from)) << probe.out.substr(from);
+        EXPECT_FALSE(probe.read_until("held 3,3", 2500, from)) << "the program ran on";
         from = probe.out.size();
         probe.type(help);
+        ASSERT_TRUE(probe.read_until("not held 3,3", 20000, from)) << probe.out.substr(from);
         ASSERT_TRUE(probe.read_until("\x1b[38;2;191;191;191m", 20000, from));
+        from = probe.out.size();
         probe.type("q");
         EXPECT_TRUE(probe.read_until("held 3,3", 20000, from));
         EXPECT_EQ(probe.finish(), 0);
