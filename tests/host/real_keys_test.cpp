@@ -381,4 +381,90 @@ TEST(RealKeysTerm, HelpStopsTheProgram) {
     }
 }
 
+// The protocol's key events through the probe: Ctrl+C is the break key, a
+// key with Shift is its key (the = key is +), keys without a character by
+// their codes, a sequence split between two reads, Shift+/ (?) the help,
+// Ctrl+\\ quits.
+TEST(RealKeysTerm, KeyboardProtocolKeys) {
+    Store store;
+    PtyProgram program({"host_probe", "console", "ready", "until", "0,0", "20000", "until", "7,4",
+                        "20000", "until", "1,2", "20000", "until", "2,3", "20000", "console",
+                        "keys done", "loop"},
+                       store.env(), TermKind::protocol);
+    ASSERT_TRUE(program.wait_keyboard()) << program.out;
+    struct Step {
+        std::vector<std::string> bytes;  // written one after another
+        const char* seen;
+    };
+    const Step steps[] = {
+        {{"\x1b[99;5u", "\x1b[99;5:3u"}, "held 0,0"},
+        {{protocol_key('c', 1), protocol_key('c', 3)}, "held 7,4"},
+        {{"\x1b[57414u", "\x1b[57414;1:3u"}, "held 1,2"},
+        {{"\x1b[6", "1:43;2u", "\x1b[61:43;2:3u"}, "held 2,3"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.seen);
+        size_t from = program.out.size();
+        for (const std::string& bytes : step.bytes) {
+            program.type(bytes);
+            program.read_for(50);
+        }
+        EXPECT_TRUE(program.read_for(20000, step.seen, from)) << program.out.substr(from);
+    }
+    ASSERT_TRUE(program.read_for(20000, "keys done"));
+    size_t from = program.out.size();
+    program.type("\x1b[47:63;2u\x1b[47:63;2:3u");
+    EXPECT_TRUE(program.read_for(20000, "VUK keys: PC key, matrix position, key code", from));
+    program.type(protocol_key(27, 1) + protocol_key(27, 3));
+    program.read_for(200);
+    program.type("\x1b[92;5u");
+    EXPECT_EQ(program.finish(), 143);
+    expect_protocol_given_back(program);
+}
+
+size_t occurrences(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+// Every way out gives the protocol back before the alternate screen goes,
+// as often as it was asked for.
+TEST(RealKeysTerm, KeyboardProtocolGivenBackOnEveryWayOut) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int signal;  // sent once "looping" shows, 0 for none
+        int status;
+        size_t starts;
+    };
+    const Case cases[] = {
+        {"end", {"console", "bye"}, 0, 0, 1},
+        {"SIGTERM", {"loop"}, SIGTERM, 143, 1},
+        {"crash", {"loop"}, SIGABRT, 128 + SIGABRT, 1},
+        {"exec", {"exec", "X:\\HOST_PROBE.EXE", "console", "second"}, 0, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Store store;
+        std::vector<std::string> argv = {"host_probe"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        std::map<std::string, std::string> env = store.env();
+        env["VUK_DRIVE_X"] = VUK_BIN_DIR;
+        PtyProgram program(argv, env, TermKind::protocol);
+        ASSERT_TRUE(program.wait_keyboard()) << program.out;
+        if (c.signal != 0) {
+            ASSERT_TRUE(program.read_for(20000, "looping"));
+            kill(program.pid, c.signal);
+        }
+        EXPECT_EQ(program.finish(), c.status);
+        program.read_for(200);
+        EXPECT_EQ(occurrences(program.out, "\x1b[>15u"), c.starts) << program.out;
+        EXPECT_EQ(occurrences(program.out, "\x1b[<u"), c.starts);
+        expect_protocol_given_back(program);
+    }
+}
+
 }  // namespace
