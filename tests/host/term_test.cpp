@@ -11,6 +11,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -244,6 +245,43 @@ TEST(TermFrontEnd, HelpKeyShowsTheKeyMapAndStopsTheProgram) {
         EXPECT_TRUE(probe.read_until("held 3,3", 20000, from));
         EXPECT_EQ(probe.finish(), 0);
         probe.expect_restored();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A front end asked for by name that cannot open ends the program with its
+// one line, whichever program it is: nothing else follows it, nothing is
+// written.
+TEST(FrontEndRefused, OneLineOnly) {
+    struct Case {
+        const char* display;
+        const char* x_display;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"term", "", "vuk: the terminal front end needs a terminal on standard input and output\n"},
+#ifdef VUK_HAVE_SDL
+        {"window", ":9999", "vuk: cannot open a window"},
+#else
+        {"window", ":9999", "vuk: this build has no window front end"},
+#endif
+    };
+    for (const Case& c : cases) {
+        for (const char* program : {"vukrun", "vukmenu", "vukspred", "host_probe"}) {
+            SCOPED_TRACE(std::string(c.display) + " " + program);
+            TempDir dir;
+            RunResult result = run_program({program, "HELLO"}, {{"VUK_DISPLAY", c.display},
+                                                               {"DISPLAY", c.x_display},
+                                                               {"VUK_RAM", dir.file("ram.img")}});
+            EXPECT_EQ(result.status, 2);
+            EXPECT_EQ(result.out, "");
+            EXPECT_EQ(result.err.rfind(c.line, 0), 0u) << result.err;
+            EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+            EXPECT_FALSE(file_exists(dir.file("ram.img")));
+        }
     }
 }
 
