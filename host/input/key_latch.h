@@ -28,7 +28,7 @@ enum KeyTester : uint8_t {
 };
 
 struct KeyLatch {
-    uint8_t down[key_latch_rows][key_latch_columns] = {};  // PC keys down on it now
+    uint8_t down[key_latch_rows][key_latch_columns] = {};       // PC keys down on it now
     uint8_t unseen[2][key_latch_rows][key_latch_columns] = {};  // presses, per tester
 };
 

@@ -52,17 +52,17 @@ TEST(KeyLatch, EveryPressIsSeenOnce) {
         const char* seen;
     };
     const Case cases[] = {
-        {"tdtttut", "01110"},      // held from down to up
-        {"dutt", "10"},            // a tap between two tests is seen once
-        {"dudutttt", "1100"},      // two taps, two tests
-        {"ddututt", "110"},        // two PC keys on one position: two presses
-        {"dutkkt", "1Kk0"},        // program and tick each see the tap
-        {"ptt", "10"},             // a plain terminal's press
-        {"pppttptt", "1010"},      // repeats before a test add nothing
-        {"duftt", "00"},           // forgotten presses
-        {"dfttut", "110"},         // forgetting keeps a key that is down
-        {"dctt", "00"},            // cleared
-        {"uutdutt", "010"},        // an up without a down changes nothing
+        {"tdtttut", "01110"},  // held from down to up
+        {"dutt", "10"},        // a tap between two tests is seen once
+        {"dudutttt", "1100"},  // two taps, two tests
+        {"ddututt", "110"},    // two PC keys on one position: two presses
+        {"dutkkt", "1Kk0"},    // program and tick each see the tap
+        {"ptt", "10"},         // a plain terminal's press
+        {"pppttptt", "1010"},  // repeats before a test add nothing
+        {"duftt", "00"},       // forgotten presses
+        {"dfttut", "110"},     // forgetting keeps a key that is down
+        {"dctt", "00"},        // cleared
+        {"uutdutt", "010"},    // an up without a down changes nothing
     };
     for (const Case& c : cases) {
         EXPECT_EQ(play(c.events), c.seen) << c.events;

@@ -89,8 +89,8 @@ void PtyProgram::type(const std::string& bytes) {
     read_for(1);
 }
 
-void PtyProgram::taps(const std::string& press, const std::string& release, int count,
-                      int hold_ms, int gap_ms) {
+void PtyProgram::taps(const std::string& press, const std::string& release, int count, int hold_ms,
+                      int gap_ms) {
     for (int i = 0; i < count; ++i) {
         type(press);
         read_for(hold_ms);

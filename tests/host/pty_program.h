@@ -50,6 +50,6 @@ struct PtyProgram {
 // The bytes of a key for the protocol: a press, repeat or release of a key
 // given by its CSI u code or by its legacy final byte (A-D, P-S) or tilde
 // number.
-std::string protocol_key(int code, int event);              // CSI code ; 1:event u
-std::string protocol_legacy(char final, int event);         // CSI 1 ; 1:event final
-std::string protocol_tilde(int number, int event);          // CSI number ; 1:event ~
+std::string protocol_key(int code, int event);       // CSI code ; 1:event u
+std::string protocol_legacy(char final, int event);  // CSI 1 ; 1:event final
+std::string protocol_tilde(int number, int event);   // CSI number ; 1:event ~

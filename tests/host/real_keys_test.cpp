@@ -387,10 +387,10 @@ TEST(RealKeysTerm, HelpStopsTheProgram) {
 // Ctrl+\\ quits.
 TEST(RealKeysTerm, KeyboardProtocolKeys) {
     Store store;
-    PtyProgram program({"host_probe", "console", "ready", "until", "0,0", "20000", "until", "7,4",
-                        "20000", "until", "1,2", "20000", "until", "2,3", "20000", "console",
-                        "keys done", "loop"},
-                       store.env(), TermKind::protocol);
+    PtyProgram program(
+        {"host_probe", "console", "ready", "until", "0,0", "20000", "until", "7,4", "20000",
+         "until", "1,2", "20000", "until", "2,3", "20000", "console", "keys done", "loop"},
+        store.env(), TermKind::protocol);
     ASSERT_TRUE(program.wait_keyboard()) << program.out;
     struct Step {
         std::vector<std::string> bytes;  // written one after another

@@ -274,8 +274,8 @@ TEST(FrontEndRefused, OneLineOnly) {
             SCOPED_TRACE(std::string(c.display) + " " + program);
             TempDir dir;
             RunResult result = run_program({program, "HELLO"}, {{"VUK_DISPLAY", c.display},
-                                                               {"DISPLAY", c.x_display},
-                                                               {"VUK_RAM", dir.file("ram.img")}});
+                                                                {"DISPLAY", c.x_display},
+                                                                {"VUK_RAM", dir.file("ram.img")}});
             EXPECT_EQ(result.status, 2);
             EXPECT_EQ(result.out, "");
             EXPECT_EQ(result.err.rfind(c.line, 0), 0u) << result.err;

@@ -182,11 +182,11 @@ TEST_F(WindowKeys, WindowKeysNeverReachTheMatrix) {
     const Case cases[] = {
         {"Ctrl+1", "1,6", "0 0"},   {"Ctrl+8", "2,5", "0 0"},       {"Ctrl+=", "2,3", "0 0"},
         {"Ctrl+-", "2,2", "0 0"},   {"Ctrl+Keypad+", "2,3", "0 0"}, {"Ctrl+Keypad-", "2,2", "0 0"},
-        {"Ctrl+G", "5,2", "0 0"},   {"Ctrl+G", "5,2", "0 0"},
-        {"F9", "0,0", "0 0"},       {"F9", "0,0", "0 0"},           {"F11", "0,0", "0 0"},
-        {"F11", "0,0", "0 0"},      {"F12", "0,0", "0 0"},          {"1", "1,6", "1 91"},
-        {"=", "2,3", "1 81"},       {"Keypad+", "2,3", "1 81"},     {"-", "2,2", "1 85"},
-        {"Keypad-", "2,2", "1 85"}, {"H", "6,6", "1 41"},           {"Ctrl+C", "0,0", "1 65"},
+        {"Ctrl+G", "5,2", "0 0"},   {"Ctrl+G", "5,2", "0 0"},       {"F9", "0,0", "0 0"},
+        {"F9", "0,0", "0 0"},       {"F11", "0,0", "0 0"},          {"F11", "0,0", "0 0"},
+        {"F12", "0,0", "0 0"},      {"1", "1,6", "1 91"},           {"=", "2,3", "1 81"},
+        {"Keypad+", "2,3", "1 81"}, {"-", "2,2", "1 85"},           {"Keypad-", "2,2", "1 85"},
+        {"H", "6,6", "1 41"},       {"Ctrl+C", "0,0", "1 65"},
     };
     std::vector<std::string> args = {"grey", "draw", "1", "wait", "200"};
     std::string expected;
@@ -205,8 +205,7 @@ TEST_F(WindowKeys, WindowKeysNeverReachTheMatrix) {
 }
 
 // Reads the program's output until it holds `text` after `from`.
-bool wait_for_output_after(Spawned& program, const std::string& text, size_t from,
-                           int timeout_ms) {
+bool wait_for_output_after(Spawned& program, const std::string& text, size_t from, int timeout_ms) {
     for (int waited = 0; waited < timeout_ms; waited += 50) {
         if (program.out.find(text, from) != std::string::npos) return true;
         wait_for_output(program, "\x01never\x01", 50);
@@ -225,9 +224,10 @@ TEST_F(WindowKeys, HelpOverlayStopsTheProgramAndTakesTheKeys) {
         const char* close;
         int budget_ms;  // of the `until` that the help interrupts
     };
-    const Round rounds[] = {{"F10", "Escape", 3000}, {"ctrl+h", "ctrl+h", 1500}, {"F10", "F10", 1500}};
-    std::vector<std::string> argv = {"host_probe", "cd", dir.path, "grey", "draw", "2",
-                                     "wait",       "100", "winkey", "F12"};
+    const Round rounds[] = {
+        {"F10", "Escape", 3000}, {"ctrl+h", "ctrl+h", 1500}, {"F10", "F10", 1500}};
+    std::vector<std::string> argv = {"host_probe", "cd",   dir.path, "grey",   "draw",
+                                     "2",          "wait", "100",    "winkey", "F12"};
     for (const Round& round : rounds) {
         for (const std::string& word :
              {std::string("console"), std::string("round"), std::string("until"),

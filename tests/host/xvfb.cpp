@@ -59,8 +59,7 @@ bool have_xdotool() {
     return !xdotool_path().empty();
 }
 
-bool xdotool(const std::string& display, const std::vector<std::string>& words,
-             std::string* out) {
+bool xdotool(const std::string& display, const std::vector<std::string>& words, std::string* out) {
     std::string path = xdotool_path();
     if (path.empty()) return false;
     int fds[2];

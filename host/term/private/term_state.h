@@ -60,11 +60,11 @@ struct Term {
     int rows = 24;
     int columns = 80;
     uint64_t last_draw_us = 0;
-    bool answer_owed = false;          // the keyboard query is not answered yet
+    bool answer_owed = false;            // the keyboard query is not answered yet
     volatile sig_atomic_t enhanced = 0;  // the keyboard protocol is pushed
-    bool down[key_map_length] = {};    // PC keys down now (keyboard protocol)
+    bool down[key_map_length] = {};      // PC keys down now (keyboard protocol)
     KeyLatch keys;
-    std::string partial;  // the start of an escape sequence
+    std::string partial;                          // the start of an escape sequence
     uint8_t cells[cell_rows][cell_columns] = {};  // shown: upper * 5 + lower
     std::string console;                          // written since the last clear
 };
