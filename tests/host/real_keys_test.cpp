@@ -10,6 +10,7 @@
 //                   which Down (34) is held; the count goes to save slot 0
 //   frames.vuk      60 passes of 50 ms, each sets pixel (pass, 0) and shows
 //                   the picture: frame k has k black pixels on row 0
+//   wkey_loop.vuk   reads key codes with WKEY for ever
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -377,6 +378,26 @@ TEST(RealKeysTerm, HelpStopsTheProgram) {
         term_taps(program, "Escape", 1, 20, 0);
         EXPECT_EQ(program.finish(), 0);
         expect_frames_in_order(store.frames);
+        expect_protocol_given_back(program);
+    }
+}
+
+// The program's key read and the tick's break key test each see a press:
+// one quick Ctrl+C, which WKEY reads as code 65, still stops the program.
+TEST(RealKeysTerm, QuickBreakKeyStopsAProgramThatReadsKeys) {
+    for (TermKind kind : term_kinds) {
+        SCOPED_TRACE(kind_name(kind));
+        Store store;
+        store.put("WKEYS", fixture("wkey_loop.vuk"));
+        PtyProgram program({"vukrun", "WKEYS"}, store.env(), kind);
+        ASSERT_TRUE(program.wait_keyboard()) << program.out;
+        program.read_for(300);
+        if (kind == TermKind::plain) {
+            program.type("\x03");
+        } else {
+            program.taps("\x1b[99;5u", "\x1b[99;5:3u", 1, 20, 0);
+        }
+        EXPECT_EQ(program.finish(20000), 0) << "still running";
         expect_protocol_given_back(program);
     }
 }
