@@ -149,8 +149,8 @@ bool term_open(const char*, std::string* error) {
 void term_close(bool final_exit) {
     if (!term.open) return;
     std::fflush(stdout);
-    await_answers();
     term.open = false;
+    await_answers();
     if (term.enhanced != 0) {
         term.enhanced = 0;
         write_all(keyboard_pop, sizeof keyboard_pop - 1);

@@ -212,8 +212,9 @@ void protocol_key(const CsiFields& fields) {
 // A whole CSI sequence: `parameters` (bytes 0x30-0x3F) and the final byte.
 void csi_sequence(const std::string& parameters, char final) {
     if (!parameters.empty() && parameters[0] == '?') {
-        if (final == 'u' && term.enhanced == 0) {
-            // The terminal has the protocol: ask for its key events.
+        if (final == 'u' && term.enhanced == 0 && term.open) {
+            // The terminal has the protocol: ask for its key events (not
+            // when the answer comes as the terminal is being given back).
             write_all(keyboard_push, sizeof keyboard_push - 1);
             term.enhanced = 1;
         }

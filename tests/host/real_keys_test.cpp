@@ -452,20 +452,26 @@ size_t occurrences(const std::string& text, const std::string& part) {
 }
 
 // Every way out gives the protocol back before the alternate screen goes,
-// as often as it was asked for.
+// as often as it was asked for. A program that ends before the answer comes
+// asks for nothing (and takes the answer with it).
 TEST(RealKeysTerm, KeyboardProtocolGivenBackOnEveryWayOut) {
     struct Case {
         const char* name;
         std::vector<std::string> args;
         int signal;  // sent once "looping" shows, 0 for none
         int status;
-        size_t starts;
+        size_t pushed;
     };
     const Case cases[] = {
-        {"end", {"console", "bye"}, 0, 0, 1},
+        {"end", {"wait", "300", "console", "bye"}, 0, 0, 1},
+        {"end at once", {"console", "bye"}, 0, 0, 0},
         {"SIGTERM", {"loop"}, SIGTERM, 143, 1},
         {"crash", {"loop"}, SIGABRT, 128 + SIGABRT, 1},
-        {"exec", {"exec", "X:\\HOST_PROBE.EXE", "console", "second"}, 0, 0, 2},
+        {"exec",
+         {"wait", "300", "exec", "X:\\HOST_PROBE.EXE", "wait", "300", "console", "second"},
+         0,
+         0,
+         2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -475,16 +481,18 @@ TEST(RealKeysTerm, KeyboardProtocolGivenBackOnEveryWayOut) {
         std::map<std::string, std::string> env = store.env();
         env["VUK_DRIVE_X"] = VUK_BIN_DIR;
         PtyProgram program(argv, env, TermKind::protocol);
-        ASSERT_TRUE(program.wait_keyboard()) << program.out;
+        if (c.pushed > 0) {
+            ASSERT_TRUE(program.wait_keyboard()) << program.out;
+        }
         if (c.signal != 0) {
             ASSERT_TRUE(program.read_for(20000, "looping"));
             kill(program.pid, c.signal);
         }
         EXPECT_EQ(program.finish(), c.status);
         program.read_for(200);
-        EXPECT_EQ(occurrences(program.out, "\x1b[>15u"), c.starts) << program.out;
-        EXPECT_EQ(occurrences(program.out, "\x1b[<u"), c.starts);
-        expect_protocol_given_back(program);
+        EXPECT_EQ(occurrences(program.out, "\x1b[>15u"), c.pushed) << program.out;
+        EXPECT_EQ(occurrences(program.out, "\x1b[<u"), c.pushed);
+        if (c.pushed > 0) expect_protocol_given_back(program);
     }
 }
 
