@@ -15,6 +15,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -380,6 +381,27 @@ TEST(RealKeysTerm, HelpStopsTheProgram) {
         expect_frames_in_order(store.frames);
         expect_protocol_given_back(program);
     }
+}
+
+// No timer tick while the help is open: a wait of 1.5 s sees its 27 ticks
+// or so, though the help stood 2 s in the middle of it (which would add 36).
+TEST(RealKeysTerm, HelpStopsTheTick) {
+    Store store;
+    PtyProgram program({"host_probe", "console", "ready", "ticks", "1500"}, store.env(),
+                       TermKind::plain);
+    ASSERT_TRUE(program.wait_keyboard()) << program.out;
+    ASSERT_TRUE(program.read_for(20000, "ready"));
+    program.type("\x1b[21~");
+    ASSERT_TRUE(program.read_for(20000, "VUK keys: PC key"));
+    program.read_for(2000);
+    EXPECT_EQ(program.out.find("ticks "), std::string::npos) << "the wait ran on";
+    program.type("\x1b[21~");
+    ASSERT_TRUE(program.read_for(20000, "ticks "));
+    EXPECT_EQ(program.finish(), 0);
+    size_t at = program.out.find("ticks ");
+    int ticks = std::atoi(program.out.c_str() + at + 6);
+    EXPECT_GE(ticks, 15);
+    EXPECT_LE(ticks, 45);
 }
 
 // The program's key read and the tick's break key test each see a press:
