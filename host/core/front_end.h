@@ -32,6 +32,9 @@ struct FrontEnd {
     // The whole scale at which the picture is shown now, for recordings that
     // follow it. May be null.
     int (*picture_scale)() = nullptr;
+    // The help is shown: the program waits, no time passes for it, until
+    // this is false again. May be null.
+    bool (*paused)() = nullptr;
     // For tests: queues a key event as the window system would deliver it
     // (USB HID usage, Ctrl held or not). May be null.
     void (*test_key)(int usage, bool ctrl, bool down) = nullptr;

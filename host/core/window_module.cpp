@@ -144,6 +144,10 @@ int proxy_picture_scale() {
     return module != nullptr && module->picture_scale != nullptr ? module->picture_scale() : 1;
 }
 
+bool proxy_paused() {
+    return module != nullptr && module->paused != nullptr && module->paused();
+}
+
 void proxy_test_key(int usage, bool ctrl, bool down) {
     if (module != nullptr && module->test_key != nullptr) module->test_key(usage, ctrl, down);
 }
@@ -166,6 +170,7 @@ const FrontEnd window_front_end = {
     proxy_quit_requested,
     proxy_emergency_restore,
     proxy_picture_scale,
+    proxy_paused,
     proxy_test_key,
 };
 
