@@ -18,12 +18,14 @@
 #include "host/capture/snapshot.h"
 #include "host/clock/clock.h"
 #include "host/core/front_end.h"
+#include "host/input/key_latch.h"
 #include "host/input/key_map.h"
 #include "host/screen/console_screen.h"
 #include "host/screen/help_text.h"
 #include "host/screen/screen_image.h"
 #include "host/screen/shade.h"
 #include "platform/display.h"
+#include "platform/machine.h"
 
 namespace {
 
@@ -33,7 +35,9 @@ namespace {
     reinterpret_cast<const void*>(&gif_record_open),
     reinterpret_cast<const void*>(&grey_mode_on),
     reinterpret_cast<const void*>(&help_lines),
+    reinterpret_cast<const void*>(&key_latch_test),
     reinterpret_cast<const void*>(&key_map_by_usage),
+    reinterpret_cast<const void*>(&machine_in_tick),
     reinterpret_cast<const void*>(&screen_image_compose),
     reinterpret_cast<const void*>(&shade_palette_set),
     reinterpret_cast<const void*>(&snapshot_write_png),
