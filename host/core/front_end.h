@@ -32,6 +32,11 @@ struct FrontEnd {
     // The whole scale at which the picture is shown now, for recordings that
     // follow it. May be null.
     int (*picture_scale)() = nullptr;
+    // Another program of the system takes over in this process: the title
+    // names it, every key counts as released, and the last grey-scale
+    // picture stays until the new program shows one (or writes to the
+    // console). May be null.
+    void (*program_started)(const char* title) = nullptr;
 };
 
 extern const FrontEnd term_front_end;

@@ -147,7 +147,48 @@ void host_atexit() {
     finish(true);
 }
 
+// The key script from its start or from where the program before left it,
+// and the clock: headless from the handed-on time, real from now.
+void start_time(const std::string& resume) {
+    uint64_t start = host.front == nullptr ? 0 : clock_real_us();
+    key_player_start(&host.player, &host.script, start);
+    resume_from(resume);
+    if (host.front == nullptr) {
+        host.next_tick_us = tick_after_us(host.clock_us);
+        host.next_event_us = std::min(host.next_tick_us, host.limit_us + 1);
+    } else {
+        host.next_tick_us = start + tick_period_us;
+        host.sleep_until_us = start;
+    }
+}
+
 }  // namespace
+
+namespace host_state {
+
+void restart_program(const std::string& title, const std::string& resume) {
+    host.program = title;
+    if (host.front_open && host.front->program_started != nullptr) {
+        host.front->program_started(title.c_str());
+    }
+    // What a fresh process starts with; the settings, the key script, the
+    // front end and the VUK_FRAMES file stay.
+    host.finished = false;
+    host.finish_ok = true;
+    host.frame_number = 0;
+    host.have_frame = false;
+    host.countdown = real_check_every;
+    host.owed_us = 0;
+    host.next_pump_us = 0;
+    std::string error;
+    if (!ram_image_load(&error)) refuse(error);
+    host.image_held = true;
+    start_gif(true);
+    start_time(resume);
+    fill_hooks();
+}
+
+}  // namespace host_state
 
 void host_start(const char* program_name, int argc, char** argv) {
     (void)argc;
@@ -172,16 +213,7 @@ void host_start(const char* program_name, int argc, char** argv) {
     catch_signals();
     open_front_end(explicit_choice);
     start_gif(!env_text(resume_variable).empty());
-    uint64_t start = host.front == nullptr ? 0 : clock_real_us();
-    key_player_start(&host.player, &host.script, start);
-    resume_from(env_text(resume_variable));
-    if (host.front == nullptr) {
-        host.next_tick_us = tick_after_us(host.clock_us);
-        host.next_event_us = std::min(host.next_tick_us, host.limit_us + 1);
-    } else {
-        host.next_tick_us = start + tick_period_us;
-        host.sleep_until_us = start;
-    }
+    start_time(env_text(resume_variable));
     fill_hooks();
 }
 

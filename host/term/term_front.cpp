@@ -226,6 +226,11 @@ bool term_quit_requested() {
     return term.quit;
 }
 
+// The terminal stays as it is for the next program; no key is held over.
+void term_program_started(const char*) {
+    std::memset(term.held_until, 0, sizeof term.held_until);
+}
+
 void term_emergency_restore() {
     if (term.open) restore_terminal();
 }
@@ -247,4 +252,6 @@ const FrontEnd term_front_end = {
     term_console_text,
     term_quit_requested,
     term_emergency_restore,
+    nullptr,
+    term_program_started,
 };
