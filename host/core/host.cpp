@@ -15,6 +15,7 @@
 #include "host/core/private/host_state.h"
 #include "host/image/ram_image.h"
 #include "host/input/key_script.h"
+#include "host/screen/help_text.h"
 #include "host/screen/screen_image.h"
 #include "platform/display.h"
 #include "platform/machine.h"
@@ -100,6 +101,10 @@ void host_diagnostic(const char* line) {
     std::fprintf(stderr, "%s\n", line);
 }
 
+void host_program_keys(const char* heading, const ProgramKey* keys, int count) {
+    help_set_program_keys(heading, keys, count);
+}
+
 uint32_t host_time_of_day() {
     return host.front == nullptr ? host.seed : clock_seconds_since_midnight();
 }
@@ -120,6 +125,7 @@ void fill_hooks() {
     machine.console_clear = host_console_clear;
     machine.console_write = host_console_write;
     machine.diagnostic = host_diagnostic;
+    machine.program_keys = host_program_keys;
     machine.time_of_day = host_time_of_day;
     machine.exec = host_exec;
     machine.exit = host_exit;
@@ -168,6 +174,7 @@ namespace host_state {
 
 void restart_program(const std::string& title, const std::string& resume) {
     host.program = title;
+    help_set_program_keys(nullptr, nullptr, 0);
     if (host.front_open && host.front->program_started != nullptr) {
         host.front->program_started(title.c_str());
     }

@@ -64,6 +64,17 @@ void finish_keeping_front_end() {
     std::exit(status);
 }
 
+[[noreturn]] void leave_unstarted(const std::string& line, int status) {
+    host.finished = true;
+    if (host.image_held) ram_image_unlock();
+    host.image_held = false;
+    if (host.front != nullptr && host.front_open) host.front->close(true);
+    host.front_open = false;
+    show_held_errors();
+    std::fprintf(stderr, "vuk: %s\n", line.c_str());
+    std::exit(status);
+}
+
 [[noreturn]] void leave_on_signal() {
     leave(128 + pending_signal);
 }

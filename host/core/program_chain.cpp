@@ -92,6 +92,13 @@ int host_main(const SystemProgramTable& table, const char* name, int argc, char*
     }
     host.programs = &table;
     host_start(program_title(*program, argc, argv).c_str(), argc, argv);
+    // Without its argument the program could only show a report that nobody
+    // sees and wait for a key that no one presses.
+    if (program->needs_argument && argc < 2 && host.front == nullptr && host.script.steps.empty()) {
+        leave_unstarted(std::string("usage: ") + program->name + " " + program->usage + " (" +
+                            program->name + " --help tells more)",
+                        2);
+    }
     Arguments next;
     for (;;) {
         try {

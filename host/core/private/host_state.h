@@ -90,6 +90,9 @@ bool finish(bool final_exit);
 // written back, the front end left open.
 void finish_keeping_front_end();
 [[noreturn]] void leave(int status);
+// Ends a program that has not begun: one line on standard error, the image
+// unlocked and not written, the front end closed.
+[[noreturn]] void leave_unstarted(const std::string& line, int status);
 [[noreturn]] void leave_on_signal();
 [[noreturn]] void leave_on_time_limit();
 
