@@ -12,6 +12,10 @@
 // as long as C is down. Losing the focus releases every key; so does opening
 // the help, and while it is open no key reaches the matrix (the program runs
 // on underneath). Closing the window ends the program as SIGTERM does.
+//
+// One window serves every program the process runs in turn: a program
+// started in place (host/core/program_chain.cpp) gets it as it is, retitled,
+// with the last grey-scale picture kept up until its own first one.
 #include "host/core/front_end.h"
 
 #ifdef VUK_HAVE_SDL
