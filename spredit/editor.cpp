@@ -207,12 +207,21 @@ void save_dialog(uint8_t size) {
         }
         if (slot == 0 && held(KEY_ESC)) cancelled = true;
     }
+    int16_t exported = 0;
     if (cancelled) {
         // ESC leaves the box without saving. It is let go before the editor
         // goes on, which would take the same press for its own ESC.
         while (held(KEY_ESC)) {
         }
-    } else if (sprite_export(size, slot) != 0) {
+    } else {
+        // The store is the editor's only while it saves: before, it takes in
+        // what others stored meanwhile; after, it writes the sprite back and
+        // leaves the store to them again.
+        machine_store_claim();
+        exported = sprite_export(size, slot);
+        machine_store_release();
+    }
+    if (exported != 0) {
         // A failed save must not look like a success: say so for a moment.
         save_box(COLOUR_LIGHT_GREY);
         text(70, 3, "No room!");
@@ -282,6 +291,7 @@ void editor_open(uint8_t size, int16_t cell_size) {
 void spredit_run() {
     system_interrupts_enable(0);
     grey_mode(1);
+    machine_store_release();
     for (;;) {
         screen_clear();
         text(1, 1, "Sprites Editor v 0.8");

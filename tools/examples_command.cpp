@@ -138,7 +138,9 @@ int tool_import_examples(int argc, char** argv) {
     std::vector<std::string> files = vuk_files(folder);
     if (files.empty()) return tool_fail(TOOL_REFUSED, "no .vuk files in %s", folder.c_str());
 
-    int skipped = 0;
+    // Zones that hold other text are kept (and said so) without failing the
+    // import: the user's own program of that name is no fault.
+    int skipped = 0, kept = 0;
     std::vector<Example> examples;
     for (const std::string& file : files) {
         Example example;
@@ -149,7 +151,9 @@ int tool_import_examples(int argc, char** argv) {
         }
     }
 
-    if (!tool_image_open()) return TOOL_BAD_IMAGE;
+    // A first look, to tell what is up to date; each import then changes
+    // the image under the lock.
+    if (!tool_image_read(false)) return TOOL_BAD_IMAGE;
     std::vector<ZoneState> states;
     for (const Example& example : examples)
         states.push_back(zone_state(example.zone, example.source));
@@ -165,13 +169,15 @@ int tool_import_examples(int argc, char** argv) {
             continue;
         }
         if (states[i] == ZONE_OTHER && !force) {
-            tool_fail(TOOL_REFUSED, "zone %s holds other text; %s skipped (--force replaces it)",
+            tool_fail(TOOL_DONE, "zone %s holds other text; %s skipped (--force replaces it)",
                       example.zone.c_str(), example.file.c_str());
-            ++skipped;
+            ++kept;
             continue;
         }
         int status = tool_store_zone(example.zone, example.source);
-        if (status == TOOL_BAD_IMAGE) return status;
+        if (status == TOOL_BAD_IMAGE || status == TOOL_BUSY || status == TOOL_NO_LOCK) {
+            return status;
+        }
         if (status != TOOL_DONE) {
             ++skipped;
             continue;
@@ -180,6 +186,6 @@ int tool_import_examples(int argc, char** argv) {
         ++imported;
     }
     std::printf("%s: %d imported, %d up to date, %d skipped\n", image.c_str(), imported, current,
-                skipped);
+                skipped + kept);
     return skipped == 0 ? TOOL_DONE : TOOL_REFUSED;
 }

@@ -80,7 +80,11 @@ void print_zone(const ZoneDesc& desc) {
 }  // namespace
 
 int tool_store_zone(const std::string& name, const std::string& data) {
-    if (!tool_image_open()) return TOOL_BAD_IMAGE;
+    if (!tool_image_open()) return tool_image_status();
+    return tool_store_zone_held(name, data);
+}
+
+int tool_store_zone_held(const std::string& name, const std::string& data) {
     ZoneDesc desc;
     int32_t old_size = zone_find(text_type, name.c_str(), &desc);
     uint16_t size = static_cast<uint16_t>(data.size() + zone_overhead_type1);
@@ -115,7 +119,7 @@ int tool_init(int argc, char** argv) {
     ToolArgs args;
     if (!parse("init", argc, argv, {"--force"}, 0, 0, &args)) return TOOL_REFUSED;
     std::string error;
-    if (!ram_image_lock(&error)) return tool_fail(TOOL_REFUSED, "%s", error.c_str());
+    if (!ram_image_lock(&error)) return tool_fail(tool_image_status(), "%s", error.c_str());
     std::string path = ram_image_path();
     if (image_exists(path) && args.options.count("--force") == 0) {
         tool_image_close();
@@ -134,7 +138,7 @@ int tool_init(int argc, char** argv) {
 int tool_ls(int argc, char** argv) {
     ToolArgs args;
     if (!parse("ls", argc, argv, {}, 0, 0, &args)) return TOOL_REFUSED;
-    if (!tool_image_open()) return TOOL_BAD_IMAGE;
+    if (!tool_image_read()) return TOOL_BAD_IMAGE;
     std::printf("type name      size  data tag\n");
     ZoneDesc desc;
     long zones = 0;
@@ -160,7 +164,7 @@ int tool_put(int argc, char** argv) {
     std::string data;
     bool over = false;
     if (!tool_read_input(file, 2 * zone_data_max_bytes, &data, &over)) return TOOL_REFUSED;
-    if (args.options.count("--raw") == 0) data = line_ends_to_zone(data);
+    if (args.options.count("--raw") == 0) data = line_ends_to_zone(text_without_bom(data));
     if (over || data.size() > zone_data_max_bytes) {
         size_t shown = over ? 2 * zone_data_max_bytes : data.size();
         return tool_fail(TOOL_REFUSED, "%s is too large for a zone: %s%zu bytes, at most %u",
@@ -176,7 +180,7 @@ int tool_get(int argc, char** argv) {
     const std::string& name = args.words[0];
     std::string file = args.words.size() > 1 ? args.words[1] : "-";
     if (!tool_name_ok(name)) return TOOL_REFUSED;
-    if (!tool_image_open()) return TOOL_BAD_IMAGE;
+    if (!tool_image_read()) return TOOL_BAD_IMAGE;
     ZoneDesc desc;
     if (zone_find(text_type, name.c_str(), &desc) < 0) return no_zone(name);
     std::string data(desc.data_length, '\0');
@@ -191,7 +195,7 @@ int tool_rm(int argc, char** argv) {
     if (!parse("rm", argc, argv, {}, 1, 1, &args)) return TOOL_REFUSED;
     const std::string& name = args.words[0];
     if (!tool_name_ok(name)) return TOOL_REFUSED;
-    if (!tool_image_open()) return TOOL_BAD_IMAGE;
+    if (!tool_image_open()) return tool_image_status();
     ZoneDesc desc;
     if (zone_find(text_type, name.c_str(), &desc) < 0) return no_zone(name);
     if (zone_change(text_type, name.c_str(), 0, ZONE_DELETE) != 0) {

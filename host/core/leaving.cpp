@@ -33,6 +33,7 @@ void write_back() {
         }
         ram_image_unlock();
         host.image_held = false;
+        host.image_shared = false;
     }
 }
 
