@@ -32,6 +32,9 @@ struct FrontEnd {
     // The whole scale at which the picture is shown now, for recordings that
     // follow it. May be null.
     int (*picture_scale)() = nullptr;
+    // The help is shown: the program waits, no time passes for it, until
+    // this is false again. May be null.
+    bool (*paused)() = nullptr;
     // Another program of the system takes over in this process: the title
     // names it, every key counts as released, and the last grey-scale
     // picture stays until the new program shows one (or writes to the

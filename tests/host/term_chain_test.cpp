@@ -25,8 +25,9 @@ int count(const std::string& text, const std::string& part) {
 
 TEST(TermChain, OneTerminalSetUpFromShellToProgramAndBack) {
     VukImage image;
-    ASSERT_TRUE(image.put("GAME", "VUK:\n#FNCT MAIN\n#CLRS\n#TEXT .4 .4 \"Here\" .3\n#DRAW\n"
-                                  "#PAUS\n#FEND\n"));
+    ASSERT_TRUE(image.put("GAME",
+                          "VUK:\n#FNCT MAIN\n#CLRS\n#TEXT .4 .4 \"Here\" .3\n#DRAW\n"
+                          "#PAUS\n#FEND\n"));
     std::vector<std::string> env = {
         "VUK_DISPLAY=term", "TERM=xterm-256color", "VUK_RAM=" + image.ram,
         "VUK_KEYS=" + image.keys("wait 500\ntap EXE\nwait 1000\ntap EXE\nwait 500\ntap ESC\n")};

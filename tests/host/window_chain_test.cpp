@@ -3,11 +3,7 @@
 // keys pressed with xdotool, the screen taken with ImageMagick's import
 // while the shell starts the program and the program comes back to it.
 // Skipped where there is no SDL2, Xvfb, xdotool or import.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -15,6 +11,7 @@
 
 #include "tests/host/png_read.h"
 #include "tests/host/spawn.h"
+#include "tests/host/xvfb.h"
 #include "tests/support/run.h"
 #include "tests/support/vuk_image.h"
 
@@ -25,46 +22,6 @@ constexpr bool have_window = true;
 #else
 constexpr bool have_window = false;
 #endif
-
-// Xvfb on a free display number, which it picks and reports itself.
-struct Server {
-    pid_t pid = -1;
-    std::string display;
-
-    Server() {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        pid = fork();
-        if (pid == 0) {
-            close(fds[0]);
-            int null_fd = open("/dev/null", O_RDWR);
-            dup2(null_fd, 0);
-            dup2(null_fd, 1);
-            dup2(null_fd, 2);
-            std::string fd = std::to_string(fds[1]);
-            execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
-                  "-nolisten", "tcp", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        std::string number;
-        pollfd wait = {fds[0], POLLIN, 0};
-        while (number.find('\n') == std::string::npos && poll(&wait, 1, 20000) > 0) {
-            char buffer[16];
-            ssize_t n = read(fds[0], buffer, sizeof buffer);
-            if (n <= 0) break;
-            number.append(buffer, static_cast<size_t>(n));
-        }
-        close(fds[0]);
-        if (number.find('\n') != std::string::npos)
-            display = ":" + number.substr(0, number.find('\n'));
-    }
-    ~Server() {
-        if (pid <= 0) return;
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-    }
-};
 
 // A command's standard output, its last line end taken off; "" on failure.
 std::string command_output(const std::string& command) {
@@ -155,7 +112,7 @@ const char* const waiting_program =
 TEST(WindowChain, TheWindowStaysWithItsScaleFromShellToProgramAndBack) {
     if (!have_window) GTEST_SKIP() << "built without SDL2";
     if (!have_tools()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
-    Server server;
+    Xvfb server;
     ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
     Desktop desktop(server.display);
     VukImage image;
