@@ -213,7 +213,9 @@ void restart_program(const std::string& title, const std::string& resume) {
     host.owed_us = 0;
     host.next_pump_us = 0;
     std::string error;
-    if (!ram_image_load(&error)) refuse(error);
+    // Refused as a fresh process refuses it, the front end closed first so
+    // that the line is seen.
+    if (!ram_image_load(&error)) leave_unstarted(error, 2);
     host.image_held = true;
     start_gif(true);
     start_time(resume);
