@@ -152,6 +152,10 @@ bool proxy_paused() {
     return module != nullptr && module->paused != nullptr && module->paused();
 }
 
+void proxy_program_started(const char* title) {
+    if (module != nullptr && module->program_started != nullptr) module->program_started(title);
+}
+
 void proxy_test_key(int usage, bool ctrl, bool down) {
     if (module != nullptr && module->test_key != nullptr) module->test_key(usage, ctrl, down);
 }
@@ -175,6 +179,7 @@ const FrontEnd window_front_end = {
     proxy_emergency_restore,
     proxy_picture_scale,
     proxy_paused,
+    proxy_program_started,
     proxy_test_key,
 };
 
