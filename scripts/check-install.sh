@@ -65,9 +65,11 @@ run VUK_KEYS="$PWD/examples/hello.keys" VUK_SCREEN_TEXT="$scratch/hello.txt" \
   "$bin/vuk" run "$prefix/share/vuk/examples/hello.vuk" >/dev/null
 cmp -s "$scratch/hello.txt" examples/hello.screen.txt || fail "vuk run hello.vuk: another screen"
 
-# The shell starts COUNTER (the second program), which ends at once and
-# starts the shell again; Escape leaves it. COUNTER's save zone shows it ran.
-printf 'wait 500\ntap DOWN\nwait 300\ntap EXE\nwait 1500\ntap ESC\n' >"$scratch/menu.keys"
+# The shell starts COUNTER (the second program), which shows its count until
+# EXE and starts the shell again; Escape leaves it. COUNTER's save zone shows
+# it ran.
+printf 'wait 500\ntap DOWN\nwait 300\ntap EXE\nwait 1500\ntap EXE\nwait 1500\ntap ESC\n' \
+  >"$scratch/menu.keys"
 run VUK_KEYS="$scratch/menu.keys" VUK_TIMEOUT_MS=20000 "$bin/vukmenu" >/dev/null ||
   fail "vukmenu with a key script"
 run "$bin/vuk" ls | grep -q '~COUNTER .*vuksave' || fail "vukmenu did not start COUNTER"
