@@ -4,6 +4,7 @@
 #include <string>
 
 #include "tools/examples_command.h"
+#include "tools/export_html_command.h"
 #include "tools/run_command.h"
 #include "tools/tool.h"
 #include "tools/zone_commands.h"
@@ -53,6 +54,14 @@ const ToolCommand tool_commands[] = {
      "none. Without FOLDER: the examples installed beside vuk\n"
      "(../share/vuk/examples), else those of the source tree. A zone that holds\n"
      "other text is left as it is unless --force is given.\n"},
+    {"export-html", tool_export_html, "NAME [FILE]",
+     "write one HTML page that plays program NAME in a browser",
+     "The page holds everything it needs (the program with its bitmaps and the\n"
+     "browser edition's module), plays from a file without a server, and keeps\n"
+     "the program's save slots in the browser. FILE defaults to NAME in lower\n"
+     "case with .html; - is standard output. Needs the browser edition (make\n"
+     "web): it is looked for in $VUK_WEB_DIR, ../share/vuk/web beside vuk, and\n"
+     "the build tree.\n"},
     {"help", help_command, "[COMMAND]", "show this help, or the help of one command", ""},
 };
 

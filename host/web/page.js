@@ -453,10 +453,6 @@
       };
       channel.postMessage('hello');
     }
-    page.importFile = importFile;
-    page.exportProgram = exportProgram;
-    page.programNames = programNames;
-    page.uploadImage = uploadImage;
   }
 
   // A hidden or closing page writes the running program's image back, as a
@@ -476,6 +472,12 @@
   }
 
   async function boot() {
+    // For scripts and tests.
+    page.tool = runTool;
+    page.programNames = programNames;
+    page.importFile = importFile;
+    page.exportProgram = exportProgram;
+    page.uploadImage = uploadImage;
     quietEnds();
     try { page.palette = localStorage.getItem('vuk-palette') || 'grey'; } catch (e) { /* private mode */ }
     setPalette(page.palette);
