@@ -478,6 +478,8 @@
     page.importFile = importFile;
     page.exportProgram = exportProgram;
     page.uploadImage = uploadImage;
+    page.stopRunning = stopRunning;
+    page.startPlaying = startPlaying;
     quietEnds();
     try { page.palette = localStorage.getItem('vuk-palette') || 'grey'; } catch (e) { /* private mode */ }
     setPalette(page.palette);

@@ -242,6 +242,63 @@ test('the on-screen keys: Down and EXE start a program', async () => {
   await waitForStart(page, 'vukmenu', from + 1, 'the shell after COUNTER');
 });
 
+test('the Sprite editor button starts vukspred in place of the shell', async () => {
+  const page = ctx.page;
+  const from = await eventCount(page);
+  await page.click('[data-start="vukspred"]');
+  await waitForStart(page, 'vukspred', from, 'vukspred');
+  await waitForPicture(page, ctx.spred, 'the sprite editor');
+  const back = await eventCount(page);
+  await page.click('[data-start="vukmenu"]');
+  await waitForStart(page, 'vukmenu', back, 'the shell again');
+  await waitForPicture(page, ctx.shellWithBusy, 'the shell again');
+});
+
+test('a .vuk file dropped on the page is imported', async () => {
+  const page = ctx.page;
+  const from = await eventCount(page);
+  await page.evaluate((text) => {
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([text], 'Dropped.vuk', { type: 'text/plain' }));
+    document.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  }, '#FNCT MAIN\r\n#FEND\r\n');
+  await waitFor(page, (after) => window.vukPage.events.slice(after)
+    .some((e) => e.kind === 'imported' && e.name === 'DROPPED' && e.status === 0), from, 'the drop');
+  await waitForStart(page, 'vukmenu', from, 'the shell after the drop');
+  const text = await page.evaluate(async () => {
+    const result = await window.vukPage.tool(['get', 'DROPPED', '/out']);
+    return new TextDecoder().decode(result.files('/out'));
+  });
+  assert.strictEqual(text, 'VUK:\n#FNCT MAIN\n#FEND\n');
+  // Taken out again, with the shell stopped so that it cannot write it back.
+  const back = await eventCount(page);
+  await page.evaluate(async () => {
+    await window.vukPage.stopRunning();
+    await window.vukPage.tool(['rm', 'DROPPED']);
+    window.vukPage.startPlaying(['vukmenu']);
+  });
+  await waitForStart(page, 'vukmenu', back, 'the shell without DROPPED');
+});
+
+test('a second tab with the page says that the tabs share no lock', async () => {
+  const second = await ctx.browser.newPage();
+  await second.goto(ctx.url);
+  await waitFor(second, () => !document.getElementById('tabs').hidden, null, 'the note in the new tab');
+  await waitFor(ctx.page, () => !document.getElementById('tabs').hidden, null, 'the note in the first tab');
+  await second.close();
+  await ctx.page.bringToFront();
+});
+
+test('the page with everything is at most 400 KB gzipped', async () => {
+  let total = 0;
+  for (const file of fs.readdirSync(webDir)) {
+    if (file === 'player.html') continue;  // the template of vuk export-html, not loaded
+    total += require('zlib').gzipSync(fs.readFileSync(path.join(webDir, file)), { level: 9 }).length;
+  }
+  ctx.gzipped = total;
+  assert.ok(total <= 400 * 1024, total + ' bytes gzipped');
+});
+
 test('the help shows the key map over the picture; Esc closes it', async () => {
   const page = ctx.page;
   await sleep(200);
@@ -357,6 +414,7 @@ async function main() {
   const putBusy = (image) => vuk(['put', 'ABUSY', ctx.busyFile], { VUK_RAM: image });
   ctx.busy = deskCapture('vukrun', ['ABUSY'], putBusy);
   ctx.shellWithBusy = deskCapture('vukmenu', [], putBusy);
+  ctx.spred = deskCapture('vukspred', []);
 
   const server = await serve(webDir);
   ctx.url = 'http://127.0.0.1:' + server.address().port + '/';
@@ -367,6 +425,7 @@ async function main() {
     executablePath: process.env.CHROMIUM || '/usr/bin/chromium', headless: 'new', args,
     userDataDir: path.join(work, 'profile'),
   });
+  ctx.browser = browser;
   ctx.page = await browser.newPage();
   ctx.errors = [];
   ctx.page.on('pageerror', (error) => ctx.errors.push(error.message));
@@ -386,6 +445,7 @@ async function main() {
   }
   console.log('first picture ' + Math.round(ctx.readyMs || 0) + ' ms after navigation; page loaded in ' +
     (ctx.loadedMs || 0) + ' ms; slowest answer while busy ' + (ctx.busyAnswerMs || 0) + ' ms');
+  console.log('the page with everything ' + (ctx.gzipped || 0) + ' bytes gzipped');
   if (ctx.exported) console.log('exported page ' + ctx.exported.size + ' bytes, ' + ctx.exported.gzipped + ' gzipped');
   await browser.close();
   server.close();
