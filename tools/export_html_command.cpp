@@ -30,8 +30,7 @@ bool holds_player(const fs::path& folder) {
 }
 
 std::string base64(const std::string& data) {
-    static const char digits[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string out;
     out.reserve((data.size() + 2) / 3 * 4);
     size_t i = 0;
@@ -71,25 +70,39 @@ std::string html_text(const std::string& text) {
     std::string out;
     for (unsigned char c : text) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&#39;"; break;
-            default: out += c < 32 || c > 126 ? '?' : static_cast<char>(c); break;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&#39;";
+                break;
+            default:
+                out += c < 32 || c > 126 ? '?' : static_cast<char>(c);
+                break;
         }
     }
     return out;
 }
 
 bool contains_folded(const std::string& text, const std::string& lower_needle) {
-    auto at = std::search(text.begin(), text.end(), lower_needle.begin(), lower_needle.end(),
-                          [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+    auto at = std::search(
+        text.begin(), text.end(), lower_needle.begin(), lower_needle.end(),
+        [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
     return at != text.end();
 }
 
 void replace_all(std::string* text, const std::string& from, const std::string& to) {
-    for (size_t at = text->find(from); at != std::string::npos; at = text->find(from, at + to.size())) {
+    for (size_t at = text->find(from); at != std::string::npos;
+         at = text->find(from, at + to.size())) {
         text->replace(at, from.size(), to);
     }
 }
@@ -174,11 +187,12 @@ int tool_export_html(int argc, char** argv) {
         return tool_fail(TOOL_REFUSED, "no zone %s", name.c_str());
     }
     std::string program(desc.data_length, '\0');
-    program.resize(zone_read(&desc, reinterpret_cast<uint8_t*>(program.data()), 0,
-                             desc.data_length));
+    program.resize(
+        zone_read(&desc, reinterpret_cast<uint8_t*>(program.data()), 0, desc.data_length));
     tool_image_close();
     if (program.compare(0, 4, "VUK:") != 0) {
-        return tool_fail(TOOL_REFUSED, "zone %s is not a VUK program (its data does not begin with VUK:)",
+        return tool_fail(TOOL_REFUSED,
+                         "zone %s is not a VUK program (its data does not begin with VUK:)",
                          name.c_str());
     }
     std::string texts[5];

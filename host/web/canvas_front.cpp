@@ -59,15 +59,20 @@ struct Canvas {
 
 Canvas canvas;
 
+// clang-format off
 EM_JS(void, page_draw, (const uint8_t* rgba, int bytes), {
     if (Module['vukDraw']) Module['vukDraw'](HEAPU8.subarray(rgba, rgba + bytes));
 });
+// clang-format on
 
+// clang-format off
 EM_JS(void, page_help, (int open), {
     if (Module['vukHelp']) Module['vukHelp'](open !== 0);
 });
+// clang-format on
 
 // Whether the element with the focus takes typing of its own.
+// clang-format off
 EM_JS(int, page_control_has_focus, (), {
     var element = document.activeElement;
     if (!element) return 0;
@@ -75,6 +80,7 @@ EM_JS(int, page_control_has_focus, (), {
     return name === 'INPUT' || name === 'TEXTAREA' || name === 'SELECT' ||
         element.isContentEditable ? 1 : 0;
 });
+// clang-format on
 
 void draw() {
     screen_image_compose(&canvas.image, canvas.grey_on, canvas.console);

@@ -13,6 +13,7 @@ namespace {
 uint64_t last_yield_us = 0;
 
 // A message to itself, not a timer, so a turn costs no timer's minimum delay.
+// clang-format off
 EM_ASYNC_JS(void, page_turn, (), {
     await new Promise(function(resolve) {
         var channel = new MessageChannel();
@@ -20,6 +21,7 @@ EM_ASYNC_JS(void, page_turn, (), {
         channel.port2.postMessage(0);
     });
 });
+// clang-format on
 
 }  // namespace
 

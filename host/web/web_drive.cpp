@@ -18,6 +18,7 @@ namespace {
 
 // Hands the words and the environment (both null-terminated lists) to the
 // page, which starts them once this instance has ended.
+// clang-format off
 EM_JS(void, page_start, (const char* const* words, char* const* environment), {
     function list(at) {
         var out = [];
@@ -30,6 +31,7 @@ EM_JS(void, page_start, (const char* const* words, char* const* environment), {
     }
     if (Module['vukStart']) Module['vukStart'](list(words), list(environment));
 });
+// clang-format on
 
 std::string lower_without_exe(const std::string& name) {
     std::string out = name;

@@ -2,7 +2,6 @@
 
 #ifdef __EMSCRIPTEN__
 
-
 #include <cstring>
 
 #include "runner/vukrun.h"
@@ -50,8 +49,8 @@ int run_tool(int argc, char** argv) {
 }
 
 const WebProgram programs[] = {
-    {"vukmenu", run_vukmenu, true},   {"vukmenu1", run_vukmenu1, true},
-    {"vukrun", run_vukrun, true},     {"vukspred", run_vukspred, true},
+    {"vukmenu", run_vukmenu, true}, {"vukmenu1", run_vukmenu1, true},
+    {"vukrun", run_vukrun, true},   {"vukspred", run_vukspred, true},
     {"vuk", run_tool, false},
 };
 

@@ -11,16 +11,16 @@ namespace {
 
 TEST(WebKeys, EveryKeyOfTheMapHasItsCode) {
     const char* const codes[] = {
-        "KeyA",      "KeyB",       "KeyC",         "KeyD",      "KeyE",     "KeyF",
-        "KeyG",      "KeyH",       "KeyI",         "KeyJ",      "KeyK",     "KeyL",
-        "KeyM",      "KeyN",       "KeyO",         "KeyQ",      "KeyR",     "KeyS",
-        "KeyT",      "KeyU",       "KeyV",         "KeyW",      "KeyX",     "KeyY",
-        "KeyZ",      "Digit0",     "Digit1",       "Digit2",    "Digit3",   "Digit4",
-        "Digit5",    "Digit6",     "Digit7",       "Digit8",    "Digit9",   "Enter",
-        "Escape",    "Tab",        "Space",        "Minus",     "Equal",    "Semicolon",
-        "Comma",     "Period",     "Slash",        "F1",        "F2",       "F3",
-        "F4",        "F5",         "F6",           "Pause",     "PageUp",   "PageDown",
-        "ArrowLeft", "ArrowRight", "ArrowUp",      "ArrowDown", "NumpadAdd", "NumpadSubtract",
+        "KeyA",        "KeyB",       "KeyC",    "KeyD",      "KeyE",      "KeyF",
+        "KeyG",        "KeyH",       "KeyI",    "KeyJ",      "KeyK",      "KeyL",
+        "KeyM",        "KeyN",       "KeyO",    "KeyQ",      "KeyR",      "KeyS",
+        "KeyT",        "KeyU",       "KeyV",    "KeyW",      "KeyX",      "KeyY",
+        "KeyZ",        "Digit0",     "Digit1",  "Digit2",    "Digit3",    "Digit4",
+        "Digit5",      "Digit6",     "Digit7",  "Digit8",    "Digit9",    "Enter",
+        "Escape",      "Tab",        "Space",   "Minus",     "Equal",     "Semicolon",
+        "Comma",       "Period",     "Slash",   "F1",        "F2",        "F3",
+        "F4",          "F5",         "F6",      "Pause",     "PageUp",    "PageDown",
+        "ArrowLeft",   "ArrowRight", "ArrowUp", "ArrowDown", "NumpadAdd", "NumpadSubtract",
         "NumpadEnter",
     };
     std::set<int> usages;
