@@ -157,7 +157,7 @@
   // without starting another (or the page stops it).
   async function play(words, env) {
     let start = { words, env: env || {} };
-    while (start) {
+    while (start && !page.stopping) {
       page.words = start.words;
       page.events.push({ kind: 'start', words: start.words });
       say(start.words.join(' '));
@@ -185,14 +185,18 @@
   }
 
   // Ends the running program (it writes its image back, as a closed window
-  // makes it do) and waits for it.
+  // makes it do) and waits until no program runs. The request is repeated
+  // until it is heard: an instance that is still starting cannot take it.
   async function stopRunning() {
-    const running = page.running;
-    if (!running) return;
+    if (!page.playing) return;
     page.stopping = true;
-    if (running.config._web_quit) running.config._web_quit();
-    await running.ended;
-    await page.playing;
+    let done = false;
+    page.playing.then(() => { done = true; });
+    while (!done) {
+      const running = page.running;
+      if (running && running.config._web_quit) running.config._web_quit();
+      await Promise.race([page.playing, new Promise((resolve) => setTimeout(resolve, 50))]);
+    }
     page.stopping = false;
   }
 

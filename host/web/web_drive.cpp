@@ -1,14 +1,14 @@
 // Program start in the browser, in place of host/core/drive.cpp: drive L
-// holds the programs of the module (host/web/web_programs.h), every other
-// drive nothing. A start writes everything back (before_exec), hands the
-// command and the environment to the page, and ends this instance; the page
-// then starts a fresh instance of the module with them, in the same canvas.
+// holds the system's programs of the module, every other
+// drive nothing (programs/system_programs.h). A start writes everything back (before_exec), hands
+// the command and the environment to the page, and ends this instance; the page then starts a fresh
+// instance of the module with them, in the same canvas.
 #include "host/core/drive.h"
 
 #include <cstdlib>
 #include <string>
 
-#include "host/web/web_programs.h"
+#include "programs/system_programs.h"
 
 #ifdef __EMSCRIPTEN__
 
@@ -57,9 +57,9 @@ std::string drive_resolve(const char* word) {
         name.find("..") != std::string::npos) {
         return std::string();
     }
-    if (web_program_find(name.c_str()) != nullptr) return name;
+    if (program_table_find(system_program_table, name.c_str()) != nullptr) return name;
     std::string lower = lower_without_exe(name);
-    if (web_program_find(lower.c_str()) != nullptr) return lower;
+    if (program_table_find(system_program_table, lower.c_str()) != nullptr) return lower;
     return std::string();
 }
 
