@@ -132,12 +132,63 @@ async function slotZero(page, program) {
   }, program);
 }
 
+// ---- the module alone, in node --------------------------------------------
+
+// Runs one program of the module in node (no page): resolves with its exit
+// status, what it printed and a reader of its files.
+function runModule(words, env, files) {
+  const createVuk = require(path.join(webDir, 'vuk.js'));
+  // Handed over, so that the module does not fetch it (node's fetch takes
+  // no file names).
+  ctx.wasm = ctx.wasm || fs.readFileSync(path.join(webDir, 'vuk.wasm'));
+  return new Promise((resolve) => {
+    const result = { status: -1, out: '', err: '' };
+    const config = {
+      wasmBinary: ctx.wasm,
+      thisProgram: words[0], arguments: words.slice(1), vukEnv: env, vukFiles: files,
+      print: (text) => { result.out += text + '\n'; },
+      printErr: (text) => { result.err += text + '\n'; },
+      vukEnded: (status) => {
+        result.status = status;
+        result.files = (file) => config.vukReadFile(file);
+        resolve(result);
+      },
+    };
+    createVuk(config);
+  });
+}
+
 // ---- the tests -----------------------------------------------------------
 
 const tests = [];
 function test(name, body) { tests.push({ name, body }); }
 
 const ctx = {};
+
+test('the module plays every example headless as the desktop programs do', async () => {
+  process.setMaxListeners(0);  // each instance listens on the process
+  const ram = '/vuk/ram.img';
+  const made = await runModule(['vuk', 'import-examples', '/examples'], { VUK_RAM: ram }, {});
+  assert.strictEqual(made.status, 0, made.err);
+  const image = made.files(ram);
+  const examples = path.join(root, 'examples');
+  const names = fs.readdirSync(examples).filter((f) => f.endsWith('.vuk')).map((f) => f.slice(0, -4));
+  assert.ok(names.length > 5);
+  const wrong = [];
+  for (const name of names) {
+    const expected = fs.readFileSync(path.join(examples, name + '.screen.txt'), 'utf8');
+    const keys = path.join(examples, name + '.keys');
+    const files = { [ram]: image };
+    const env = { VUK_RAM: ram, VUK_DISPLAY: 'none', VUK_TIMEOUT_MS: '120000', VUK_SCREEN_TEXT: '/screen.txt' };
+    if (fs.existsSync(keys)) { files['/keys'] = fs.readFileSync(keys); env.VUK_KEYS = '/keys'; }
+    const run = await runModule(['vukrun', name.toUpperCase()], env, files);
+    const screen = run.files('/screen.txt');
+    if (run.status !== 0 || !screen || Buffer.from(screen).toString() !== expected) {
+      wrong.push(name + ' (status ' + run.status + ') ' + run.err.trim());
+    }
+  }
+  assert.deepStrictEqual(wrong, []);
+});
 
 test('first visit: the shell with the examples, its picture as the desktop shows it', async () => {
   const page = ctx.page;
