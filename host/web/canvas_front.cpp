@@ -177,7 +177,9 @@ bool canvas_open(const char*, std::string*) {
     canvas.keys = WebKeys{};
     show_help(false);
     listen(true);
-    draw();
+    // The canvas keeps the last program's picture until this one shows its
+    // own (at its first pump), so starting a program does not flash.
+    canvas.dirty = true;
     return true;
 }
 

@@ -33,11 +33,20 @@
 
   // ---- IndexedDB: one store, the image under one key ----------------------
 
+  // One connection for the page's life, so that a write-back can start at
+  // once (when the page is being closed there is no time to open one).
+  let database = null;
+
   function openStore() {
+    if (database) return Promise.resolve(database);
     return new Promise((resolve, reject) => {
       const request = indexedDB.open(storeName, 1);
       request.onupgradeneeded = () => request.result.createObjectStore('files');
-      request.onsuccess = () => resolve(request.result);
+      request.onsuccess = () => {
+        database = request.result;
+        database.onclose = () => { database = null; };
+        resolve(database);
+      };
       request.onerror = () => reject(request.error);
     });
   }
@@ -46,25 +55,26 @@
     const db = await openStore();
     return new Promise((resolve, reject) => {
       const request = db.transaction('files', 'readonly').objectStore('files').get(key);
-      request.onsuccess = () => { db.close(); resolve(request.result || null); };
-      request.onerror = () => { db.close(); reject(request.error); };
+      request.onsuccess = () => resolve(request.result || null);
+      request.onerror = () => reject(request.error);
     });
   }
 
-  async function storePut(key, value) {
-    const db = await openStore();
-    return new Promise((resolve, reject) => {
+  function storePut(key, value) {
+    const write = (db) => new Promise((resolve, reject) => {
       const transaction = db.transaction('files', 'readwrite');
       transaction.objectStore('files').put(value, key);
-      transaction.oncomplete = () => { db.close(); resolve(); };
-      transaction.onerror = () => { db.close(); reject(transaction.error); };
+      transaction.oncomplete = () => resolve();
+      transaction.onerror = () => reject(transaction.error);
     });
+    return database ? write(database) : openStore().then(write);
   }
 
   async function keepImage(image) {
     if (!image || image.length !== IMAGE_BYTES) return;
     page.image = new Uint8Array(image);
     await storePut(imageKey, page.image);
+    try { localStorage.removeItem(pendingKey); } catch (e) { /* private mode */ }
     page.events.push({ kind: 'stored' });
   }
 
@@ -460,11 +470,69 @@
   }
 
   // A hidden or closing page writes the running program's image back, as a
-  // closed terminal makes a desktop program do.
+  // closed terminal makes a desktop program do. A page being closed has no
+  // time left for IndexedDB, so the image goes to localStorage at once
+  // (packed: the image is mostly zeros) and into IndexedDB on the next visit.
+  const pendingKey = storeName + ':pending:' + imageKey;
+
+  function packImage(bytes) {
+    const parts = [];
+    let at = 0;
+    while (at < bytes.length) {
+      while (at < bytes.length && bytes[at] === 0) ++at;
+      if (at >= bytes.length) break;
+      // A run of data ends at 32 zero bytes in a row.
+      let end = at;
+      let zeros = 0;
+      while (end < bytes.length && zeros < 32) {
+        zeros = bytes[end] === 0 ? zeros + 1 : 0;
+        ++end;
+      }
+      end -= zeros;
+      let text = '';
+      for (let i = at; i < end; i += 0x8000) {
+        text += String.fromCharCode.apply(null, bytes.subarray(i, Math.min(end, i + 0x8000)));
+      }
+      parts.push(at.toString(36) + ',' + btoa(text));
+      at = end;
+    }
+    return parts.join(';');
+  }
+
+  function unpackImage(text) {
+    const bytes = new Uint8Array(IMAGE_BYTES);
+    for (const part of text ? text.split(';') : []) {
+      const [start, data] = part.split(',');
+      const raw = atob(data);
+      const at = parseInt(start, 36);
+      if (!(at >= 0) || at + raw.length > IMAGE_BYTES) return null;
+      for (let i = 0; i < raw.length; ++i) bytes[at + i] = raw.charCodeAt(i);
+    }
+    return bytes;
+  }
+
   function keepOnLeaving() {
-    const save = () => { currentImage().catch(() => {}); };
+    const save = () => {
+      const running = page.running;
+      if (!running || !running.config._web_checkpoint || !running.config._web_checkpoint()) return;
+      const image = running.config.vukReadFile(IMAGE_PATH);
+      if (!image || image.length !== IMAGE_BYTES) return;
+      page.image = new Uint8Array(image);
+      try { localStorage.setItem(pendingKey, packImage(page.image)); } catch (e) { /* no room */ }
+      storePut(imageKey, page.image).catch(() => {});
+    };
     document.addEventListener('visibilitychange', () => { if (document.hidden) save(); });
     window.addEventListener('pagehide', save);
+  }
+
+  // The image a page being closed left in localStorage, if any.
+  function pendingImage() {
+    try {
+      const text = localStorage.getItem(pendingKey);
+      return text === null ? null : unpackImage(text);
+    } catch (e) {
+      return null;
+    }
   }
 
   // An instance ends by throwing the runtime's ExitStatus out of whatever
@@ -497,6 +565,8 @@
       const [wasm, image] = await Promise.all([compileModule(), storeGet(imageKey)]);
       page.wasm = wasm;
       if (image && image.length === IMAGE_BYTES) page.image = new Uint8Array(image);
+      const pending = pendingImage();
+      if (pending) await keepImage(pending);
     } catch (error) {
       say('cannot start: ' + error);
       return;

@@ -421,6 +421,22 @@ test('an uploaded image replaces the page\'s; a file that is no image is refused
   assert.deepStrictEqual(await page.evaluate(() => window.vukPage.programNames()), names);
 });
 
+test('a reload while a program runs keeps what it wrote, as a closed terminal does', async () => {
+  const page = ctx.page;
+  let from = await eventCount(page);
+  await page.evaluate(() => window.vukPage.importFile(
+    new File(['VUK:\n#FNCT MAIN\n#WRTE .0 .7\n#PAUS\n#FEND\n'], 'aaslot.vuk')));
+  await waitForStart(page, 'vukmenu', from, 'the shell after the import');
+  await sleep(300);
+  from = await eventCount(page);
+  await press(page, 'Enter');  // AASLOT sorts first
+  await waitForStart(page, 'vukrun AASLOT VUKMENU.EXE', from, 'AASLOT');
+  await sleep(300);  // it has written slot 0 and waits for EXE
+  await page.reload();
+  await waitFor(page, () => window.vukPage && window.vukPage.ready, null, 'the page again');
+  assert.strictEqual(await slotZero(page, 'AASLOT'), 7);
+});
+
 test('vuk export-html: the page plays its program from a file, and keeps its save slots', async () => {
   const page = ctx.page;
   const hello = path.join(work, 'hello.html');
