@@ -305,27 +305,20 @@
 
   // ---- import and export --------------------------------------------------
 
-  // The zone a file goes to, as `vuk run` names it: the base name without
-  // its extension, upper case, at most 8 characters.
-  function zoneName(fileName) {
-    let base = fileName.replace(/^.*[\\/]/, '');
-    const dot = base.lastIndexOf('.');
-    if (dot > 0) base = base.slice(0, dot);
-    return base.toUpperCase().slice(0, 8);
-  }
-
-  // A .vuk file into its zone (as `vuk import-examples` stores a file: named
-  // after it, a VUK: line in front when it has none, line ends folded), then
-  // the shell again.
+  // A .vuk file into its zone, as `vuk import-examples` stores a file (named
+  // after it as `vuk run` names a zone: the base name without its extension,
+  // upper case, at most 8 characters; a VUK: line in front when it has
+  // none; line ends folded), then the shell again. The tool refuses a name
+  // it would refuse on the desktop.
   async function importFile(file) {
     const data = new Uint8Array(await file.arrayBuffer());
-    const name = zoneName(file.name).replace(/[^\x21-\x7e]/g, '_');
-    if (!name) { addOutput('vuk: ' + file.name + ': no zone name in the file name'); return null; }
+    const base = file.name.replace(/^.*[\\/]/, '').replace(/\.[^.]*$/, '').replace(/[\x00-\x1f]/g, '_');
     await stopRunning();
     const result = await runTool(['import-examples', '/import', '--force'],
-      { ['/import/' + name.toLowerCase() + '.vuk']: data });
+      { ['/import/' + (base || '_') + '.vuk']: data });
     if (result.out) addOutput(result.out.trim());
-    page.events.push({ kind: 'imported', name, status: result.status });
+    const imported = /^(\S+)\s+\S.*: (imported|up to date)$/m.exec(result.out);
+    page.events.push({ kind: 'imported', name: imported ? imported[1] : null, status: result.status });
     startPlaying(['vukmenu']);
     return result.status;
   }
