@@ -227,6 +227,7 @@
       ? 'The program has ended.'
       : 'The program has ended' + (status ? ' (status ' + status + ').' : '.');
     $('ended').hidden = false;
+    say('ended');
     page.events.push({ kind: 'idle' });
   }
 
