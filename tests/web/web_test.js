@@ -293,6 +293,28 @@ test('the on-screen keys: Down and EXE start a program', async () => {
   await waitForStart(page, 'vukmenu', from + 1, 'the shell after COUNTER');
 });
 
+test('on a touch screen the on-screen keys answer taps', async () => {
+  const page = ctx.page;
+  // A touch viewport may reload the page: the shell starts again.
+  await page.setViewport({ width: 390, height: 740, isMobile: true, hasTouch: true, deviceScaleFactor: 2 });
+  await waitFor(page, () => window.vukPage && window.vukPage.running && window.vukPage.ready, null, 'the shell');
+  await sleep(300);
+  const from = await eventCount(page);
+  const tap = async (key) => {
+    const box = await (await page.$('#keys button[data-key="' + key + '"]')).boundingBox();
+    await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
+    await sleep(150);
+  };
+  await tap('9,4');
+  await tap('9,4');
+  await tap('1,2');
+  await waitForStart(page, 'vukrun COUNTER VUKMENU.EXE', from, 'COUNTER from taps');
+  await waitForStart(page, 'vukmenu', from + 1, 'the shell after COUNTER');
+  await page.setViewport({ width: 900, height: 700 });
+  await waitFor(page, () => window.vukPage && window.vukPage.running && window.vukPage.ready, null, 'the shell');
+  await sleep(300);
+});
+
 test('the Sprite editor button starts vukspred in place of the shell', async () => {
   const page = ctx.page;
   const from = await eventCount(page);
