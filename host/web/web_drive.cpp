@@ -1,8 +1,9 @@
 // Program start in the browser, in place of host/core/drive.cpp: drive L
-// holds the system's programs of the module, every other
-// drive nothing (programs/system_programs.h). A start writes everything back (before_exec), hands
-// the command and the environment to the page, and ends this instance; the page then starts a fresh
-// instance of the module with them, in the same canvas.
+// holds the system's programs of the module (programs/system_programs.h),
+// every other drive nothing. A start writes everything back (before_exec),
+// hands the command and the environment to the page, and ends this
+// instance; the page then starts a fresh instance of the module with them,
+// in the same canvas.
 #include "host/core/drive.h"
 
 #include <cstdlib>
