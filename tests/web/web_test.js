@@ -515,6 +515,10 @@ async function main() {
     userDataDir: path.join(work, 'profile'),
   });
   ctx.browser = browser;
+  // Whatever ends this process ends the browser too.
+  process.on('exit', () => {
+    try { browser.process().kill('SIGKILL'); } catch (error) { /* already gone */ }
+  });
   ctx.page = await browser.newPage();
   ctx.errors = [];
   ctx.page.on('pageerror', (error) => ctx.errors.push(error.message));
