@@ -87,9 +87,9 @@ std::vector<std::string> help_lines(int width, HelpFor who) {
     add_table(&lines, cells, columns, limit);
     add("");
     static const char* const titles[] = {"Window keys", "Terminal keys", "Page keys"};
-    static const char* const closing[] = {"F10, Ctrl+H or Esc closes this help",
-                                          "F10, ? or Esc closes this help",
-                                          "F10, Ctrl+H or Esc closes this help"};
+    static const char* const closing[] = {"The program waits: F10, Ctrl+H or Esc closes this help",
+                                          "The program waits: F10, ? or Esc closes this help",
+                                          "The program waits: F10, Ctrl+H or Esc closes this help"};
     add(titles[who]);
     cells.clear();
     if (who == HELP_WINDOW) {

@@ -6,10 +6,12 @@
 // The page (host/web/page.js) is reached through a few functions on the
 // module: vukDraw(rgba) shows a picture, vukHelp(open) shows or hides the
 // help, vukStart(words, environment) starts another program. Keys follow
-// the press rule of host/web/web_keys.h. F10 and Ctrl+H show the help (Esc
-// closes it too); while it is open no key reaches the matrix. Losing the
-// focus lets every key go. A page control that takes typing (a text field,
-// a list) keeps its keys.
+// the window's press rule (host/input/key_latch.h): a press is seen by at
+// least one test, by the program and by the tick. The keyboard and the
+// on-screen keys hold positions together. F10 and Ctrl+H show the help (Esc
+// closes it too); while it is open no key reaches the matrix and the
+// program waits, as in the window. Losing the focus lets every key go. A
+// page control that takes typing (a text field, a list) keeps its keys.
 //
 // The running program gives the browser its turn at the pumps (about every
 // 10 ms of work) and in every sleep of the clock, so a busy program never
@@ -25,6 +27,7 @@
 #include <string>
 
 #include "host/clock/clock.h"
+#include "host/input/key_latch.h"
 #include "host/input/key_map.h"
 #include "host/screen/console_screen.h"
 #include "host/screen/help_text.h"
@@ -33,6 +36,7 @@
 #include "host/web/web_clock.h"
 #include "host/web/web_keys.h"
 #include "platform/display.h"
+#include "platform/machine.h"
 
 namespace {
 
@@ -50,8 +54,9 @@ struct Canvas {
     bool quit = false;
     bool help_open = false;
     uint64_t last_draw_us = 0;
-    bool down[key_map_length] = {};  // PC keys down now
-    WebKeys keys;
+    bool down[key_map_length] = {};                        // PC keys down now
+    bool touched[key_latch_rows][key_latch_columns] = {};  // on-screen keys down now
+    KeyLatch keys;
     ConsoleScreen console;
     ScreenImage image;
     uint8_t rgba[screen_height * screen_width * 4] = {};
@@ -102,15 +107,16 @@ void set_down(int index, bool down) {
     canvas.down[index] = down;
     const KeyMapEntry& entry = key_map[index];
     if (down) {
-        web_keys_press(&canvas.keys, entry.row, entry.column);
+        key_latch_down(&canvas.keys, entry.row, entry.column);
     } else {
-        web_keys_release(&canvas.keys, entry.row, entry.column);
+        key_latch_up(&canvas.keys, entry.row, entry.column);
     }
 }
 
 void release_all() {
-    for (int i = 0; i < key_map_length; ++i) set_down(i, false);
-    web_keys_release_all(&canvas.keys);
+    std::memset(canvas.down, 0, sizeof canvas.down);
+    std::memset(canvas.touched, 0, sizeof canvas.touched);
+    key_latch_clear(&canvas.keys);
 }
 
 void show_help(bool open) {
@@ -173,8 +179,7 @@ bool canvas_open(const char*, std::string*) {
     canvas.open = true;
     canvas.grey_on = grey_mode_on();
     canvas.quit = false;
-    std::memset(canvas.down, 0, sizeof canvas.down);
-    canvas.keys = WebKeys{};
+    release_all();
     show_help(false);
     listen(true);
     // The canvas keeps the last program's picture until this one shows its
@@ -199,11 +204,12 @@ void canvas_pump(uint64_t now) {
 }
 
 bool canvas_key_held(int row, int column, uint64_t) {
-    return web_keys_test(&canvas.keys, row, column);
+    return key_latch_test(&canvas.keys, row, column,
+                          machine_in_tick() ? KEY_TESTER_TICK : KEY_TESTER_PROGRAM);
 }
 
 bool canvas_any_held(uint64_t) {
-    return web_keys_any(canvas.keys);
+    return key_latch_any(canvas.keys);
 }
 
 void canvas_frame_shown() {
@@ -219,9 +225,9 @@ void canvas_contrast_changed() {
     canvas.dirty = true;
 }
 
-// Presses not yet tested are dropped; keys still down stay held.
+// Presses not yet seen are dropped; keys still down stay held.
 void canvas_discard_input() {
-    std::memset(canvas.keys.unseen, 0, sizeof canvas.keys.unseen);
+    key_latch_forget_presses(&canvas.keys);
 }
 
 void canvas_console_clear() {
@@ -242,6 +248,10 @@ int canvas_picture_scale() {
     return 4;
 }
 
+bool canvas_paused() {
+    return canvas.open && canvas.help_open;
+}
+
 }  // namespace
 
 const FrontEnd canvas_front_end = {
@@ -260,6 +270,7 @@ const FrontEnd canvas_front_end = {
     canvas_quit_requested,
     nullptr,
     canvas_picture_scale,
+    canvas_paused,
 };
 
 // The page's side: on-screen keys, the help button, the palette, the stop
@@ -267,11 +278,17 @@ const FrontEnd canvas_front_end = {
 extern "C" {
 
 EMSCRIPTEN_KEEPALIVE void web_touch_key(int row, int column, int down) {
-    if (!canvas.open || canvas.help_open) return;
-    if (down != 0) {
-        web_keys_press(&canvas.keys, row, column);
-    } else {
-        web_keys_release(&canvas.keys, row, column);
+    if (!canvas.open || row < 0 || row >= key_latch_rows || column < 0 ||
+        column >= key_latch_columns) {
+        return;
+    }
+    bool& touched = canvas.touched[row][column];
+    if (down != 0 && !touched && !canvas.help_open) {
+        touched = true;
+        key_latch_down(&canvas.keys, row, column);
+    } else if (down == 0 && touched) {
+        touched = false;
+        key_latch_up(&canvas.keys, row, column);
     }
 }
 

@@ -315,7 +315,7 @@
     const data = new Uint8Array(await file.arrayBuffer());
     const base = file.name.replace(/^.*[\\/]/, '').replace(/\.[^.]*$/, '').replace(/[\x00-\x1f]/g, '_');
     await stopRunning();
-    const result = await runTool(['import-examples', '/import', '--force'],
+    const result = await runTool(['import', '/import'],
       { ['/import/' + (base || '_') + '.vuk']: data });
     if (result.out) addOutput(result.out.trim());
     const imported = /^(\S+)\s+\S.*: (imported|up to date)$/m.exec(result.out);
@@ -572,7 +572,7 @@
         { '/play.vuk': base64Bytes(player.program) });
       if (result.status !== 0) { say('cannot store the program'); return; }
     } else if (!page.image) {
-      await runTool(['import-examples', '/examples']);
+      await runTool(['import', '/examples']);
     }
     page.events.push({ kind: 'booted' });
     startPlaying(firstProgram());

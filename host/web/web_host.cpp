@@ -1,9 +1,9 @@
 // The host's parts that a page does differently, in place of
 // host/core/signals.cpp: there are no signals (a program is ended from the
 // page through the front end's quit request, as closing the window ends
-// it), and the page may ask for the image to be written back while a
-// program runs (when the page is hidden or closed, or before it hands the
-// image out).
+// it, and no signal presses the break key), and the page may ask for the
+// image to be written back while a program runs (when the page is hidden or
+// closed, or before it hands the image out).
 #ifdef __EMSCRIPTEN__
 
 #include <emscripten.h>
@@ -14,6 +14,7 @@
 namespace host_state {
 
 volatile sig_atomic_t pending_signal = 0;
+volatile sig_atomic_t break_requested = 0;
 
 void catch_signals() {}
 

@@ -1,5 +1,6 @@
 #include "host/web/web_keys.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -31,10 +32,6 @@ constexpr CodeUsage code_usages[] = {
     {"NumpadAdd", 87}, {"NumpadEnter", 88},
 };
 
-bool valid(int row, int column) {
-    return row >= 0 && row < key_script_rows && column >= 0 && column < key_script_columns;
-}
-
 }  // namespace
 
 int web_code_usage(const char* code) {
@@ -43,37 +40,4 @@ int web_code_usage(const char* code) {
         if (std::strcmp(entry.code, code) == 0) return entry.usage;
     }
     return 0;
-}
-
-void web_keys_press(WebKeys* keys, int row, int column) {
-    if (!valid(row, column)) return;
-    if (keys->holders[row][column] < UINT8_MAX) ++keys->holders[row][column];
-    keys->unseen[row] = static_cast<uint8_t>(keys->unseen[row] | 1u << column);
-}
-
-void web_keys_release(WebKeys* keys, int row, int column) {
-    if (!valid(row, column) || keys->holders[row][column] == 0) return;
-    --keys->holders[row][column];
-}
-
-void web_keys_release_all(WebKeys* keys) {
-    std::memset(keys->holders, 0, sizeof keys->holders);
-}
-
-bool web_keys_test(WebKeys* keys, int row, int column) {
-    if (!valid(row, column)) return false;
-    uint8_t bit = static_cast<uint8_t>(1u << column);
-    bool pressed = (keys->unseen[row] & bit) != 0;
-    keys->unseen[row] = static_cast<uint8_t>(keys->unseen[row] & ~bit);
-    return pressed || keys->holders[row][column] != 0;
-}
-
-bool web_keys_any(const WebKeys& keys) {
-    for (int row = 0; row < key_script_rows; ++row) {
-        if (keys.unseen[row] != 0) return true;
-        for (int column = 0; column < key_script_columns; ++column) {
-            if (keys.holders[row][column] != 0) return true;
-        }
-    }
-    return false;
 }

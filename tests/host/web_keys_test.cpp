@@ -1,5 +1,5 @@
 // The browser edition's keys: every PC key of the key map has its
-// KeyboardEvent.code, and the press rule of the canvas front end.
+// KeyboardEvent.code (the press rule is the window's, host/input/key_latch).
 #include <gtest/gtest.h>
 
 #include <set>
@@ -42,48 +42,6 @@ TEST(WebKeys, EveryKeyOfTheMapHasItsCode) {
     EXPECT_EQ(key_map_by_usage(19), nullptr);
     EXPECT_EQ(web_code_usage("IntlBackslash"), 0);
     EXPECT_EQ(web_code_usage(nullptr), 0);
-}
-
-TEST(WebKeys, APressIsSeenByOneTestEvenWhenReleasedBeforeIt) {
-    WebKeys keys;
-    web_keys_press(&keys, 9, 4);
-    web_keys_release(&keys, 9, 4);
-    EXPECT_TRUE(web_keys_any(keys));
-    EXPECT_FALSE(web_keys_test(&keys, 9, 5)) << "only the pressed position";
-    EXPECT_TRUE(web_keys_test(&keys, 9, 4));
-    EXPECT_FALSE(web_keys_test(&keys, 9, 4)) << "then it follows the real key";
-    EXPECT_FALSE(web_keys_any(keys));
-}
-
-TEST(WebKeys, AHeldKeyReadsHeldUntilItsLastHolderLetsGo) {
-    WebKeys keys;
-    web_keys_press(&keys, 1, 2);  // Enter
-    web_keys_press(&keys, 1, 2);  // and 5, on the same position
-    for (int i = 0; i < 3; ++i) EXPECT_TRUE(web_keys_test(&keys, 1, 2));
-    web_keys_release(&keys, 1, 2);
-    EXPECT_TRUE(web_keys_test(&keys, 1, 2));
-    web_keys_release(&keys, 1, 2);
-    web_keys_release(&keys, 1, 2);  // one release too many does no harm
-    EXPECT_FALSE(web_keys_test(&keys, 1, 2));
-    web_keys_press(&keys, 1, 2);
-    EXPECT_TRUE(web_keys_test(&keys, 1, 2));
-}
-
-TEST(WebKeys, LettingEverythingGoKeepsPressesNotYetSeen) {
-    WebKeys keys;
-    web_keys_press(&keys, 0, 0);
-    web_keys_press(&keys, 10, 6);
-    EXPECT_TRUE(web_keys_test(&keys, 10, 6));
-    web_keys_release_all(&keys);
-    EXPECT_FALSE(web_keys_test(&keys, 10, 6));
-    EXPECT_TRUE(web_keys_test(&keys, 0, 0)) << "the break key's press is still seen once";
-    EXPECT_FALSE(web_keys_test(&keys, 0, 0));
-    // Positions off the matrix hold nothing.
-    web_keys_press(&keys, 11, 0);
-    web_keys_press(&keys, 0, 7);
-    web_keys_press(&keys, -1, 0);
-    EXPECT_FALSE(web_keys_any(keys));
-    EXPECT_FALSE(web_keys_test(&keys, 11, 0));
 }
 
 }  // namespace

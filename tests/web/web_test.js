@@ -168,7 +168,7 @@ const ctx = {};
 test('the module plays every example headless as the desktop programs do', async () => {
   process.setMaxListeners(0);  // each instance listens on the process
   const ram = '/vuk/ram.img';
-  const made = await runModule(['vuk', 'import-examples', '/examples'], { VUK_RAM: ram }, {});
+  const made = await runModule(['vuk', 'import', '/examples'], { VUK_RAM: ram }, {});
   assert.strictEqual(made.status, 0, made.err);
   const image = made.files(ram);
   const examples = path.join(root, 'examples');
@@ -380,6 +380,7 @@ test('the help shows the key map over the picture; Esc closes it', async () => {
   const text = await page.$eval('#help-text', (element) => element.textContent);
   assert.match(text, /PageDown\s+6,1/);
   assert.match(text, /Page keys/);
+  assert.match(text, /The program waits/);
   const from = await eventCount(page);
   await press(page, 'Enter');  // reaches no program while the help is open
   await press(page, 'Escape');
