@@ -49,6 +49,13 @@ std::string drive_folder(char letter) {
     return letter == 'L' || letter == 'l' ? "/" : std::string();
 }
 
+// Empty: no program is started in place of another in this instance (the
+// desktop's in-process start); the page starts each in a fresh instance, so
+// every program begins with the module's state as it was built.
+std::string drive_program_folder() {
+    return std::string();
+}
+
 std::string drive_resolve(const char* word) {
     if (word == nullptr || word[0] == 0 || word[1] != ':') return std::string();
     if (drive_folder(word[0]).empty()) return std::string();

@@ -239,8 +239,10 @@ test('a save slot survives a reload', async () => {
   const page = ctx.page;
   let from = await eventCount(page);
   await press(page, 'ArrowDown');
-  await press(page, 'Enter');  // COUNTER: slot 0 counts its runs, then back to the shell
+  await press(page, 'Enter');  // COUNTER: slot 0 counts its runs; EXE ends it
   await waitForStart(page, 'vukrun COUNTER VUKMENU.EXE', from, 'COUNTER');
+  await sleep(300);
+  await press(page, 'Enter');
   await waitForStart(page, 'vukmenu', from + 1, 'the shell after COUNTER');
   assert.strictEqual(await slotZero(page, 'COUNTER'), 1);
   await page.reload();
@@ -250,6 +252,8 @@ test('a save slot survives a reload', async () => {
   await press(page, 'ArrowDown');
   await press(page, 'Enter');
   await waitForStart(page, 'vukrun COUNTER VUKMENU.EXE', from, 'COUNTER again');
+  await sleep(300);
+  await press(page, 'Enter');
   await waitForStart(page, 'vukmenu', from + 1, 'the shell after COUNTER again');
   assert.strictEqual(await slotZero(page, 'COUNTER'), 2, 'the second run read the first one\'s slot');
 });
@@ -290,6 +294,8 @@ test('the on-screen keys: Down and EXE start a program', async () => {
   await sleep(150);
   await page.click('#keys button[data-key="1,2"]');  // ABUSY BOUNCE COUNTER
   await waitForStart(page, 'vukrun COUNTER VUKMENU.EXE', from, 'COUNTER from the on-screen keys');
+  await sleep(300);
+  await page.click('#keys button[data-key="1,2"]');  // EXE ends it
   await waitForStart(page, 'vukmenu', from + 1, 'the shell after COUNTER');
 });
 
@@ -309,6 +315,8 @@ test('on a touch screen the on-screen keys answer taps', async () => {
   await tap('9,4');
   await tap('1,2');
   await waitForStart(page, 'vukrun COUNTER VUKMENU.EXE', from, 'COUNTER from taps');
+  await sleep(300);
+  await tap('1,2');  // EXE ends it
   await waitForStart(page, 'vukmenu', from + 1, 'the shell after COUNTER');
   await page.setViewport({ width: 900, height: 700 });
   await waitFor(page, () => window.vukPage && window.vukPage.running && window.vukPage.ready, null, 'the shell');
@@ -469,13 +477,18 @@ test('vuk export-html: the page plays its program from a file, and keeps its sav
   await waitForPicture(page, ctx.hello, 'HELLO from the file');
   const counter = path.join(work, 'counter.html');
   vuk(['export-html', 'COUNTER', counter]);
+  // COUNTER counts its runs in slot 0 and waits for EXE.
+  const playOnce = async (what) => {
+    await waitFor(page, () => window.vukPage && window.vukPage.ready, null, what);
+    await sleep(300);
+    await press(page, 'Enter');
+    await waitFor(page, () => window.vukPage.events.some((e) => e.kind === 'idle'), null, what + ' to end');
+  };
   await page.goto('file://' + counter);
-  await waitFor(page, () => window.vukPage && window.vukPage.events.some((e) => e.kind === 'idle'),
-    null, 'COUNTER to end');
+  await playOnce('COUNTER');
   assert.strictEqual(await slotZero(page, 'COUNTER'), 1);
   await page.reload();
-  await waitFor(page, () => window.vukPage && window.vukPage.events.some((e) => e.kind === 'idle'),
-    null, 'COUNTER to end again');
+  await playOnce('COUNTER again');
   assert.strictEqual(await slotZero(page, 'COUNTER'), 2);
   const size = fs.statSync(counter).size;
   const gzipped = require('zlib').gzipSync(fs.readFileSync(counter), { level: 9 }).length;
