@@ -51,6 +51,8 @@ extern const FrontEnd term_front_end;
 // call on to the module's own. Without SDL2 in the build, or without the
 // module, its open fails with the reason.
 extern const FrontEnd window_front_end;
+// The browser edition's canvas (host/web); only in that build.
+extern const FrontEnd canvas_front_end;
 
 // The module's one symbol: its table, or null when `front_end_size` shows
 // that the program was built with another FrontEnd than the module.
