@@ -3,6 +3,7 @@
 #                        so the drive lookup finds each program beside the
 #                        other as in the build folder
 #   share/vuk/examples   the example programs (vuk import-examples finds them)
+#   share/vuk/web        the browser edition, when `make web` has built it
 #   share/doc/vuk        the README, the manual, the desktop guide, the notes
 #   share/man/man1       a page for each program, made from its --help
 #   share/applications   the desktop entry; share/icons its icon
@@ -47,6 +48,9 @@ if(TARGET vuk_window)
   add_dependencies(vuk_binaries vuk_window)
 endif()
 
+# The browser edition, when `make web` has built it into this build folder:
+# `vuk export-html` finds it in share/vuk/web.
+install(DIRECTORY ${CMAKE_BINARY_DIR}/web/ DESTINATION ${CMAKE_INSTALL_DATADIR}/vuk/web OPTIONAL)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DATADIR}/vuk/examples
         FILES_MATCHING PATTERN "*.vuk" PATTERN "README.md")
 file(GLOB vuk_docs ${PROJECT_SOURCE_DIR}/docs/*.md ${PROJECT_SOURCE_DIR}/docs/*.png)

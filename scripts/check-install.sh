@@ -74,6 +74,13 @@ run VUK_KEYS="$scratch/menu.keys" VUK_TIMEOUT_MS=20000 "$bin/vukmenu" >/dev/null
   fail "vukmenu with a key script"
 run "$bin/vuk" ls | grep -q '~COUNTER .*vuksave' || fail "vukmenu did not start COUNTER"
 
+# The browser edition, when it was built: one program as one HTML page.
+if [ -e "$prefix/share/vuk/web/vuk.wasm" ]; then
+  run "$bin/vuk" export-html HELLO "$scratch/hello.html" >/dev/null 2>&1 ||
+    fail "vuk export-html did not find the installed browser edition"
+  grep -q '<html' "$scratch/hello.html" || fail "vuk export-html wrote no page"
+fi
+
 # The desktop entry: valid, and its command opens the shell in a window (on
 # an Xvfb of its own, when there is one).
 entry=$prefix/share/applications/vuk.desktop
