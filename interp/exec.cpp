@@ -1,5 +1,6 @@
 #include "interp/exec.h"
 
+#include "interp/assign.h"
 #include "interp/expr.h"
 #include "interp/graphics.h"
 #include "interp/image_read.h"
