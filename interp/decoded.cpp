@@ -63,7 +63,7 @@ enum TermKind : uint8_t {
     TERM_DIV_LIT,
     TERM_REM_VAR,
     TERM_REM_LIT,
-    TERM_STORE,  // the end of an expression: into variable a of the operation
+    TERM_STORE,    // the end of an expression: into variable a of the operation
     TERM_COMPARE,  // value: 0 '=', 1 '!', 2 '<', 3 '>'
     TERM_TEST,
     TERM_LAST,
@@ -169,12 +169,14 @@ bool decode_term(uint16_t& q, uint8_t op) {
     }
     switch (op) {
         case '+':
-            return is_var ? scratch_add(TERM_ADD_VAR, index, 0) : scratch_add(TERM_ADD_LIT, 0, value);
+            return is_var ? scratch_add(TERM_ADD_VAR, index, 0)
+                          : scratch_add(TERM_ADD_LIT, 0, value);
         case '-':
             return is_var ? scratch_add(TERM_SUB_VAR, index, 0)
                           : scratch_add(TERM_ADD_LIT, 0, static_cast<int16_t>(-value));
         case '*':
-            return is_var ? scratch_add(TERM_MUL_VAR, index, 0) : scratch_add(TERM_MUL_LIT, 0, value);
+            return is_var ? scratch_add(TERM_MUL_VAR, index, 0)
+                          : scratch_add(TERM_MUL_LIT, 0, value);
         case '/':
             if (is_var) return scratch_add(TERM_DIV_VAR, index, 0);
             return value != 0 && scratch_add(TERM_DIV_LIT, 0, value);
@@ -222,7 +224,8 @@ bool keep_terms(Op& op) {
 // Line ends from q on (at most line_ends_max).
 int line_ends_at(uint16_t q) {
     int count = 0;
-    while (count < line_ends_max && image_byte(static_cast<uint16_t>(q + count)) == TOKEN_LINE_END) {
+    while (count < line_ends_max &&
+           image_byte(static_cast<uint16_t>(q + count)) == TOKEN_LINE_END) {
         ++count;
     }
     return count;
@@ -426,11 +429,11 @@ void decoded_reset() {
 // statement that has not run yet.
 uint32_t decoded_run(uint16_t& pos_ref, uint16_t& function_ref, uint32_t budget) {
     static const void* const op_labels[OP_KINDS] = {
-        &&bytes, &&bytes, &&line_ends, &&set,  &&add,  &&expr, &&iiff_less,
-        &&iiff_less_fgob, &&iiff, &&iiff_fgob, &&frun, &&fend, &&fgob, &&halt,
+        &&bytes,          &&bytes, &&line_ends, &&set,  &&add,  &&expr, &&iiff_less,
+        &&iiff_less_fgob, &&iiff,  &&iiff_fgob, &&frun, &&fend, &&fgob, &&halt,
     };
     static const void* const term_labels[TERM_KINDS] = {
-        &&add_var, &&add_lit, &&sub_var, &&mul_var, &&mul_lit, &&div_var,  &&div_lit,
+        &&add_var, &&add_lit, &&sub_var, &&mul_var, &&mul_lit, &&div_var, &&div_lit,
         &&rem_var, &&rem_lit, &&store,   &&compare, &&test,    &&last,
     };
     uint32_t left = budget;
@@ -442,18 +445,18 @@ uint32_t decoded_run(uint16_t& pos_ref, uint16_t& function_ref, uint32_t budget)
     int32_t left_side = 0;
     int comparison = 0;
 // Run the operation `next`.
-#define RUN(next)                                                          \
-    do {                                                                   \
-        op = (next);                                                       \
-        if (op->statements > left || machine_attention != 0) goto out;     \
-        goto* op_labels[op->kind];                                         \
+#define RUN(next)                                                      \
+    do {                                                               \
+        op = (next);                                                   \
+        if (op->statements > left || machine_attention != 0) goto out; \
+        goto* op_labels[op->kind];                                     \
     } while (0)
 // Go on at `position`, whose operation `cache` holds once found.
-#define FOLLOW(position, cache)                     \
-    do {                                            \
-        pos = (position);                           \
+#define FOLLOW(position, cache)                        \
+    do {                                               \
+        pos = (position);                              \
         if ((cache) == nullptr) (cache) = op_for(pos); \
-        RUN(cache);                                 \
+        RUN(cache);                                    \
     } while (0)
 #define NEXT_TERM()                 \
     do {                            \
@@ -498,7 +501,7 @@ holds:
 fails:
     left -= op->failed;
     FOLLOW(op->next_failed, op->next_failed_op);
-frun: {
+frun : {
     FunctionEntry& entry = functions[op->a];
     entry.return_pos = op->next;
     entry.caller = function;
@@ -506,7 +509,7 @@ frun: {
     left -= 1;
     FOLLOW(entry.body_start, body_op[function]);
 }
-fend: {
+fend : {
     const FunctionEntry& entry = functions[function];
     left -= 1;
     if (entry.return_pos == NO_CALLER) {
@@ -555,9 +558,9 @@ rem_var:
     acc = static_cast<int16_t>(acc % int_vars[t->index]);
     NEXT_TERM();
 rem_lit:
-    acc = static_cast<int16_t>(
-        acc - literal_quotient(static_cast<int16_t>(acc), {0, t->multiplier, t->value < 0 ? -1 : 0}) *
-                  t->value);
+    acc = static_cast<int16_t>(acc - literal_quotient(static_cast<int16_t>(acc),
+                                                      {0, t->multiplier, t->value < 0 ? -1 : 0}) *
+                                         t->value);
     NEXT_TERM();
 store:
     int_vars[op->a] = static_cast<int16_t>(acc);

@@ -175,8 +175,8 @@ void install_hooks(bool decoded) {
     machine.frame_shown = [] {
         Record& r = *host.record;
         ++r.frames;
-        r.frame_hash = mix(hash_bytes(r.frame_hash, visible_planes, sizeof visible_planes),
-                           host.clock_us);
+        r.frame_hash =
+            mix(hash_bytes(r.frame_hash, visible_planes, sizeof visible_planes), host.clock_us);
     };
     machine.console_write = [](const char* text) { host.record->console += text; };
     machine.diagnostic = [](const char* line) {
@@ -315,8 +315,8 @@ struct Choices {
 };
 
 const char* const variables[] = {"%A", "%B", "%C", "%D", "%E"};
-const char* const literals[] = {".0", ".1", ".2", ".3", ".7", ".10", ".-1", ".-7", ".1000",
-                                ".32767", ".-32768", ".100000", ".5", ".16", ".64", ".-0"};
+const char* const literals[] = {".0",    ".1",     ".2",      ".3",      ".7", ".10", ".-1", ".-7",
+                                ".1000", ".32767", ".-32768", ".100000", ".5", ".16", ".64", ".-0"};
 const char* const functions_named[] = {"MAIN", "FUNA", "FUNB", "FUNC"};
 
 std::string operand(Choices& c) {

@@ -89,8 +89,9 @@ const Case cases[] = {
      "ERROR 4: IIFF Division by zero!"},
     {"a condition list that fails early never divides",
      "#FNCT MAIN\n%I=%I+.1\n#IIFF %I>.100&.1/%Z=.0\n#HALT\n#IIFF %I<.50\n#FGOB\n#FEND\n", ""},
-    {"HALT in a called function ends the program", "#FNCT MAIN\n#FRUN A\n%B=.1\n#FEND\n"
-                                                   "#FNCT A\n%A=%A+.1\n#IIFF %A>.9\n#HALT\n#FGOB\n",
+    {"HALT in a called function ends the program",
+     "#FNCT MAIN\n#FRUN A\n%B=.1\n#FEND\n"
+     "#FNCT A\n%A=%A+.1\n#IIFF %A>.9\n#HALT\n#FGOB\n",
      ""},
     {"MAIN called from itself runs until HALT",
      "#FNCT MAIN\n%A=%A+.1\n#IIFF %A>.30\n#HALT\n#FRUN MAIN\n#FEND\n", ""},

@@ -26,7 +26,7 @@ struct InterpResult {
     std::string source_line;  // line shown by the report
     std::string error;        // "ERROR n: first second"
     bool temporary_zone_left = false;
-    std::string save_data;  // the save zone's data after the run
+    std::string save_data;            // the save zone's data after the run
     uint32_t statements_in_bulk = 0;  // statement safe points passed on a budget
 };
 
