@@ -54,7 +54,9 @@ static_assert(sizeof(Op) == 32);
 // TERM_STORE; a list is, for each condition, the left terms, TERM_COMPARE,
 // the right terms and TERM_TEST, the last condition ending in TERM_LAST.
 enum TermKind : uint8_t {
-    TERM_ADD_VAR = 0,
+    TERM_LOAD_VAR = 0,  // the first operand of an expression
+    TERM_LOAD_LIT,
+    TERM_ADD_VAR,
     TERM_ADD_LIT,  // also '-' with the literal negated
     TERM_SUB_VAR,
     TERM_MUL_VAR,
@@ -116,6 +118,11 @@ int comparison_code(uint8_t b) {
         default:
             return -1;
     }
+}
+
+// The 16-bit value whose bits are the low 16 of acc.
+inline int32_t value16(uint32_t acc) {
+    return static_cast<int16_t>(static_cast<uint16_t>(acc));
 }
 
 bool holds(int32_t left, int comparison, int32_t right) {
@@ -187,14 +194,16 @@ bool decode_term(uint16_t& q, uint8_t op) {
 }
 
 // An expression at q into the scratch terms, q left on the byte after it.
+// Its first operand, added to 0, becomes a load.
 bool decode_expression(uint16_t& q) {
-    uint8_t op = '+';
+    if (!decode_term(q, '+')) return false;
+    Term& first = scratch[scratch_count - 1];
+    first.kind = first.kind == TERM_ADD_VAR ? TERM_LOAD_VAR : TERM_LOAD_LIT;
     for (;;) {
-        if (!decode_term(q, op)) return false;
         uint8_t next = image_byte(q);
         if (!is_arith_operator(next)) return true;
         ++q;
-        op = next;
+        if (!decode_term(q, next)) return false;
     }
 }
 
@@ -259,17 +268,17 @@ bool decode_assignment(uint16_t p, Op& op) {
     if (!decode_expression(q)) return false;
     op.a = a;
     const Term* t = scratch;
-    if (scratch_count == 1 && t[0].kind == TERM_ADD_LIT) {
+    if (scratch_count == 1 && t[0].kind == TERM_LOAD_LIT) {
         op.kind = OP_SET;
         op.value = t[0].value;
-    } else if (scratch_count == 1 && t[0].kind == TERM_ADD_VAR) {
+    } else if (scratch_count == 1 && t[0].kind == TERM_LOAD_VAR) {
         op.kind = OP_ADD;
         op.b = t[0].index;
-    } else if (scratch_count == 2 && t[0].kind == TERM_ADD_VAR && t[1].kind == TERM_ADD_LIT) {
+    } else if (scratch_count == 2 && t[0].kind == TERM_LOAD_VAR && t[1].kind == TERM_ADD_LIT) {
         op.kind = OP_ADD;
         op.b = t[0].index;
         op.value = t[1].value;
-    } else if (scratch_count == 2 && t[0].kind == TERM_ADD_LIT && t[1].kind == TERM_ADD_VAR) {
+    } else if (scratch_count == 2 && t[0].kind == TERM_LOAD_LIT && t[1].kind == TERM_ADD_VAR) {
         op.kind = OP_ADD;
         op.b = t[1].index;
         op.value = t[0].value;
@@ -286,8 +295,8 @@ bool decode_iiff(uint16_t p, Op& op) {
     scratch_count = 0;
     if (!decode_condition_list(q)) return false;
     const Term* t = scratch;
-    bool less = scratch_count == 4 && t[0].kind == TERM_ADD_VAR && t[1].kind == TERM_COMPARE &&
-                t[1].value == 2 && t[2].kind == TERM_ADD_LIT;
+    bool less = scratch_count == 4 && t[0].kind == TERM_LOAD_VAR && t[1].kind == TERM_COMPARE &&
+                t[1].value == 2 && t[2].kind == TERM_LOAD_LIT;
     if (less) {
         op.a = t[0].index;
         op.value = t[2].value;
@@ -433,15 +442,15 @@ uint32_t decoded_run(uint16_t& pos_ref, uint16_t& function_ref, uint32_t budget)
         &&iiff_less_fgob, &&iiff,  &&iiff_fgob, &&frun, &&fend, &&fgob, &&halt,
     };
     static const void* const term_labels[TERM_KINDS] = {
-        &&add_var, &&add_lit, &&sub_var, &&mul_var, &&mul_lit, &&div_var, &&div_lit,
-        &&rem_var, &&rem_lit, &&store,   &&compare, &&test,    &&last,
+        &&load_var, &&load_lit, &&add_var, &&add_lit, &&sub_var, &&mul_var, &&mul_lit, &&div_var,
+        &&div_lit,  &&rem_var,  &&rem_lit, &&store,   &&compare, &&test,    &&last,
     };
     uint32_t left = budget;
     uint16_t pos = pos_ref;
     uint16_t function = function_ref;
     Op* op = nullptr;
     const Term* t = nullptr;
-    int32_t acc = 0;
+    uint32_t acc = 0;  // the accumulator, modulo 2^16 (see value16)
     int32_t left_side = 0;
     int comparison = 0;
 // Run the operation `next`.
@@ -466,7 +475,6 @@ uint32_t decoded_run(uint16_t& pos_ref, uint16_t& function_ref, uint32_t budget)
 #define START_TERMS()               \
     do {                            \
         t = &terms[op->terms];      \
-        acc = 0;                    \
         goto* term_labels[t->kind]; \
     } while (0)
 
@@ -530,53 +538,73 @@ halt:
     left -= 1;
     goto out;
 
-// Terms: acc is the accumulator, always a 16-bit value.
+// Terms. + - * wrap the same modulo 2^16 whenever the 16 bits are taken,
+// so acc keeps any 32-bit value with the right low 16 bits, and the exact
+// 16-bit value is taken only for a divide, a comparison and the store.
+load_var:
+    acc = static_cast<uint32_t>(int_vars[t->index]);
+    NEXT_TERM();
+load_lit:
+    acc = static_cast<uint32_t>(t->value);
+    NEXT_TERM();
 add_var:
-    acc = static_cast<int16_t>(acc + int_vars[t->index]);
+    acc += static_cast<uint32_t>(int_vars[t->index]);
     NEXT_TERM();
 add_lit:
-    acc = static_cast<int16_t>(acc + t->value);
+    acc += static_cast<uint32_t>(t->value);
     NEXT_TERM();
 sub_var:
-    acc = static_cast<int16_t>(acc - int_vars[t->index]);
+    acc -= static_cast<uint32_t>(int_vars[t->index]);
     NEXT_TERM();
 mul_var:
-    acc = static_cast<int16_t>(acc * int_vars[t->index]);
+    acc *= static_cast<uint32_t>(int_vars[t->index]);
     NEXT_TERM();
 mul_lit:
-    acc = static_cast<int16_t>(acc * t->value);
+    acc *= static_cast<uint32_t>(t->value);
     NEXT_TERM();
 div_var:
     if (int_vars[t->index] == 0) goto out;  // the byte loop replays it
-    acc = static_cast<int16_t>(acc / int_vars[t->index]);
+    acc = static_cast<uint32_t>(value16(acc) / int_vars[t->index]);
     NEXT_TERM();
-div_lit:
-    acc = literal_quotient(static_cast<int16_t>(acc), {0, t->multiplier, t->value < 0 ? -1 : 0});
+div_lit : {
+    int32_t a = value16(acc);
+    if ((a | t->value) >= 0) {
+        acc = static_cast<uint32_t>((uint64_t{static_cast<uint32_t>(a)} * t->multiplier) >> 31);
+    } else {
+        acc = static_cast<uint32_t>(
+            literal_quotient(static_cast<int16_t>(a), {0, t->multiplier, t->value < 0 ? -1 : 0}));
+    }
     NEXT_TERM();
+}
 rem_var:
     if (int_vars[t->index] == 0) goto out;
-    acc = static_cast<int16_t>(acc % int_vars[t->index]);
+    acc = static_cast<uint32_t>(value16(acc) % int_vars[t->index]);
     NEXT_TERM();
-rem_lit:
-    acc = static_cast<int16_t>(acc - literal_quotient(static_cast<int16_t>(acc),
-                                                      {0, t->multiplier, t->value < 0 ? -1 : 0}) *
-                                         t->value);
+rem_lit : {
+    int32_t a = value16(acc);
+    uint32_t q = 0;
+    if ((a | t->value) >= 0) {
+        q = static_cast<uint32_t>((uint64_t{static_cast<uint32_t>(a)} * t->multiplier) >> 31);
+    } else {
+        q = static_cast<uint32_t>(
+            literal_quotient(static_cast<int16_t>(a), {0, t->multiplier, t->value < 0 ? -1 : 0}));
+    }
+    acc = static_cast<uint32_t>(a) - q * static_cast<uint32_t>(t->value);
     NEXT_TERM();
+}
 store:
-    int_vars[op->a] = static_cast<int16_t>(acc);
+    int_vars[op->a] = static_cast<int16_t>(value16(acc));
     left -= op->taken;
     FOLLOW(op->next, op->next_op);
 compare:
-    left_side = acc;
+    left_side = value16(acc);
     comparison = t->value;
-    acc = 0;
     NEXT_TERM();
 test:
-    if (!holds(left_side, comparison, acc)) goto fails;
-    acc = 0;
+    if (!holds(left_side, comparison, value16(acc))) goto fails;
     NEXT_TERM();
 last:
-    if (holds(left_side, comparison, acc)) goto holds;
+    if (holds(left_side, comparison, value16(acc))) goto holds;
     goto fails;
 
 out:

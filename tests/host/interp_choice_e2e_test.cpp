@@ -121,12 +121,21 @@ TEST(VukInterp, SignalEndsAnEndlessDecodedLoop) {
         SCOPED_TRACE(interp);
         VukImage image;
         ASSERT_TRUE(image.put("SPIN",
-                              "VUK:\n#FNCT MAIN\n#WRTE .0 .77\n#FRUN LOOP\n#FEND\n"
+                              "VUK:\n#FNCT MAIN\n#WRTE .0 .77\n#DRAW\n#FRUN LOOP\n#FEND\n"
                               "#FNCT LOOP\n%I=%I+.1\n%J=%J*.3|.7\n#FGOB\n#FEND\n"));
+        std::string frames = image.dir.file("frames.txt");
         Spawned program =
-            spawn_program({"vukrun", "SPIN"},
-                          image.env({{"VUK_INTERP", interp}, {"VUK_TIMEOUT_MS", "100000000000"}}));
-        usleep(300000);
+            spawn_program({"vukrun", "SPIN"}, image.env({{"VUK_INTERP", interp},
+                                                         {"VUK_TIMEOUT_MS", "100000000000"},
+                                                         {"VUK_FRAMES", frames}}));
+        // The banner is frame 1; frame 2 is shown just before the loop.
+        for (int waited = 0; waited < 20000; waited += 10) {
+            if (file_exists(frames) && read_file(frames).find("frame 2\n") != std::string::npos) {
+                break;
+            }
+            usleep(10000);
+        }
+        usleep(50000);
         kill(program.pid, SIGTERM);
         RunResult result = finish_program(program, 20000);
         EXPECT_EQ(result.status, 128 + SIGTERM) << result.err;
