@@ -13,7 +13,7 @@ namespace {
 
 // Operation kinds; op_labels in decoded_run follows this order.
 enum OpKind : uint8_t {
-    OP_UNDECODED = 0,  // not looked at yet: decode, then run
+    OP_UNDECODED = 0,  // ops[0], for the positions op_at has not decoded yet
     OP_BYTES,          // for the byte loop
     OP_LINE_ENDS,
     OP_SET,  // %a=.n
