@@ -193,6 +193,14 @@ void execute_command(uint16_t& pos) {
     command_table[command].handler(pos, command);
 }
 
+void interp_state_reset() {
+    exec_pos = 0;
+    current_function = 0;
+    vars_reset();
+    graphics_reset();
+    input_reset();
+}
+
 // While the host's budget covers them, statements run as operations of the
 // decoded form and their safe points are handed over in one call; the
 // statement the form leaves to the byte loop, or that the budget does not

@@ -12,3 +12,8 @@ extern uint16_t token_length;   // bytes of token image written by tokenize
 extern uint8_t* save_area;      // first data byte of the save zone
 
 constexpr const char* temporary_zone_name = "~VUKTMP~";
+
+// Everything the language front end keeps between calls as a fresh process
+// has it: these values, the function and bitmap tables, the name tables and
+// the heap.
+void lang_state_reset();

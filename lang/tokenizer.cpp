@@ -29,7 +29,7 @@ struct NameKind {
     const char* limit_first;
 };
 
-const NameKind name_kinds[] = {
+constexpr NameKind name_kinds[] = {
     {'%', &int_names, int_var_capacity, "%", "Bad int name! Up to 5 letters only.",
      "The maximum number of integer variables is 100."},
     {'[', &bitmap_names, bitmap_capacity, "[", "Bad bmp name! Up to 5 letters only.",
@@ -42,11 +42,29 @@ const NameKind name_kinds[] = {
      "The maximum number of arrays is 20."},
 };
 
-const NameKind* name_kind_of(uint8_t c) {
-    for (const NameKind& kind : name_kinds) {
-        if (kind.sigil == c) return &kind;
+constexpr int name_kind_count = sizeof name_kinds / sizeof name_kinds[0];
+
+// For every byte, 1 + its entry in name_kinds, or 0 for no sigil.
+struct KindOf {
+    uint8_t of[256] = {};
+    constexpr KindOf(const uint8_t (&sigils)[name_kind_count]) {
+        for (int k = 0; k < name_kind_count; ++k) of[sigils[k]] = static_cast<uint8_t>(k + 1);
     }
-    return nullptr;
+};
+constexpr uint8_t name_kind_sigils[name_kind_count] = {'%', '[', '$', '^', '@'};
+constexpr KindOf kind_of(name_kind_sigils);
+
+constexpr bool sigils_in_step() {
+    for (int k = 0; k < name_kind_count; ++k) {
+        if (name_kinds[k].sigil != name_kind_sigils[k]) return false;
+    }
+    return true;
+}
+static_assert(sigils_in_step(), "name_kind_sigils lists the sigils of name_kinds in order");
+
+const NameKind* name_kind_of(uint8_t c) {
+    uint8_t k = kind_of.of[c];
+    return k == 0 ? nullptr : &name_kinds[k - 1];
 }
 
 const char* redeclared_text = "Redeclaration of function's name. Type different name instead.";
@@ -66,12 +84,13 @@ bool is_main_name(const char* name) {
 void declare_function(uint32_t i, uint16_t line) {
     char name[name_entry_bytes] = {};
     if (read_name(i + 6, name, name_chars_max) == 0) {
+        front_end_pos = i + 6;
         report_error("FNCT", "Bad function name! Up to 5 letters only.", line);
     }
     char* main_entry = function_names.names[main_function];
     if (is_main_name(name)) {
         if (main_entry[0] != main_pending) report_error(name, redeclared_text, line);
-        for (int c = 0; c < name_entry_bytes; ++c) main_entry[c] = name[c];
+        symbol_put(&function_names, main_function, name);
         return;
     }
     int earlier = symbol_find(&function_names, name);
@@ -84,6 +103,7 @@ void declare_function(uint32_t i, uint16_t line) {
 void declare_name(const NameKind& kind, uint32_t i, uint16_t line) {
     char name[name_entry_bytes] = {};
     if (read_name(i + 1, name, name_chars_max) == 0) {
+        front_end_pos = i + 1;
         report_error(kind.no_name_first, kind.no_name_second, line);
     }
     if (symbol_find(kind.table, name) >= 0) return;
@@ -94,6 +114,7 @@ void declare_name(const NameKind& kind, uint32_t i, uint16_t line) {
 void declare_pass(uint32_t end) {
     uint16_t line = 1;
     for (uint32_t i = 4; i < end; ++i) {
+        front_end_pos = i;
         uint8_t c = char_code_ascii(source_text[i]);
         source_text[i] = c;
         if (c == '#') {
@@ -104,6 +125,7 @@ void declare_pass(uint32_t end) {
             ++line;
         }
     }
+    front_end_pos = end;
     if (function_names.names[main_function][0] == main_pending) {
         report_error("", "There is no MAIN function!", line);
     }
@@ -147,7 +169,10 @@ void encode_command(Encoder& e) {
         char name[name_entry_bytes] = {};
         int length = read_name(after + 1, name, name_chars_max);
         int f = length > 0 ? symbol_find(&function_names, name) : -1;
-        if (f < 0) report_error("FRUN is trying to execute non-existing function", "", e.line);
+        if (f < 0) {
+            front_end_pos = after + 1;
+            report_error("FRUN is trying to execute non-existing function", "", e.line);
+        }
         put(e, static_cast<uint8_t>(f));
         e.pos = after + 1 + static_cast<uint32_t>(length);
     } else {
@@ -198,6 +223,7 @@ void encode_other(Encoder& e, uint8_t c) {
 }
 
 void encode_element(Encoder& e) {
+    front_end_pos = e.pos;
     if (e.field_countdown > 0) --e.field_countdown;
     uint8_t c = source_text[e.pos];
     if (c == '"') {
@@ -227,6 +253,7 @@ uint16_t encode_pass(uint32_t end) {
     while (e.pos < end) encode_element(e);
     // A literal still open at the end of the text has lost its closing quote
     // just as one cut by a line end.
+    front_end_pos = e.pos;
     if (e.in_string) report_error("Missing quotation mark (\")", "", e.line);
     return e.out;
 }
@@ -252,12 +279,18 @@ int read_name(uint32_t pos, char* buffer, int max) {
     return count;
 }
 
+void tokenizer_reset() {
+    function_names = {};
+    for (const NameKind& kind : name_kinds) *kind.table = {};
+}
+
 void tokenize(uint16_t length, uint16_t* length_written) {
     uint32_t end = length < source_length ? length : source_length;
     tables_init();
     bitmaps_clear();
     declare_pass(end);
     *length_written = encode_pass(end);
+    front_end_pos = SOURCE_POS_NONE;
 }
 
 void index_functions(uint16_t length) {
@@ -269,4 +302,8 @@ void index_functions(uint16_t length) {
         uint8_t f = token_image[pos + 2];
         if (f < function_capacity) functions[f].body_start = static_cast<uint16_t>(pos + 4);
     }
+}
+
+TokenizerTables tokenizer_tables() {
+    return {&function_names, &int_names, &bitmap_names, &string_names, &sprite_names, &array_names};
 }

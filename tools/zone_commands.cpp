@@ -81,6 +81,10 @@ void print_zone(const ZoneDesc& desc) {
 
 int tool_store_zone(const std::string& name, const std::string& data) {
     if (!tool_image_open()) return TOOL_BAD_IMAGE;
+    return tool_store_zone_held(name, data);
+}
+
+int tool_store_zone_held(const std::string& name, const std::string& data) {
     ZoneDesc desc;
     int32_t old_size = zone_find(text_type, name.c_str(), &desc);
     uint16_t size = static_cast<uint16_t>(data.size() + zone_overhead_type1);
@@ -160,7 +164,7 @@ int tool_put(int argc, char** argv) {
     std::string data;
     bool over = false;
     if (!tool_read_input(file, 2 * zone_data_max_bytes, &data, &over)) return TOOL_REFUSED;
-    if (args.options.count("--raw") == 0) data = line_ends_to_zone(data);
+    if (args.options.count("--raw") == 0) data = line_ends_to_zone(text_without_bom(data));
     if (over || data.size() > zone_data_max_bytes) {
         size_t shown = over ? 2 * zone_data_max_bytes : data.size();
         return tool_fail(TOOL_REFUSED, "%s is too large for a zone: %s%zu bytes, at most %u",
