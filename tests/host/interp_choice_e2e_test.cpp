@@ -3,8 +3,11 @@
 // same output and the same virtual clock, which a program hands to the one
 // it starts (VUK_RESUME, read here by a stand-in return program).
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -140,6 +143,71 @@ TEST(VukInterp, SignalEndsAnEndlessDecodedLoop) {
         RunResult result = finish_program(program, 20000);
         EXPECT_EQ(result.status, 128 + SIGTERM) << result.err;
         EXPECT_EQ(image.get("~SPIN").substr(0, 3), std::string("\0\0\x4d", 3));
+    }
+}
+
+// vukrun in the terminal front end on a pseudo-terminal, where time is
+// real and the budget is the statements until the next look at the clock;
+// the exit status, or -1 when it did not end within 20 s.
+int run_in_terminal(const VukImage& image, const std::string& zone, const std::string& interp) {
+    std::vector<std::string> env = {"VUK_DISPLAY=term", "TERM=xterm-256color",
+                                    "VUK_RAM=" + image.ram, "VUK_INTERP=" + interp};
+    std::vector<std::string> argv = {program_path("vukrun"), zone};
+    winsize size = {40, 140, 0, 0};
+    int master = -1;
+    pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+    if (pid == 0) {
+        std::vector<char*> envp, argp;
+        for (auto& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        for (auto& a : argv) argp.push_back(a.data());
+        argp.push_back(nullptr);
+        execve(argp[0], argp.data(), envp.data());
+        _exit(127);
+    }
+    int status = -1;
+    for (int waited = 0; waited < 20000; waited += 10) {
+        pollfd fd = {master, POLLIN, 0};
+        char buffer[4096];
+        while (poll(&fd, 1, 0) > 0 && read(master, buffer, sizeof buffer) > 0) {
+        }
+        int raw = 0;
+        if (waitpid(pid, &raw, WNOHANG) == pid) {
+            status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+            break;
+        }
+        usleep(10000);
+    }
+    if (status == -1) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    close(master);
+    return status;
+}
+
+TEST(VukInterp, TerminalRunsBothToTheSameEnd) {
+    const std::string program =
+        "VUK:\n#FNCT MAIN\n#FRUN LOOP\n#WRTE .0 %S\n#WRTE .1 %I\n#FEND\n"
+        "#FNCT LOOP\n%S=%S+%I*.3|.7\n%I=%I+.1\n#IIFF %I|.1000=.0\n#WAIT .1\n#IIFF %I<.20000\n"
+        "#FGOB\n#FEND\n";
+    // (S + I) * 3 wraps to 16 bits once I passes 10919.
+    int16_t s = 0;
+    for (int i = 0; i < 20000; ++i) {
+        s = static_cast<int16_t>(static_cast<int16_t>(static_cast<int16_t>(s + i) * 3) % 7);
+    }
+    auto slot = [](int16_t v) {
+        int magnitude = v > 0 ? v : -v;
+        return std::string(1, v > 0 ? '\0' : '\1') + static_cast<char>(magnitude >> 8) +
+               static_cast<char>(magnitude & 0xFF);
+    };
+    const std::string want = slot(s) + slot(20000);
+    for (const char* interp : {"decoded", "bytes"}) {
+        SCOPED_TRACE(interp);
+        VukImage image;
+        ASSERT_TRUE(image.put("TERM", program));
+        EXPECT_EQ(run_in_terminal(image, "TERM", interp), 0);
+        EXPECT_EQ(image.get("~TERM").substr(0, 6), want);
     }
 }
 
