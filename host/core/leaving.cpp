@@ -26,6 +26,7 @@ bool finish(bool final_exit) {
         }
         ram_image_unlock();
         host.image_held = false;
+        host.image_shared = false;
     }
     if (host.front != nullptr && host.front_open) {
         host.front->close(final_exit);

@@ -18,10 +18,17 @@ std::string env_text(const char* name) {
 }
 
 [[noreturn]] void refuse(const std::string& reason) {
+    refuse_with(2, reason);
+}
+
+[[noreturn]] void refuse_with(int status, const std::string& reason) {
     std::fprintf(stderr, "vuk: %s\n", reason.c_str());
+    // Nothing has run: the image (when loaded) is left as it is, and the
+    // exit handler has nothing to write back or report.
     ram_image_unlock();
+    host.image_held = false;
     std::fflush(stdout);
-    std::exit(2);
+    std::exit(status);
 }
 
 uint64_t env_number(const char* name, uint64_t fallback, uint64_t max) {
