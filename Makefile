@@ -10,7 +10,7 @@ DESTDIR ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 GENERATOR = $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: all programs configure setup test run bench asan fuzz format clean \
+.PHONY: all programs configure setup test run bench bench-lua asan fuzz format clean \
 	install uninstall package pictures
 
 all:
@@ -45,6 +45,10 @@ run:
 bench: configure
 	cmake --build $(BUILD) -j $(JOBS) --target vuk_bench
 	$(BUILD)/bin/vuk_bench
+
+# bench/loop.vuk against bench/loop.lua, when lua5.4 is installed.
+bench-lua: all
+	@scripts/bench_lua.sh $(BUILD) $${PAIRS:-11}
 
 # PREFIX (default /usr/local) and DESTDIR as usual; `make uninstall` removes
 # what the last install from $(BUILD) put in place.
