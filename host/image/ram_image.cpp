@@ -318,6 +318,26 @@ bool ram_image_valid(const unsigned char* image, std::string* error) {
                              " is above the limit " + hex(limit));
         return false;
     }
+    // The zone area, from the first type's start up to the limit, is what a
+    // change moves and zeroes: a directory (or the word that places it)
+    // there would be overwritten by the first change.
+    uint32_t area = limit;
+    for (int slot = 1; slot <= 16; ++slot) {
+        uint32_t start = slot_address(image, directory, slot);
+        if (start < area) area = start;
+    }
+    auto overlaps = [&](uint32_t at, uint32_t bytes) { return at <= limit && at + bytes > area; };
+    std::string inside;
+    if (overlaps(directory, directory_bytes)) {
+        inside = "the zone directory at " + hex(directory);
+    } else if (overlaps(ram_directory_word, 2)) {
+        inside = "the directory word at " + hex(ram_directory_word);
+    }
+    if (!inside.empty()) {
+        set_error(error, "not a RAM image: " + inside + " lies inside the zone area " + hex(area) +
+                             " - " + hex(limit));
+        return false;
+    }
     return true;
 }
 

@@ -28,3 +28,11 @@ std::string VukImage::keys(const std::string& script) const {
     write_file(path, script);
     return path;
 }
+
+bool VukImage::use_fixture(const std::string& name) const {
+    std::string packed = std::string(VUK_SOURCE_DIR) + "/tests/fixtures/" + name + ".img.gz";
+    RunResult unpacked = run_program({"/bin/gzip", "-dc", packed});
+    if (unpacked.status != 0 || unpacked.out.empty()) return false;
+    write_file(ram, unpacked.out);
+    return true;
+}

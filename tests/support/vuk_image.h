@@ -20,6 +20,9 @@ struct VukImage {
     bool has(const std::string& name) const;
     // Output of vuk ls.
     std::string ls() const;
+    // Makes the image a copy of tests/fixtures/NAME.img.gz (false when it
+    // cannot be unpacked).
+    bool use_fixture(const std::string& name) const;
     // Writes a key script into the folder and returns its path.
     std::string keys(const std::string& script) const;
 };
