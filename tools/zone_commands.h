@@ -13,8 +13,9 @@ constexpr unsigned zone_data_max_bytes = 65535 - 24;
 // writes the image back; nothing is written when it does not fit. Returns
 // the exit status after a message on failure.
 int tool_store_zone(const std::string& name, const std::string& data);
-// True when the tool accepts the zone name; else false after a message.
-bool tool_name_ok(const std::string& name);
+// True when the tool accepts the zone name (to change it, or only to read
+// it); else false after a message.
+bool tool_name_ok(const std::string& name, bool to_change = true);
 
 int tool_init(int argc, char** argv);  // init [--force]
 int tool_ls(int argc, char** argv);    // ls

@@ -6,11 +6,12 @@
 
 #include "host/core/private/host_state.h"
 #include "host/image/ram_image.h"
+#include "host/text/printable.h"
 
 namespace host_state {
 
 void report(const std::string& line) {
-    host.held_errors += "vuk: " + line + "\n";
+    host.held_errors += "vuk: " + text_printable(line) + "\n";
 }
 
 // Captures, image, front end; false when something could not be written.

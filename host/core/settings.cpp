@@ -9,6 +9,7 @@
 #include "host/core/private/host_state.h"
 #include "host/image/ram_image.h"
 #include "host/screen/shade.h"
+#include "host/text/printable.h"
 
 namespace host_state {
 
@@ -18,7 +19,7 @@ std::string env_text(const char* name) {
 }
 
 [[noreturn]] void refuse(const std::string& reason) {
-    std::fprintf(stderr, "vuk: %s\n", reason.c_str());
+    std::fprintf(stderr, "vuk: %s\n", text_printable(reason).c_str());
     ram_image_unlock();
     std::fflush(stdout);
     std::exit(2);

@@ -15,6 +15,10 @@ struct VukImage {
     std::map<std::string, std::string> env(std::map<std::string, std::string> extra = {}) const;
     // Stores text in zone NAME (vuk put --raw); false when vuk refused.
     bool put(const std::string& name, const std::string& text) const;
+    // Stores text in zone NAME of an existing image straight through the
+    // zone store, for names vuk refuses (a stale "~VUKTMP~"); false when the
+    // store refused.
+    bool plant(const std::string& name, const std::string& text) const;
     // The zone's data (vuk get --raw); "<missing>" when there is no such zone.
     std::string get(const std::string& name) const;
     bool has(const std::string& name) const;
