@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -57,7 +58,13 @@ void host_frame_shown() {
         if (host.frames != nullptr) {
             ScreenFrame frame;
             frame_from_planes(host.last_frame, &frame);
-            if (!frame_append(host.frames, host.frame_number, frame)) host.finish_ok = false;
+            if (!frame_append(host.frames, host.frame_number, frame)) {
+                // Said once; the log stops at the first frame it lost.
+                report(host.frames_path + ": " + std::strerror(errno));
+                host.finish_ok = false;
+                std::fclose(host.frames);
+                host.frames = nullptr;
+            }
         }
         if (host.gif != nullptr) {
             static ScreenImage image;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -169,7 +170,24 @@ mode_t image_mode(const std::string& path) {
     return 0666 & ~mask;
 }
 
+// A file-size limit (ulimit -f) must make the write fail (EFBIG), not kill
+// the program with SIGXFSZ before it can remove the temporary file and say
+// why; the signal is ignored while the image is written.
+struct FileSizeSignalIgnored {
+    struct sigaction saved = {};
+    FileSizeSignalIgnored() {
+        struct sigaction ignore = {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        sigaction(SIGXFSZ, &ignore, &saved);
+    }
+    ~FileSizeSignalIgnored() { sigaction(SIGXFSZ, &saved, nullptr); }
+    FileSizeSignalIgnored(const FileSizeSignalIgnored&) = delete;
+    FileSizeSignalIgnored& operator=(const FileSizeSignalIgnored&) = delete;
+};
+
 bool write_temp(const std::string& temp, mode_t mode, std::string* error) {
+    FileSizeSignalIgnored file_size_signal;
     unlink(temp.c_str());
     int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {

@@ -1,0 +1,68 @@
+// The programs under hostile limits and files: a file-size limit, a capture
+// that cannot be written or would block, an image behind a dangling link.
+// Each says why on standard error, writes the image where it can, and
+// never leaves a temporary file or a replaced link behind.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "tests/host/probe_output.h"
+#include "tests/host/spawn.h"
+#include "tests/support/run.h"
+#include "tests/support/vuk_image.h"
+
+namespace {
+
+// Runs argv under `ulimit -f BLOCKS` (512-byte blocks) through the shell.
+RunResult run_limited(int blocks, const std::vector<std::string>& argv,
+                      const std::map<std::string, std::string>& env) {
+    std::vector<std::string> shell = {"/bin/sh", "-c",
+                                      "ulimit -f " + std::to_string(blocks) + "; exec \"$@\"", "sh"};
+    shell.push_back(program_path(argv[0]));
+    shell.insert(shell.end(), argv.begin() + 1, argv.end());
+    return run_program(shell, env);
+}
+
+// The 1 MiB image does not fit under a 512 KiB file-size limit: the write
+// fails (no SIGXFSZ), the old image stays, the temporary file is removed.
+TEST(HostLimits, AFileSizeLimitFailsTheWriteBackWithAMessage) {
+    VukImage image;
+    write_file(image.dir.file("hello.vuk"), "VUK:\n#FNCT MAIN\n#FEND\n");
+    RunResult put = run_limited(1024, {"vuk", "put", "NEW", image.dir.file("hello.vuk")}, image.env());
+    EXPECT_EQ(put.status, 1);
+    EXPECT_NE(put.err.find("File too large"), std::string::npos) << put.err;
+    EXPECT_FALSE(file_exists(image.ram));
+    EXPECT_FALSE(file_exists(image.ram + ".tmp"));
+
+    ASSERT_TRUE(image.put("HELLO", "VUK:\r#FNCT MAIN\r#FEND\r"));
+    std::string before = read_file(image.ram);
+    for (const std::vector<std::string>& argv : std::vector<std::vector<std::string>>{
+             {"vuk", "put", "NEW", image.dir.file("hello.vuk")}, {"vukrun", "HELLO"}}) {
+        SCOPED_TRACE(argv[0]);
+        RunResult run = run_limited(1024, argv, image.env());
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find(image.ram + ".tmp: cannot write: File too large"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_TRUE(read_file(image.ram) == before);
+        EXPECT_FALSE(file_exists(image.ram + ".tmp"));
+    }
+}
+
+// A frame log that cannot take its frames says so once, and the run ends
+// with status 1 and its image written.
+TEST(HostLimits, AFrameLogThatCannotBeWrittenSaysWhy) {
+    TempDir dir;
+    RunResult run = run_program({"host_probe", "grey", "draw", "1", "draw", "2", "poke", "20000", "a5"},
+                                {{"VUK_RAM", dir.file("ram.img")}, {"VUK_FRAMES", "/dev/full"}});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "vuk: /dev/full: No space left on device\n");
+    std::string image = read_file(dir.file("ram.img"));
+    ASSERT_EQ(image.size(), 1u << 20);
+    EXPECT_EQ(static_cast<unsigned char>(image[0x20000]), 0xa5);
+}
+
+}  // namespace
