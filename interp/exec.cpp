@@ -161,10 +161,7 @@ void start_run() {
 
 void end_run() {
     arrays_release();
-    ZoneDesc desc;
-    if (zone_find(zone_type_text, temporary_zone_name, &desc) >= 0) {
-        zone_change(zone_type_text, temporary_zone_name, 0, ZONE_DELETE);
-    }
+    temporary_zone_delete();
     grey_mode(0);
     system_interrupts_enable(1);
     tick_hook_remove();

@@ -12,3 +12,6 @@ extern uint16_t token_length;   // bytes of token image written by tokenize
 extern uint8_t* save_area;      // first data byte of the save zone
 
 constexpr const char* temporary_zone_name = "~VUKTMP~";
+
+// Deletes "~VUKTMP~" when the store holds it (every end of a run does).
+void temporary_zone_delete();

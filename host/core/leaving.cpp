@@ -6,6 +6,7 @@
 
 #include "host/core/private/host_state.h"
 #include "host/image/ram_image.h"
+#include "platform/machine.h"
 #include "host/text/printable.h"
 
 namespace host_state {
@@ -45,11 +46,13 @@ bool finish(bool final_exit) {
 }
 
 [[noreturn]] void leave_on_signal() {
+    machine_forced_exit_work();
     leave(128 + pending_signal);
 }
 
 [[noreturn]] void leave_on_time_limit() {
     report("time limit reached");
+    machine_forced_exit_work();
     leave(3);
 }
 
