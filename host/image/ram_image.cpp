@@ -79,13 +79,25 @@ bool make_folders(const std::string& folder, std::string* error) {
 }
 
 // A symbolic link to the image is followed, so the write-back replaces the
-// file it names rather than the link.
+// file it names rather than the link; a link whose target does not exist
+// yet names the file the first write-back creates. The result is the
+// canonical path, so every program locks the same file.
 std::string resolve(const std::string& path) {
-    struct stat info;
-    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+    std::string at = path;
+    for (int depth = 0; depth < 40; ++depth) {
+        struct stat info;
+        if (lstat(at.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) break;
+        char target[PATH_MAX];
+        ssize_t length = readlink(at.c_str(), target, sizeof target - 1);
+        if (length <= 0) break;
+        target[length] = '\0';
+        at = target[0] == '/' ? std::string(target) : folder_of(at) + "/" + target;
+    }
+    if (at == path) return path;
     char real[PATH_MAX];
-    if (realpath(path.c_str(), real) == nullptr) return path;
-    return real;
+    if (realpath(at.c_str(), real) != nullptr) return real;
+    if (realpath(folder_of(at).c_str(), real) == nullptr) return at;
+    return std::string(real) + at.substr(at.rfind('/'));
 }
 
 // Directory slot `slot` of a store whose directory starts at `directory`.

@@ -65,4 +65,20 @@ TEST(HostLimits, AFrameLogThatCannotBeWrittenSaysWhy) {
     EXPECT_EQ(static_cast<unsigned char>(image[0x20000]), 0xa5);
 }
 
+// VUK_RAM naming a link to a file not made yet: the first write-back makes
+// the file the link names, and the link stays.
+TEST(HostLimits, ADanglingLinkAsTheImageGetsItsTarget) {
+    TempDir dir;
+    std::string link = dir.file("ram.img");
+    ASSERT_EQ(symlink("store.img", link.c_str()), 0);
+    RunResult put = run_program({"vuk", "put", "HELLO", "-"}, {{"VUK_RAM", link}}, "VUK:\n");
+    ASSERT_EQ(put.status, 0) << put.err;
+    struct stat info;
+    ASSERT_EQ(lstat(link.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    EXPECT_EQ(read_file(dir.file("store.img")).size(), 1u << 20);
+    RunResult get = run_program({"vuk", "get", "HELLO"}, {{"VUK_RAM", dir.file("store.img")}});
+    EXPECT_EQ(get.out, "VUK:\n");
+}
+
 }  // namespace

@@ -209,6 +209,27 @@ TEST_F(RamImageTest, SaveThroughASymbolicLinkReplacesTheTarget) {
     EXPECT_EQ(read_file(target), std::string(reinterpret_cast<char*>(machine_ram), ram_bytes));
 }
 
+TEST_F(RamImageTest, SaveThroughADanglingLinkCreatesItsTarget) {
+    // Relative, through a second link and a "..": the target is made where
+    // the chain ends, and both links stay links.
+    ASSERT_EQ(mkdir(dir.file("sub").c_str(), 0700), 0);
+    ASSERT_EQ(symlink("sub/../middle", image.c_str()), 0);
+    ASSERT_EQ(symlink("sub/new.img", dir.file("middle").c_str()), 0);
+    std::string error;
+    ASSERT_TRUE(ram_image_load(&error)) << error;
+    ASSERT_EQ(zone_change(1, "A", 30, ZONE_CREATE), 0);
+    ASSERT_TRUE(ram_image_save(&error)) << error;
+    struct stat info;
+    ASSERT_EQ(lstat(image.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    ASSERT_EQ(lstat(dir.file("middle").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    EXPECT_EQ(read_file(dir.file("sub/new.img")),
+              std::string(reinterpret_cast<char*>(machine_ram), ram_bytes));
+    EXPECT_FALSE(file_exists(dir.file("sub/new.img.tmp")));
+    EXPECT_FALSE(file_exists(image + ".tmp"));
+}
+
 TEST_F(RamImageTest, BadImagesAreRefusedAndNeverWritten) {
     const std::vector<uint8_t> good = fresh_image();
     struct Case {
