@@ -55,15 +55,18 @@ void host_frame_shown() {
         ++host.frame_number;
         std::memcpy(host.last_frame, visible_planes, sizeof host.last_frame);
         host.have_frame = true;
-        if (host.frames != nullptr) {
+        if (host.frames >= 0) {
             ScreenFrame frame;
             frame_from_planes(host.last_frame, &frame);
-            if (!frame_append(host.frames, host.frame_number, frame)) {
+            std::string error;
+            capture_watch_signals();
+            if (!frame_append(host.frames, host.frames_path, host.frame_number, frame, &error,
+                              capture_signal_arrived)) {
                 // Said once; the log stops at the first frame it lost.
-                report(host.frames_path + ": " + std::strerror(errno));
+                report(error);
                 host.finish_ok = false;
-                std::fclose(host.frames);
-                host.frames = nullptr;
+                close(host.frames);
+                host.frames = -1;
             }
         }
         if (host.gif != nullptr) {

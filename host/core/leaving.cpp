@@ -19,7 +19,8 @@ void report(const std::string& line) {
 bool finish(bool final_exit) {
     if (!host.started || host.finished) return host.finish_ok;
     host.finished = true;
-    write_captures();
+    // The image first: a capture that is slow to take its bytes (a FIFO)
+    // must not keep the image unwritten or locked.
     if (host.image_held) {
         std::string error;
         if (!ram_image_save(&error)) {
@@ -29,6 +30,7 @@ bool finish(bool final_exit) {
         ram_image_unlock();
         host.image_held = false;
     }
+    write_captures();
     if (host.front != nullptr && host.front_open) {
         host.front->close(final_exit);
         host.front_open = false;
@@ -41,7 +43,11 @@ bool finish(bool final_exit) {
 }
 
 [[noreturn]] void leave(int status) {
-    if (!finish(true) && status == 0) status = 1;
+    bool finished = finish(true);
+    // A signal that came while the captures were written ends the program
+    // as a signal does.
+    if (pending_signal != 0 && status < 128) status = 128 + pending_signal;
+    if (!finished && status == 0) status = 1;
     std::exit(status);
 }
 

@@ -4,6 +4,7 @@
 // never leaves a temporary file or a replaced link behind.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -79,6 +80,53 @@ TEST(HostLimits, ADanglingLinkAsTheImageGetsItsTarget) {
     EXPECT_EQ(read_file(dir.file("store.img")).size(), 1u << 20);
     RunResult get = run_program({"vuk", "get", "HELLO"}, {{"VUK_RAM", dir.file("store.img")}});
     EXPECT_EQ(get.out, "VUK:\n");
+}
+
+// A FIFO as a capture: nobody reading it is said at once (the frame log
+// at the start, exit 2; the last frame at the end, exit 1 with the image
+// written); a reader that stops reading holds the program only until a
+// signal, which still ends it with its image written.
+TEST(HostLimits, AFifoCaptureNeverHoldsTheProgram) {
+    TempDir dir;
+    std::string fifo = dir.file("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::map<std::string, std::string> env = {{"VUK_RAM", dir.file("ram.img")}};
+    auto image_byte = [&] {
+        std::string image = read_file(dir.file("ram.img"));
+        return image.size() > 0x20000 ? static_cast<unsigned char>(image[0x20000]) : -1;
+    };
+
+    env["VUK_FRAMES"] = fifo;
+    RunResult run = run_program({"host_probe", "grey", "draw", "1"}, env);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "vuk: " + fifo + ": no program reads this FIFO\n");
+    env.erase("VUK_FRAMES");
+
+    for (const char* variable : {"VUK_SCREEN_TEXT", "VUK_SCREEN_PNG"}) {
+        SCOPED_TRACE(variable);
+        env[variable] = fifo;
+        run = run_program({"host_probe", "grey", "draw", "1", "poke", "20000", "a5"}, env);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "vuk: " + fifo + ": no program reads this FIFO\n");
+        EXPECT_EQ(image_byte(), 0xa5);
+        env.erase(variable);
+    }
+
+    // A reader that never reads: the pipe fills at the eighth frame.
+    int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    env["VUK_FRAMES"] = fifo;
+    std::vector<std::string> argv = {"host_probe", "grey", "poke", "20000", "5a"};
+    for (int i = 0; i < 12; ++i) argv.insert(argv.end(), {"draw", std::to_string(i % 5)});
+    argv.push_back("loop");
+    Spawned program = spawn_program(argv, env);
+    EXPECT_FALSE(wait_for_output(program, "looping\n", 300)) << "the frame log did not block";
+    kill(program.pid, SIGTERM);
+    RunResult ended = finish_program(program, 20000);
+    close(reader);
+    EXPECT_EQ(ended.status, 128 + SIGTERM);
+    EXPECT_EQ(ended.err, "vuk: " + fifo + ": interrupted\n");
+    EXPECT_EQ(image_byte(), 0x5a);
 }
 
 }  // namespace
