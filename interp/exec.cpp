@@ -20,7 +20,6 @@ namespace {
 
 using CommandHandler = void (*)(uint16_t& pos, uint8_t command);
 
-constexpr uint16_t zone_type_text = 1;
 constexpr const char* TEXT_NO_FUNCTION = "FRUN is trying to execute non-existing function";
 
 // Command numbers that never run: FNCT (execution must not reach a function
