@@ -187,6 +187,14 @@ void execute_command(uint16_t& pos) {
     command_table[command].handler(pos, command);
 }
 
+void interp_state_reset() {
+    exec_pos = 0;
+    current_function = 0;
+    vars_reset();
+    graphics_reset();
+    input_reset();
+}
+
 void run_program() {
     start_run();
     while (stop_flag == 0) {

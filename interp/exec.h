@@ -55,6 +55,10 @@ extern uint16_t current_function;
 // gives the interrupts back, removes the tick hook and drops queued keys.
 // Errors end the process through report_error_at and never come back here.
 void run_program();
+// Every value the interpreter keeps between statements (the cursor, the
+// variables, the picture store, the key table, the random state) as a fresh
+// process has it.
+void interp_state_reset();
 
 // pos on a '#': steps over it; returns at once if the stop flag is set,
 // otherwise reads the command number and runs its handler.

@@ -32,6 +32,11 @@ uint32_t random_state = 0;
 
 }  // namespace
 
+void input_reset() {
+    for (KeyPosition& position : key_position_table) position = {};
+    random_state = 0;
+}
+
 void key_position_table_fill() {
     for (KeyPosition& position : key_position_table) position = {};
     for (const KeyNumber& key : listed_keys) key_position_table[key.number] = key.position;

@@ -20,6 +20,8 @@ constexpr int key_position_count = 96;
 // (1,6), (1,5), (1,4), whose codes are 94, 91, 92, 93.
 extern KeyPosition key_position_table[key_position_count];
 void key_position_table_fill();
+// The key table empty and the random state 0, as before the first run.
+void input_reset();
 // The table entry GKEY tests for key number k.
 KeyPosition key_position_of(int16_t k);
 

@@ -99,6 +99,7 @@ uint32_t heap_free_bytes() {
 }
 
 void heap_reset() {
+    std::memset(arena, 0, sizeof arena);
     arena_ready = false;
     arena_prepare();
 }

@@ -27,4 +27,4 @@ void heap_free(uint8_t* block);
 // The largest request heap_alloc would grant now, rounded down to a multiple
 // of 16 (0 when nothing is free).
 uint32_t heap_free_bytes();
-void heap_reset();  // everything released (tests, and the end of a run)
+void heap_reset();  // everything released and zeroed, as in a fresh process

@@ -1,5 +1,8 @@
 #include "lang/run_state.h"
 
+#include "lang/heap.h"
+#include "lang/token_image.h"
+#include "lang/tokenizer.h"
 #include "platform/zone.h"
 
 char source_name[9] = {};
@@ -8,6 +11,19 @@ uint16_t source_length = 0;
 uint8_t* token_image = nullptr;
 uint16_t token_length = 0;
 uint8_t* save_area = nullptr;
+
+void lang_state_reset() {
+    for (char& c : source_name) c = 0;
+    source_text = nullptr;
+    source_length = 0;
+    token_image = nullptr;
+    token_length = 0;
+    save_area = nullptr;
+    for (FunctionEntry& entry : functions) entry = {};
+    for (uint8_t*& bitmap : bitmaps) bitmap = nullptr;
+    tokenizer_reset();
+    heap_reset();
+}
 
 void temporary_zone_delete() {
     ZoneDesc desc;

@@ -1,43 +1,73 @@
 #include "lang/token_image.h"
 
-const char keyword_table[keyword_count][5] = {
-    "FNCT", "FEND", "FRUN", "HALT", "FGOB", "PAUS", "TEXT", "LINE", "RECT", "PIXL", "PIXT", "CLRS",
-    "WKEY", "GKEY", "IIFF", "RNDM", "WAIT", "DRAW", "FRCT", "ARRY", "FMEM", "STOP", "RCLP", "SHFT",
-    "DATA", "DEND", "BITM", "DBMP", "DISP", "SPRT", "CLSN", "WRTE", "READ", "%INT", "@TAB", "^SPR",
-};
+#include <initializer_list>
 
 // The command numbers of token_image.h index this table: keep them in step.
 static_assert(KEYWORD_SPR == keyword_count - 1);
 static_assert(CMD_READ == keyword_commands - 1);
 
-const char operator_table[operator_count] = {'|', '.', '+', '-', '*', '/', '=',
-                                             '!', '<', '>', '&', ')', '('};
-
 FunctionEntry functions[function_capacity] = {};
 uint8_t* bitmaps[bitmap_capacity] = {};
 
+namespace {
+
+// Four characters as one integer, so a keyword is found by whole compares.
+constexpr uint32_t four_chars(const char* text) {
+    return static_cast<uint32_t>(static_cast<uint8_t>(text[0])) |
+           static_cast<uint32_t>(static_cast<uint8_t>(text[1])) << 8 |
+           static_cast<uint32_t>(static_cast<uint8_t>(text[2])) << 16 |
+           static_cast<uint32_t>(static_cast<uint8_t>(text[3])) << 24;
+}
+
+struct KeywordCodes {
+    uint32_t code[keyword_commands] = {};
+    constexpr KeywordCodes() {
+        for (int k = 0; k < keyword_commands; ++k) code[k] = four_chars(keyword_table[k]);
+    }
+};
+
+// Classes of the 256 byte values, one bit each.
+constexpr uint8_t CLASS_OPERATOR = 1;
+constexpr uint8_t CLASS_SIGIL = 2;
+constexpr uint8_t CLASS_FIELD = 4;
+
+struct ByteClasses {
+    uint8_t of[256] = {};
+    constexpr ByteClasses() {
+        for (char op : operator_table) of[static_cast<uint8_t>(op)] |= CLASS_OPERATOR;
+        for (uint8_t c : {'%', '$', '^', '[', '@'}) of[c] |= CLASS_SIGIL;
+        for (uint8_t c : {'X', 'Y', 'B', 'M', 'V', 'D', 'P'}) of[c] |= CLASS_FIELD;
+    }
+};
+
+constexpr KeywordCodes keyword_codes;
+constexpr ByteClasses byte_classes;
+
+}  // namespace
+
 int keyword_find(const char* name) {
+    // The four characters up to a terminator; a shorter name keeps a zero
+    // byte, which no keyword holds, so it is found nowhere.
+    uint32_t code = 0;
+    for (int i = 0; i < 4 && name[i] != 0; ++i) {
+        code |= static_cast<uint32_t>(static_cast<uint8_t>(name[i])) << (8 * i);
+    }
     for (int k = 0; k < keyword_commands; ++k) {
-        int same = 0;
-        while (same < 4 && name[same] == keyword_table[k][same]) ++same;
-        if (same == 4) return k;
+        if (keyword_codes.code[k] == code) return k;
     }
     return -1;
 }
 
 bool is_operator(uint8_t c) {
-    for (char op : operator_table) {
-        if (c == static_cast<uint8_t>(op)) return true;
-    }
-    return false;
+    return (byte_classes.of[c] & CLASS_OPERATOR) != 0;
 }
 
 bool is_field_letter(uint8_t c) {
-    return c == 'X' || c == 'Y' || c == 'B' || c == 'M' || c == 'V' || c == 'D' || c == 'P';
+    return (byte_classes.of[c] & CLASS_FIELD) != 0;
 }
 
 bool is_sigil(uint8_t c) {
-    return c == '%' || c == '$' || c == '^' || c == '[' || c == '@';
+    return (byte_classes.of[c] & CLASS_SIGIL) != 0;
 }
 
 uint32_t token_element_bytes(const uint8_t* image, uint32_t pos, uint32_t length) {

@@ -67,14 +67,19 @@ constexpr int keyword_count = 36;
 constexpr int keyword_commands = 33;  // numbers 0..32 reach the image
 // Each name is 4 letters and a terminator; numbers 33..35 name the
 // assignment statements in error messages.
-extern const char keyword_table[keyword_count][5];
+inline constexpr char keyword_table[keyword_count][5] = {
+    "FNCT", "FEND", "FRUN", "HALT", "FGOB", "PAUS", "TEXT", "LINE", "RECT", "PIXL", "PIXT", "CLRS",
+    "WKEY", "GKEY", "IIFF", "RNDM", "WAIT", "DRAW", "FRCT", "ARRY", "FMEM", "STOP", "RCLP", "SHFT",
+    "DATA", "DEND", "BITM", "DBMP", "DISP", "SPRT", "CLSN", "WRTE", "READ", "%INT", "@TAB", "^SPR",
+};
 
 // Command number 0..32 of a name of exactly four characters, -1 when the
 // name is no command (names 33..35 are never found).
 int keyword_find(const char* name);
 
 constexpr int operator_count = 13;
-extern const char operator_table[operator_count];  // "|.+-*/=!<>&)(", no terminator
+inline constexpr char operator_table[operator_count] = {'|', '.', '+', '-', '*', '/', '=',
+                                                        '!', '<', '>', '&', ')', '('};
 
 bool is_operator(uint8_t c);
 // The lead bytes that are followed by an index: % $ ^ [ @.

@@ -29,7 +29,7 @@ struct NameKind {
     const char* limit_first;
 };
 
-const NameKind name_kinds[] = {
+constexpr NameKind name_kinds[] = {
     {'%', &int_names, int_var_capacity, "%", "Bad int name! Up to 5 letters only.",
      "The maximum number of integer variables is 100."},
     {'[', &bitmap_names, bitmap_capacity, "[", "Bad bmp name! Up to 5 letters only.",
@@ -42,11 +42,29 @@ const NameKind name_kinds[] = {
      "The maximum number of arrays is 20."},
 };
 
-const NameKind* name_kind_of(uint8_t c) {
-    for (const NameKind& kind : name_kinds) {
-        if (kind.sigil == c) return &kind;
+constexpr int name_kind_count = sizeof name_kinds / sizeof name_kinds[0];
+
+// For every byte, 1 + its entry in name_kinds, or 0 for no sigil.
+struct KindOf {
+    uint8_t of[256] = {};
+    constexpr KindOf(const uint8_t (&sigils)[name_kind_count]) {
+        for (int k = 0; k < name_kind_count; ++k) of[sigils[k]] = static_cast<uint8_t>(k + 1);
     }
-    return nullptr;
+};
+constexpr uint8_t name_kind_sigils[name_kind_count] = {'%', '[', '$', '^', '@'};
+constexpr KindOf kind_of(name_kind_sigils);
+
+constexpr bool sigils_in_step() {
+    for (int k = 0; k < name_kind_count; ++k) {
+        if (name_kinds[k].sigil != name_kind_sigils[k]) return false;
+    }
+    return true;
+}
+static_assert(sigils_in_step(), "name_kind_sigils lists the sigils of name_kinds in order");
+
+const NameKind* name_kind_of(uint8_t c) {
+    uint8_t k = kind_of.of[c];
+    return k == 0 ? nullptr : &name_kinds[k - 1];
 }
 
 const char* redeclared_text = "Redeclaration of function's name. Type different name instead.";
@@ -71,7 +89,7 @@ void declare_function(uint32_t i, uint16_t line) {
     char* main_entry = function_names.names[main_function];
     if (is_main_name(name)) {
         if (main_entry[0] != main_pending) report_error(name, redeclared_text, line);
-        for (int c = 0; c < name_entry_bytes; ++c) main_entry[c] = name[c];
+        symbol_put(&function_names, main_function, name);
         return;
     }
     int earlier = symbol_find(&function_names, name);
@@ -250,6 +268,11 @@ int read_name(uint32_t pos, char* buffer, int max) {
     }
     buffer[count] = 0;
     return count;
+}
+
+void tokenizer_reset() {
+    function_names = {};
+    for (const NameKind& kind : name_kinds) *kind.table = {};
 }
 
 void tokenize(uint16_t length, uint16_t* length_written) {

@@ -13,6 +13,8 @@
 // handing each DATA section to parse_data_section. The line counter starts
 // at 1 at offset 4.
 void tokenize(uint16_t source_length, uint16_t* token_length);
+// The name tables emptied, as before the first tokenize.
+void tokenizer_reset();
 // Clears the function table and sets body_start of every function from its
 // FNCT line in the image (35 0 f: body_start = position of the 35 plus 4;
 // indexes of 100 or more are ignored). Operand bytes (the index after a

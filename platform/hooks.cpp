@@ -70,6 +70,14 @@ void adjust_step(uint8_t n) {
 
 void null_interrupt_handler() {}
 
+void hooks_reset() {
+    stop_flag = 0;
+    contrast_latch = 0;
+    saved_tick = nullptr;
+    saved_key_redirect = nullptr;
+    saved_null_keyboard = nullptr;
+}
+
 // One byte, 0x40:0x1B into 0x40:0x1D; the bytes beside them are left alone.
 void key_buffer_discard() {
     ram_set_byte(ram_key_buffer_tail, ram_byte(ram_key_buffer_head));

@@ -32,3 +32,7 @@ uint8_t bios_byte_e3_read();
 // host has no such read, so the result is always 0.
 uint8_t bios_byte_e3_write_and_read_key(uint8_t value);
 void tick_hook_remove_and_stop();
+
+// The stop flag, the latch and the saved handlers as a fresh process has
+// them (nothing installed).
+void hooks_reset();

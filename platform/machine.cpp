@@ -5,6 +5,8 @@
 #include <cstdlib>
 
 #include "platform/display.h"
+#include "platform/hooks.h"
+#include "platform/zone.h"
 
 uint8_t machine_ram[ram_bytes] = {};
 MachineHooks machine = {};
@@ -114,4 +116,12 @@ void machine_tick() {
 
 bool machine_in_tick() {
     return in_tick;
+}
+
+void platform_state_reset() {
+    display_reset();
+    hooks_reset();
+    zone_store_reset();
+    for (InterruptHandler& handler : vectors) handler = nullptr;
+    in_tick = false;
 }

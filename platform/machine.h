@@ -115,6 +115,12 @@ void interrupt_raise(int number);
 void machine_tick();
 bool machine_in_tick();
 
+// Every value the library keeps between calls back to where a fresh process
+// starts: interrupt vectors empty, no tick running, the display, the stop
+// flag and the saved handlers reset, the zone directory paragraph to be read
+// again. machine_ram and the hooks are left as they are.
+void platform_state_reset();
+
 // Little-endian access to the RAM image; addresses wrap inside 1 MiB.
 inline uint8_t ram_byte(uint32_t linear) {
     return machine_ram[linear & (ram_bytes - 1)];

@@ -2,11 +2,16 @@
 #include "platform/draw.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 #include "platform/display.h"
 #include "platform/private/plane_access.h"
 
 using namespace plane_access;
+
+// The word writes of sprite rows take the plane bytes as little-endian words.
+static_assert(std::endian::native == std::endian::little);
 
 void box(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t ink) {
     if (!on_screen(x1, y1) || !on_screen(x2, y2)) return;
@@ -75,35 +80,106 @@ struct StripPlan {
     bool inside_only = false;  // unclipped: skip bytes outside the plane
 };
 
+// A row whose three bytes and the byte below them lie inside the plane is
+// written as one 32-bit word a plane (bytes index - 3 .. index,
+// little-endian, so bit 31 is the leftmost column of byte index; byte
+// index - 3 gets an empty mask and keeps its value). `at` is index - 3.
+template <bool cover>
+inline void plane_word_put(uint8_t* at, uint32_t keep, uint32_t bits) {
+    uint32_t word;
+    std::memcpy(&word, at, sizeof word);
+    word = cover ? (word & keep) | bits : word | bits;
+    std::memcpy(at, &word, sizeof word);
+}
+
+template <bool cover>
+inline void row_put_word(int at, uint32_t m, uint32_t a, uint32_t b) {
+    const uint32_t keep = ~(m | a | b);
+    plane_word_put<cover>(&display_planes[0][at], keep, (a | b) & ~m);
+    plane_word_put<cover>(&display_planes[1][at], keep, a);
+    plane_word_put<cover>(&display_planes[2][at], keep, b);
+}
+
+// One row's M, A and B, its columns kept and placed for the word at
+// index - 3: bit 15 (the leftmost column) goes to bit 31 - (left & 7).
+template <bool wide, bool all_columns>
+inline void row_bits(const uint8_t* data, uint32_t columns, int word_shift, uint32_t* m,
+                     uint32_t* a, uint32_t* b) {
+    if constexpr (wide) {
+        *m = static_cast<uint32_t>(data[0] | data[1] << 8);
+        *a = static_cast<uint32_t>(data[2] | data[3] << 8);
+        *b = static_cast<uint32_t>(data[4] | data[5] << 8);
+    } else {
+        // A narrow row takes the upper byte, so both widths share one path.
+        *a = uint32_t{data[0]} << 8;
+        *b = uint32_t{data[1]} << 8;
+        *m = uint32_t{data[2]} << 8;
+    }
+    if constexpr (!all_columns) {
+        *m &= columns;
+        *a &= columns;
+        *b &= columns;
+    }
+    *m <<= word_shift;
+    *a <<= word_shift;
+    *b <<= word_shift;
+}
+
 // Draws the planned rows of one strip. Unless `inside_only` is set, the
-// caller keeps every kept column and row on the screen.
+// caller keeps every kept column and row on the screen. Rows whose word
+// lies inside the plane (bytes index - 3 .. index) take the word path
+// without further checks; the few at the plane's first and last bytes the
+// byte path. Plan values are copied to locals first: the plane writes may
+// alias anything a byte pointer reaches, so the compiler would read them
+// again on every row. `all_columns`: no column of the strip is cut off.
+template <bool wide, bool cover, bool all_columns>
+void strip_draw(const uint8_t* rows, const StripPlan& plan) {
+    constexpr int row_bytes = wide ? wide_row_bytes : narrow_row_bytes;
+    constexpr int row_step = screen_width / 8;    // plane bytes from one row to the next
+    const int word_shift = 16 - (plan.left & 7);  // 9..16 also for negative left
+    const int column_byte = plan.left >> 3;       // rounds toward minus infinity
+    const uint32_t columns = plan.columns;
+    const bool inside_only = plan.inside_only;
+    const int first = plan.first_row, end = plan.row_end;
+    const int index0 = byte_index(column_byte, plan.top + first);  // row `first`
+    // Rows first + k with index0 - row_step * k in 3 .. plane_bytes - 1.
+    int fast_from = index0 >= plane_bytes ? first + (index0 - plane_bytes) / row_step + 1 : first;
+    int fast_to = index0 >= 3 ? first + (index0 - 3) / row_step + 1 : first;
+    fast_from = std::min(std::max(fast_from, first), end);
+    fast_to = std::min(std::max(fast_to, fast_from), end);
+
+    uint32_t m, a, b;
+    auto edge_row = [&](int r) {
+        const int index = index0 - row_step * (r - first);
+        row_bits<wide, all_columns>(rows + r * row_bytes, columns, word_shift, &m, &a, &b);
+        if (!inside_only || (index - 2 >= 0 && index < plane_bytes)) {
+            row_put(index, {m >> 8, a >> 8, b >> 8}, cover);
+        } else {
+            row_put_inside(index, {m >> 8, a >> 8, b >> 8}, cover);
+        }
+    };
+    for (int r = first; r < fast_from; ++r) edge_row(r);
+    int at = index0 - row_step * (fast_from - first) - 3;
+    const uint8_t* data = rows + fast_from * row_bytes;
+    for (int r = fast_from; r < fast_to; ++r, data += row_bytes, at -= row_step) {
+        row_bits<wide, all_columns>(data, columns, word_shift, &m, &a, &b);
+        row_put_word<cover>(at, m, a, b);
+    }
+    for (int r = fast_to; r < end; ++r) edge_row(r);
+}
+
+template <bool wide, bool cover>
+void strip_draw(const uint8_t* rows, const StripPlan& plan) {
+    const uint16_t all = wide ? 0xFFFF : 0xFF00;
+    plan.columns == all ? strip_draw<wide, cover, true>(rows, plan)
+                        : strip_draw<wide, cover, false>(rows, plan);
+}
+
 void strip_draw(const uint8_t* rows, bool wide, const StripPlan& plan) {
-    const int shift = plan.left & 7;         // 0..7 also for negative left
-    const int column_byte = plan.left >> 3;  // rounds toward minus infinity
-    const int row_bytes = wide ? wide_row_bytes : narrow_row_bytes;
-    const uint8_t* data = rows + plan.first_row * row_bytes;
-    for (int r = plan.first_row; r < plan.row_end; ++r, data += row_bytes) {
-        uint32_t m, a, b;
-        if (wide) {
-            m = static_cast<uint32_t>(data[0] | data[1] << 8);
-            a = static_cast<uint32_t>(data[2] | data[3] << 8);
-            b = static_cast<uint32_t>(data[4] | data[5] << 8);
-        } else {
-            // A narrow row takes the upper byte, so both widths share one path.
-            a = uint32_t{data[0]} << 8;
-            b = uint32_t{data[1]} << 8;
-            m = uint32_t{data[2]} << 8;
-        }
-        const RowBits row = {(m & plan.columns) << 8 >> shift, (a & plan.columns) << 8 >> shift,
-                             (b & plan.columns) << 8 >> shift};
-        const int index = byte_index(column_byte, plan.top + r);
-        if (!plan.inside_only) {
-            row_put(index, row, plan.cover);
-        } else if (index - 2 >= 0 && index < plane_bytes) {
-            row_put(index, row, plan.cover);
-        } else {
-            row_put_inside(index, row, plan.cover);
-        }
+    if (wide) {
+        plan.cover ? strip_draw<true, true>(rows, plan) : strip_draw<true, false>(rows, plan);
+    } else {
+        plan.cover ? strip_draw<false, true>(rows, plan) : strip_draw<false, false>(rows, plan);
     }
 }
 

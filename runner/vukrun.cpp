@@ -145,3 +145,8 @@ void vukrun(int argc, const char* const* argv) {
     if (argc < 3) return;
     start_return_program(argv[2]);
 }
+
+int vukrun_main(int argc, char** argv) {
+    vukrun(argc, argv);
+    return 0;
+}

@@ -13,5 +13,8 @@
 // store refused to replace it is "Out of RAM memory".
 void vukrun(int argc, const char* const* argv);
 
+// The entry of vukrun: vukrun(argc, argv), then status 0.
+int vukrun_main(int argc, char** argv);
+
 // "~" and the first seven characters of the source zone name.
 void save_zone_name(const char* source, char* name);  // name: 9 bytes

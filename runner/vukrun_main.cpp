@@ -1,10 +1,7 @@
 // vukrun ZONE [RETURN-PROGRAM]
 #include "host/core/host.h"
-#include "platform/machine.h"
-#include "runner/vukrun.h"
+#include "programs/system_programs.h"
 
 int main(int argc, char** argv) {
-    host_start("vukrun", argc, argv);
-    vukrun(argc, argv);
-    machine_exit(0);
+    return host_main(system_program_table, "vukrun", argc, argv);
 }

@@ -143,3 +143,13 @@ void shell_run(const ShellBuild& build) {
         if (held(KEY_EXE)) start_program(build, list, state);
     }
 }
+
+int vukmenu_main(int, char**) {
+    shell_run(shell_build_menu);
+    return 0;
+}
+
+int vukmenu1_main(int, char**) {
+    shell_run(shell_build_menu1);
+    return 0;
+}

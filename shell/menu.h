@@ -42,3 +42,8 @@ void menu_draw(const MenuState& state, const ProgramList& list);
 
 // Runs the shell; returns only to exit with status 0.
 void shell_run(const ShellBuild& build);
+
+// The entries of vukmenu and vukmenu1: the shell of that build, then
+// status 0.
+int vukmenu_main(int argc, char** argv);
+int vukmenu1_main(int argc, char** argv);

@@ -1,15 +1,11 @@
 // vukmenu and vukmenu1: the program shell, built twice from this file.
 #include "host/core/host.h"
-#include "platform/machine.h"
-#include "shell/menu.h"
+#include "programs/system_programs.h"
 
 int main(int argc, char** argv) {
 #ifdef VUK_MENU1
-    host_start("vukmenu1", argc, argv);
-    shell_run(shell_build_menu1);
+    return host_main(system_program_table, "vukmenu1", argc, argv);
 #else
-    host_start("vukmenu", argc, argv);
-    shell_run(shell_build_menu);
+    return host_main(system_program_table, "vukmenu", argc, argv);
 #endif
-    machine_exit(0);
 }

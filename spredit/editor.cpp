@@ -235,3 +235,14 @@ void spredit_run() {
     grey_mode(0);
     system_interrupts_enable(1);
 }
+
+void spredit_state_reset() {
+    for (uint8_t& value : sprite_grid) value = 0;
+    editor = {};
+    editor_contrast_latch = 0;
+}
+
+int vukspred_main(int, char**) {
+    spredit_run();
+    return 0;
+}

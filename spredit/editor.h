@@ -46,3 +46,8 @@ void save_dialog(uint8_t size);
 
 // The program: menu, editor, menu, until F3. Returns to exit with status 0.
 void spredit_run();
+// The grid, the editor state and the latch as a fresh process has them.
+void spredit_state_reset();
+
+// The entry of vukspred: the editor, then status 0.
+int vukspred_main(int argc, char** argv);

@@ -1,10 +1,7 @@
 // vukspred: the sprite editor.
 #include "host/core/host.h"
-#include "platform/machine.h"
-#include "spredit/editor.h"
+#include "programs/system_programs.h"
 
 int main(int argc, char** argv) {
-    host_start("vukspred", argc, argv);
-    spredit_run();
-    machine_exit(0);
+    return host_main(system_program_table, "vukspred", argc, argv);
 }

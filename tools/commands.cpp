@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "tools/bitm_commands.h"
 #include "tools/examples_command.h"
 #include "tools/run_command.h"
 #include "tools/tool.h"
@@ -53,6 +54,25 @@ const ToolCommand tool_commands[] = {
      "none. Without FOLDER: the examples installed beside vuk\n"
      "(../share/vuk/examples), else those of the source tree. A zone that holds\n"
      "other text is left as it is unless --force is given.\n"},
+    {"bitm-from-png", tool_bitm_from_png, "FILE.png [NAME] [--size 8|16] [--zone Z|--into P]",
+     "print the bitmaps of a PNG picture as a DATA section",
+     "A picture of 8 x 8 or 16 x 16 pixels gives one bitmap named NAME; a sheet\n"
+     "whose sides are multiples of the size gives one a cell, left to right and\n"
+     "top to bottom, named NAME1, NAME2, ... (names have at most 5 characters,\n"
+     "a program at most 50 bitmaps). --size chooses the cell size (default 16\n"
+     "when both sides are multiples of 16, else 8). Each pixel takes the\n"
+     "nearest of white, grey, dark grey and black by lightness; alpha below\n"
+     "half is transparent. A sheet written by bitm-to-png names its own cells,\n"
+     "so NAME may be left out. --zone Z stores the section in zone Z instead;\n"
+     "--into P puts the bitmaps into program P, replacing those of the same\n"
+     "names and adding the others to its first DATA section.\n"},
+    {"bitm-to-png", tool_bitm_to_png, "SOURCE OUT.png [--scale N]",
+     "draw every bitmap of a program or sprite file as a PNG sheet",
+     "SOURCE is a file (when one of that name exists) or a zone: a program, or\n"
+     "a sprite the sprite editor saved (AVUKSPR1 to AVUKSPR6). The sheet holds\n"
+     "the bitmaps eight to a row in cells of the largest size, transparent\n"
+     "pixels with alpha 0, each pixel N x N (--scale, 1 to 32, default 1);\n"
+     "their names go into the PNG's text, so bitm-from-png gives the text back.\n"},
     {"help", help_command, "[COMMAND]", "show this help, or the help of one command", ""},
 };
 

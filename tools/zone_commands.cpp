@@ -82,6 +82,10 @@ void print_zone(const ZoneDesc& desc) {
 
 int tool_store_zone(const std::string& name, const std::string& data) {
     if (!tool_image_open()) return TOOL_BAD_IMAGE;
+    return tool_store_zone_held(name, data);
+}
+
+int tool_store_zone_held(const std::string& name, const std::string& data) {
     ZoneDesc desc;
     int32_t old_size = zone_find(text_type, name.c_str(), &desc);
     uint16_t size = static_cast<uint16_t>(data.size() + zone_overhead_type1);

@@ -13,6 +13,8 @@ constexpr unsigned zone_data_max_bytes = 65535 - 24;
 // writes the image back; nothing is written when it does not fit. Returns
 // the exit status after a message on failure.
 int tool_store_zone(const std::string& name, const std::string& data);
+// The same with the image already open (read, change, write under one lock).
+int tool_store_zone_held(const std::string& name, const std::string& data);
 // True when the tool accepts the zone name (to change it, or only to read
 // it); else false after a message.
 bool tool_name_ok(const std::string& name, bool to_change = true);

@@ -4,6 +4,10 @@
 // live and machine_exit writes everything back.
 #pragma once
 
+#include <cstdio>
+
+#include "host/core/program_table.h"
+
 // Reads the RAM image (a bad one: one line on stderr, exit status 2), picks
 // the front end from VUK_DISPLAY, reads VUK_KEYS (a bad script: its line on
 // stderr, exit status 2), fills the machine hooks and catches SIGINT,
@@ -17,3 +21,14 @@ void host_finish();
 
 // The front end in use: "window", "term" or "none".
 const char* host_front_end_name();
+
+// The life of a program executable: registers the system's programs, answers
+// --help and --version (alone on the command line, on standard output,
+// status 0), then host_start and the program named `name`, and every program
+// of the table that it starts through the drives, in this process. Ends the
+// process; the result only keeps main() simple.
+int host_main(const SystemProgramTable& table, const char* name, int argc, char** argv);
+
+// The --help text of a program of the table: the usage line, what it is, and
+// the settings every program takes.
+void host_print_help(const SystemProgram& program, FILE* out);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/spredit/editor_run.h"
+#include "tools/png_file.h"
 
 namespace {
 
@@ -74,6 +75,47 @@ TEST(SpriteRoundTrip, ExportedTextDrawnByAProgram) {
                 SCOPED_TRACE("pixel " + std::to_string(x) + "," + std::to_string(y));
                 EXPECT_EQ(frames[0].level(10 + x, 10 + y), on_black[values[x][y]]);
                 EXPECT_EQ(frames[0].level(80 + x, 10 + y), on_white[values[x][y]]);
+            }
+        }
+    }
+}
+
+// The same sprite seen again as a picture: bitm-to-png of the editor's zone
+// shows every painted value, the mask with alpha 0.
+TEST(SpriteRoundTrip, SavedSpriteAsAPicture) {
+    // Lightness (alpha 255) of white, -, light grey, dark grey, black.
+    constexpr int lightness[5] = {255, -1, 128, 64, 0};
+    const std::vector<Cell> cells = {{0, 0, 0}, {1, 0, 2},   {2, 0, 3},
+                                     {3, 0, 4}, {15, 15, 3}, {9, 4, 0}};
+    VukImage image;
+    EditorScript script;
+    script.open(16);
+    for (const Cell& cell : cells) script.paint(cell.x, cell.y, cell.value);
+    EditorRun edit = run_editor(image, script.save(2).quit().text);
+    ASSERT_EQ(edit.result.status, 0) << edit.result.err;
+    std::string png = image.dir.file("sprite.png"), error;
+    RunResult to =
+        run_program({"vuk", "bitm-to-png", "AVUKSPR2", png, "--scale", "3"}, image.env());
+    ASSERT_EQ(to.status, 0) << to.err;
+    RgbaPicture picture;
+    ASSERT_TRUE(png_read_rgba(png, &picture, &error)) << error;
+    ASSERT_EQ(picture.width, 48);
+    ASSERT_EQ(picture.height, 48);
+    uint8_t values[16][16];
+    for (auto& column : values) {
+        for (uint8_t& v : column) v = 1;
+    }
+    for (const Cell& cell : cells) values[cell.x][cell.y] = cell.value;
+    for (int y = 0; y < 48; ++y) {
+        for (int x = 0; x < 48; ++x) {
+            SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+            uint8_t value = values[x / 3][y / 3];
+            const uint8_t* at = &picture.rgba[(size_t(y) * 48 + size_t(x)) * 4];
+            if (value == 1) {
+                ASSERT_EQ(at[3], 0);
+            } else {
+                ASSERT_EQ(at[3], 255);
+                ASSERT_EQ(at[0], lightness[value]);
             }
         }
     }
