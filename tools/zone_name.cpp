@@ -8,7 +8,6 @@ bool nameable(unsigned char byte) {
     return byte >= 33 && byte <= 126;
 }
 
-
 }  // namespace
 
 std::string zone_name_problem(const std::string& name, bool to_change) {

@@ -43,7 +43,8 @@ void check_gif() {
     // A recording is rewritten in place: a FIFO (or socket) cannot hold
     // one, and opening a FIFO would wait for a reader.
     struct stat info;
-    if (stat(host.gif_path.c_str(), &info) == 0 && (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode))) {
+    if (stat(host.gif_path.c_str(), &info) == 0 &&
+        (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode))) {
         refuse(host.gif_path + ": not a file a recording can be written to");
     }
     if (!gif_record_available()) {

@@ -6,8 +6,8 @@
 
 #include "host/core/private/host_state.h"
 #include "host/image/ram_image.h"
-#include "platform/machine.h"
 #include "host/text/printable.h"
+#include "platform/machine.h"
 
 namespace host_state {
 

@@ -14,10 +14,10 @@
 //   copies slot 3 after every change made.
 #include <algorithm>
 #include <cstdint>
-#include <iterator>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "platform/machine.h"
@@ -139,7 +139,8 @@ void check_same(uint32_t from, uint32_t to) {
         return;
     }
     for (uint32_t i = from; i < to; ++i) {
-        if (machine_ram[i] != snapshot[i]) fail("a byte changed that the operation may not write", i);
+        if (machine_ram[i] != snapshot[i])
+            fail("a byte changed that the operation may not write", i);
     }
 }
 
@@ -226,8 +227,9 @@ void tag_zone(Input& in, uint16_t type, const char* name) {
 void damage(Input& in) {
     uint16_t where = in.word();
     uint8_t value = in.byte();
-    uint32_t at = where % 4 == 0 ? directory + where % directory_bytes
-                                 : fuzz_store::area_start + where % (area_limit + 1 - fuzz_store::area_start);
+    uint32_t at = where % 4 == 0
+                      ? directory + where % directory_bytes
+                      : fuzz_store::area_start + where % (area_limit + 1 - fuzz_store::area_start);
     ram_set_byte(at, value);
 }
 
@@ -259,8 +261,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 } else {
                     check_changes(0, 0, true, low, high);
                     bool changed = std::memcmp(snapshot.data(), machine_ram, ram_bytes) != 0;
-                    if (changed && std::memcmp(machine_ram + slot_at(3), machine_ram + slot_at(18),
-                                               3) != 0) {
+                    if (changed &&
+                        std::memcmp(machine_ram + slot_at(3), machine_ram + slot_at(18), 3) != 0) {
                         fail("slot 18 does not copy slot 3", slot_at(18));
                     }
                 }

@@ -2,9 +2,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <png.h>
 
 #include <cstring>
 #include <vector>
@@ -105,7 +105,8 @@ TEST(Capture, AFifoNeverBlocksForGood) {
     asked = 0;
     // 64 KiB fills the pipe; the caller gives up on its third look.
     std::string lots(1 << 20, 'x');
-    EXPECT_FALSE(capture_write(out, fifo, lots, [] { return ++asked == 3; }, &error));
+    EXPECT_FALSE(capture_write(
+        out, fifo, lots, [] { return ++asked == 3; }, &error));
     EXPECT_EQ(error, fifo + ": interrupted");
     EXPECT_EQ(asked, 3);
     close(out);

@@ -137,8 +137,8 @@ TEST(HostRun, BadKeyScriptIsRefusedWithItsLine) {
     probe.keys("tap \x1b]0;x\x07\x1b[2J\n");
     result = probe.run({"console", "ran"});
     EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(result.err, "vuk: " + probe.dir.file("keys.txt") +
-                              ":1: unknown key '\\x1B]0;x\\x07\\x1B[2J'\n");
+    EXPECT_EQ(result.err,
+              "vuk: " + probe.dir.file("keys.txt") + ":1: unknown key '\\x1B]0;x\\x07\\x1B[2J'\n");
 }
 
 TEST(HostRun, BadSettingsAreRefused) {
@@ -155,7 +155,10 @@ TEST(HostRun, BadSettingsAreRefused) {
         // screen clear and a C1 control never reach the terminal.
         {"VUK_DISPLAY", "\x1b]0;x\x07\x1b[2J",
          "vuk: VUK_DISPLAY: unknown front end '\\x1B]0;x\\x07\\x1B[2J' (window, term or none)\n"},
-        {"VUK_PALETTE", "\x9b" "2J", "vuk: VUK_PALETTE: unknown palette '\\x9B2J' (grey or lcd)\n"},
+        {"VUK_PALETTE",
+         "\x9b"
+         "2J",
+         "vuk: VUK_PALETTE: unknown palette '\\x9B2J' (grey or lcd)\n"},
         {"VUK_TIMEOUT_MS", "1\x1b[2J", "vuk: VUK_TIMEOUT_MS: bad number '1\\x1B[2J'\n"},
     };
     for (const Case& c : cases) {

@@ -2,9 +2,9 @@
 // that cannot be written or would block, an image behind a dangling link.
 // Each says why on standard error, writes the image where it can, and
 // never leaves a temporary file or a replaced link behind.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,8 +20,8 @@ namespace {
 // Runs argv under `ulimit -f BLOCKS` (512-byte blocks) through the shell.
 RunResult run_limited(int blocks, const std::vector<std::string>& argv,
                       const std::map<std::string, std::string>& env) {
-    std::vector<std::string> shell = {"/bin/sh", "-c",
-                                      "ulimit -f " + std::to_string(blocks) + "; exec \"$@\"", "sh"};
+    std::vector<std::string> shell = {
+        "/bin/sh", "-c", "ulimit -f " + std::to_string(blocks) + "; exec \"$@\"", "sh"};
     shell.push_back(program_path(argv[0]));
     shell.insert(shell.end(), argv.begin() + 1, argv.end());
     return run_program(shell, env);
@@ -32,7 +32,8 @@ RunResult run_limited(int blocks, const std::vector<std::string>& argv,
 TEST(HostLimits, AFileSizeLimitFailsTheWriteBackWithAMessage) {
     VukImage image;
     write_file(image.dir.file("hello.vuk"), "VUK:\n#FNCT MAIN\n#FEND\n");
-    RunResult put = run_limited(1024, {"vuk", "put", "NEW", image.dir.file("hello.vuk")}, image.env());
+    RunResult put =
+        run_limited(1024, {"vuk", "put", "NEW", image.dir.file("hello.vuk")}, image.env());
     EXPECT_EQ(put.status, 1);
     EXPECT_NE(put.err.find("File too large"), std::string::npos) << put.err;
     EXPECT_FALSE(file_exists(image.ram));
@@ -45,8 +46,7 @@ TEST(HostLimits, AFileSizeLimitFailsTheWriteBackWithAMessage) {
         SCOPED_TRACE(argv[0]);
         RunResult run = run_limited(1024, argv, image.env());
         EXPECT_EQ(run.status, 1);
-        EXPECT_NE(run.err.find(image.ram + ".tmp: cannot write: File too large"),
-                  std::string::npos)
+        EXPECT_NE(run.err.find(image.ram + ".tmp: cannot write: File too large"), std::string::npos)
             << run.err;
         EXPECT_TRUE(read_file(image.ram) == before);
         EXPECT_FALSE(file_exists(image.ram + ".tmp"));
@@ -57,8 +57,9 @@ TEST(HostLimits, AFileSizeLimitFailsTheWriteBackWithAMessage) {
 // with status 1 and its image written.
 TEST(HostLimits, AFrameLogThatCannotBeWrittenSaysWhy) {
     TempDir dir;
-    RunResult run = run_program({"host_probe", "grey", "draw", "1", "draw", "2", "poke", "20000", "a5"},
-                                {{"VUK_RAM", dir.file("ram.img")}, {"VUK_FRAMES", "/dev/full"}});
+    RunResult run =
+        run_program({"host_probe", "grey", "draw", "1", "draw", "2", "poke", "20000", "a5"},
+                    {{"VUK_RAM", dir.file("ram.img")}, {"VUK_FRAMES", "/dev/full"}});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "vuk: /dev/full: No space left on device\n");
     std::string image = read_file(dir.file("ram.img"));

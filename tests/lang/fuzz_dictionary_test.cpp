@@ -42,7 +42,8 @@ TEST(FuzzDictionary, HoldsEveryKeywordSigilAndOperator) {
         std::string keyword = keyword_table[k];
         EXPECT_TRUE(values.count(k < keyword_commands ? "#" + keyword : keyword)) << keyword;
     }
-    for (const char* sigil : {"#", "%", "$", "@", "^", "VUK:"}) EXPECT_TRUE(values.count(sigil)) << sigil;
+    for (const char* sigil : {"#", "%", "$", "@", "^", "VUK:"})
+        EXPECT_TRUE(values.count(sigil)) << sigil;
     for (char op : operator_table) EXPECT_TRUE(values.count(std::string(1, op))) << op;
 }
 
