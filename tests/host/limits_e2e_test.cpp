@@ -4,6 +4,7 @@
 // never leaves a temporary file or a replaced link behind.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -102,6 +103,12 @@ TEST(HostLimits, AFifoCaptureNeverHoldsTheProgram) {
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err, "vuk: " + fifo + ": no program reads this FIFO\n");
     env.erase("VUK_FRAMES");
+    // A recording is rewritten in place: never into a FIFO.
+    env["VUK_GIF"] = fifo;
+    run = run_program({"host_probe", "grey", "draw", "1"}, env);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "vuk: " + fifo + ": not a file a recording can be written to\n");
+    env.erase("VUK_GIF");
 
     for (const char* variable : {"VUK_SCREEN_TEXT", "VUK_SCREEN_PNG"}) {
         SCOPED_TRACE(variable);
@@ -121,6 +128,10 @@ TEST(HostLimits, AFifoCaptureNeverHoldsTheProgram) {
     for (int i = 0; i < 12; ++i) argv.insert(argv.end(), {"draw", std::to_string(i % 5)});
     argv.push_back("loop");
     Spawned program = spawn_program(argv, env);
+    // The first frame in the pipe: the program has started (its signals
+    // are caught); it then fills the pipe and waits.
+    pollfd first = {reader, POLLIN, 0};
+    ASSERT_EQ(poll(&first, 1, 20000), 1);
     EXPECT_FALSE(wait_for_output(program, "looping\n", 300)) << "the frame log did not block";
     kill(program.pid, SIGTERM);
     RunResult ended = finish_program(program, 20000);
