@@ -62,6 +62,7 @@ uint32_t read_plane(uint32_t pos, int count, uint8_t* plane, uint16_t* out, uint
         plane[i] = hex_byte(source_at(pos), source_at(pos + 1));
         pos += 2;
     }
+    front_end_pos = pos;
     if (!is_line_end(source_at(pos))) report_error(bitm_text, "bad bmp format!", *line);
     token_put(out, TOKEN_LINE_END, *line);
     ++*line;
@@ -86,6 +87,7 @@ uint8_t plane_pixel(const uint8_t* g, const uint8_t* d, const uint8_t* t, int si
 uint32_t parse_bitmap(uint32_t pos, uint16_t* out, uint16_t* line,
                       const char (*names)[name_entry_bytes], int name_count) {
     pos += 6;
+    front_end_pos = pos;
     if (source_at(pos) != '[')
         report_error(bitm_text, "bmp name has to start with '[' char.", *line);
     char name[name_entry_bytes] = {};
@@ -188,6 +190,7 @@ uint32_t parse_data_section(uint32_t pos, uint16_t* output_position, uint16_t* l
             ++*line;
             ++pos;
         }
+        front_end_pos = pos;
         if (source_has(pos, "#BITM")) {
             pos = parse_bitmap(pos, output_position, line, names, name_count);
             if (pos >= source_length) report_error("DATA", "out of file! Probably no #DEND", 1);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "lang/char_codes.h"
+#include "lang/diagnostic.h"
 #include "lang/run_state.h"
 #include "lang/token_image.h"
 #include "platform/display.h"
@@ -43,21 +44,11 @@ void wait_for_esc() {
 [[noreturn]] void end_program() {
     temporary_zone_delete();
     key_buffer_discard();
-    machine_exit(0);
+    machine_exit(error_exit_status);
 }
 
-// "NAME:LINE: error: FIRST SECOND" (no LINE part when line is 0).
-void emit_diagnostic(const char* first, const char* second, uint16_t line) {
-    char name[sizeof source_name] = {};
-    std::memcpy(name, source_name, sizeof source_name - 1);
-    make_printable(name);
-    char where[16] = "";
-    if (line != 0) std::snprintf(where, sizeof where, ":%u", static_cast<unsigned>(line));
-    const char* gap = first[0] != 0 && second[0] != 0 ? " " : "";
-    char text[256];
-    std::snprintf(text, sizeof text, "%s%s: error: %s%s%s", name, where, first, gap, second);
-    machine_diagnostic(text);
-}
+// The fault position that report_error_at found for report_error.
+uint32_t pending_pos = SOURCE_POS_NONE;
 
 // Offset of the first byte of line `line` in text (length when the text has
 // fewer line ends).
@@ -116,7 +107,9 @@ void report_error(const char* first_text, const char* second_text, uint16_t line
     make_printable(shown);
     machine_console_printf("%s\n", shown);
     machine_console_printf("ERROR %u: %s %s\n", static_cast<unsigned>(line), first, second);
-    emit_diagnostic(first, second, line == 0 ? 1 : line);
+    uint32_t pos = pending_pos != SOURCE_POS_NONE ? pending_pos : front_end_pos;
+    pending_pos = SOURCE_POS_NONE;
+    diagnostic_emit(line == 0 ? 1 : line, pos, first, second);
     machine_console_write("Insert \"ERR:\" tag at\nerror? Y(F1)/N(F6)");
     for (;;) {
         if (key_test(KEY_F1.row, KEY_F1.column) != 0) {
@@ -137,6 +130,9 @@ void report_error_at(uint16_t token_position, const char* first_text, const char
          pos += token_element_bytes(token_image, pos, source_length)) {
         if (token_image[pos] == TOKEN_LINE_END) ++line;
     }
+    if (token_image != nullptr && token_position < source_length) {
+        pending_pos = token_origin[token_position];
+    }
     report_error(first_text, second_text, line);
 }
 
@@ -146,7 +142,7 @@ void report_fatal(const char* first_text, const char* second_text) {
     give_back_machine();
     machine_console_clear();
     machine_console_printf("ERROR: %s %s\n[ESC]", first, second);
-    emit_diagnostic(first, second, 0);
+    diagnostic_emit(0, SOURCE_POS_NONE, first, second);
     wait_for_esc();
     end_program();
 }

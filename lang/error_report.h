@@ -12,9 +12,10 @@
 // report_fatal, for the runner's errors that belong to no line, prints
 // "ERROR: <first> <second>" and "[ESC]" and waits for ESC. Both then delete
 // "~VUKTMP~" if it exists, drop queued keys and end the process with
-// status 0. Each also emits one diagnostic line for editors and tools,
-// "NAME:LINE: error: FIRST SECOND" (report_fatal: "NAME: error: ..."),
-// with source_name as NAME and the empty texts left out.
+// error_exit_status (0 unless the desktop asks otherwise). Each also emits
+// the diagnostic for editors and tools (lang/diagnostic.h),
+// "NAME:LINE:COL: error: FIRST SECOND" with the source line, a caret and a
+// hint (report_fatal: "NAME: error: ..."), the empty texts left out.
 //
 // Control bytes of the source line and the zone name are shown as '?', so
 // that a program's text cannot send terminal controls to the console.

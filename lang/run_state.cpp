@@ -1,5 +1,6 @@
 #include "lang/run_state.h"
 
+#include "lang/diagnostic.h"
 #include "lang/heap.h"
 #include "lang/token_image.h"
 #include "lang/tokenizer.h"
@@ -23,6 +24,7 @@ void lang_state_reset() {
     for (uint8_t*& bitmap : bitmaps) bitmap = nullptr;
     tokenizer_reset();
     heap_reset();
+    diagnostic_state_reset();
 }
 
 void temporary_zone_delete() {

@@ -84,6 +84,7 @@ bool is_main_name(const char* name) {
 void declare_function(uint32_t i, uint16_t line) {
     char name[name_entry_bytes] = {};
     if (read_name(i + 6, name, name_chars_max) == 0) {
+        front_end_pos = i + 6;
         report_error("FNCT", "Bad function name! Up to 5 letters only.", line);
     }
     char* main_entry = function_names.names[main_function];
@@ -102,6 +103,7 @@ void declare_function(uint32_t i, uint16_t line) {
 void declare_name(const NameKind& kind, uint32_t i, uint16_t line) {
     char name[name_entry_bytes] = {};
     if (read_name(i + 1, name, name_chars_max) == 0) {
+        front_end_pos = i + 1;
         report_error(kind.no_name_first, kind.no_name_second, line);
     }
     if (symbol_find(kind.table, name) >= 0) return;
@@ -112,6 +114,7 @@ void declare_name(const NameKind& kind, uint32_t i, uint16_t line) {
 void declare_pass(uint32_t end) {
     uint16_t line = 1;
     for (uint32_t i = 4; i < end; ++i) {
+        front_end_pos = i;
         uint8_t c = char_code_ascii(source_text[i]);
         source_text[i] = c;
         if (c == '#') {
@@ -122,6 +125,7 @@ void declare_pass(uint32_t end) {
             ++line;
         }
     }
+    front_end_pos = end;
     if (function_names.names[main_function][0] == main_pending) {
         report_error("", "There is no MAIN function!", line);
     }
@@ -165,7 +169,10 @@ void encode_command(Encoder& e) {
         char name[name_entry_bytes] = {};
         int length = read_name(after + 1, name, name_chars_max);
         int f = length > 0 ? symbol_find(&function_names, name) : -1;
-        if (f < 0) report_error("FRUN is trying to execute non-existing function", "", e.line);
+        if (f < 0) {
+            front_end_pos = after + 1;
+            report_error("FRUN is trying to execute non-existing function", "", e.line);
+        }
         put(e, static_cast<uint8_t>(f));
         e.pos = after + 1 + static_cast<uint32_t>(length);
     } else {
@@ -216,6 +223,7 @@ void encode_other(Encoder& e, uint8_t c) {
 }
 
 void encode_element(Encoder& e) {
+    front_end_pos = e.pos;
     if (e.field_countdown > 0) --e.field_countdown;
     uint8_t c = source_text[e.pos];
     if (c == '"') {
@@ -245,6 +253,7 @@ uint16_t encode_pass(uint32_t end) {
     while (e.pos < end) encode_element(e);
     // A literal still open at the end of the text has lost its closing quote
     // just as one cut by a line end.
+    front_end_pos = e.pos;
     if (e.in_string) report_error("Missing quotation mark (\")", "", e.line);
     return e.out;
 }
@@ -281,6 +290,7 @@ void tokenize(uint16_t length, uint16_t* length_written) {
     bitmaps_clear();
     declare_pass(end);
     *length_written = encode_pass(end);
+    front_end_pos = SOURCE_POS_NONE;
 }
 
 void index_functions(uint16_t length) {
@@ -292,4 +302,8 @@ void index_functions(uint16_t length) {
         uint8_t f = token_image[pos + 2];
         if (f < function_capacity) functions[f].body_start = static_cast<uint16_t>(pos + 4);
     }
+}
+
+TokenizerTables tokenizer_tables() {
+    return {&function_names, &int_names, &bitmap_names, &string_names, &sprite_names, &array_names};
 }

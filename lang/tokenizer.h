@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "lang/symbols.h"
+
 // Rewrites the calculator's character codes in the source zone, builds the
 // symbol tables, writes the token image and the bitmaps; ends the program
 // through the error report on any fault.
@@ -28,3 +30,15 @@ void index_functions(uint16_t token_length);
 // source_length read as no name character. buffer holds max + 1 bytes.
 int read_name(uint32_t pos, char* buffer, int max);
 bool is_name_char(uint8_t c);
+
+// The name tables of the last tokenize (function entry 0 is MAIN), for
+// tools that list a token image with its names.
+struct TokenizerTables {
+    const SymbolTable* functions;
+    const SymbolTable* ints;
+    const SymbolTable* bitmaps;
+    const SymbolTable* strings;
+    const SymbolTable* sprites;
+    const SymbolTable* arrays;
+};
+TokenizerTables tokenizer_tables();

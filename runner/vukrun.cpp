@@ -1,9 +1,12 @@
 #include "runner/vukrun.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "interp/exec.h"
+#include "lang/diagnostic.h"
 #include "lang/error_report.h"
 #include "lang/run_state.h"
 #include "lang/tokenizer.h"
@@ -105,6 +108,30 @@ void prepare_zones(const char* save_name) {
     save_area = zone_data(save);
 }
 
+// The desktop's settings for an error report. VUK_ERROR_STATUS=1: the
+// report ends the process with ERROR_EXIT_STATUS_STRICT instead of 0.
+// VUK_SOURCE=ZONE:LINES:FILE (set by `vuk run`): the diagnostic of an error
+// in ZONE names FILE and leaves out the LINES lines put in front of its
+// text. It is taken out of the environment, so that no program started
+// later takes it for its own zone.
+void read_error_settings(const char* zone) {
+    const char* strict = std::getenv("VUK_ERROR_STATUS");
+    bool strict_on = strict != nullptr && std::strcmp(strict, "1") == 0;
+    error_exit_status = strict_on ? ERROR_EXIT_STATUS_STRICT : 0;
+    diagnostic_source_set(nullptr, 0);
+    const char* source = std::getenv("VUK_SOURCE");
+    if (source == nullptr) return;
+    std::string value = source;
+    unsetenv("VUK_SOURCE");
+    size_t zone_end = value.find(':');
+    size_t lines_end = zone_end == std::string::npos ? zone_end : value.find(':', zone_end + 1);
+    if (lines_end == std::string::npos) return;
+    std::string named = value.substr(0, zone_end);
+    if (named.empty() || named.size() > 8 || std::strncmp(named.c_str(), zone, 8) != 0) return;
+    int lines = std::atoi(value.substr(zone_end + 1, lines_end - zone_end - 1).c_str());
+    diagnostic_source_set(value.c_str() + lines_end + 1, lines);
+}
+
 }  // namespace
 
 void save_zone_name(const char* source, char* name) {
@@ -147,6 +174,7 @@ void vukrun(int argc, const char* const* argv) {
 }
 
 int vukrun_main(int argc, char** argv) {
+    read_error_settings(argc >= 2 ? argv[1] : "");
     vukrun(argc, argv);
     return 0;
 }

@@ -4,8 +4,11 @@
 #include <string>
 
 #include "tools/bitm_commands.h"
+#include "tools/check_command.h"
 #include "tools/examples_command.h"
 #include "tools/run_command.h"
+#include "tools/slots_command.h"
+#include "tools/tokens_command.h"
 #include "tools/tool.h"
 #include "tools/zone_commands.h"
 
@@ -33,18 +36,40 @@ const ToolCommand tool_commands[] = {
      "One line a zone: type, name, whole size, data length, tag, and VUK: when\n"
      "the data begins with it (a program the shell lists).\n"},
     {"put", tool_put, "NAME FILE|- [--raw]", "store a file (or standard input) in zone NAME",
-     "Creates the type-1 zone NAME or resizes it to the file. CR LF pairs become\n"
-     "one LF unless --raw is given, since every CR and every LF ends a line of a\n"
-     "VUK program. NAME is 1 to 8 printable characters, no spaces.\n"},
+     "Creates the type-1 zone NAME or resizes it to the file. Unless --raw is\n"
+     "given, a leading UTF-8 byte order mark is left out and CR LF pairs become\n"
+     "one LF, since every CR and every LF ends a line of a VUK program. NAME is\n"
+     "1 to 8 printable characters, no spaces.\n"},
     {"get", tool_get, "NAME [FILE|-] [--raw]", "write the data of zone NAME to FILE or stdout",
-     "CR line ends become LF unless --raw is given.\n"},
+     "Every CR becomes one LF unless --raw is given (a CR LF pair, two line\n"
+     "ends in a program, becomes two), so that put gives the program back.\n"},
     {"rm", tool_rm, "NAME", "delete zone NAME", ""},
-    {"run", tool_run, "FILE", "store a VUK source file and run it with vukrun",
+    {"run", tool_run, "FILE [--strict]", "store a VUK source file and run it with vukrun",
      "The zone is named after the file: its base name without the extension,\n"
      "in upper case, at most 8 characters (game.vuk runs as GAME). A VUK: line\n"
-     "is put in front when the file does not begin with one; line ends are\n"
-     "folded as by put. Then vukrun (next to vuk) starts on the zone, in the\n"
-     "front end VUK_DISPLAY chooses; the program's save slots stay in ~NAME.\n"},
+     "is put in front when the file does not begin with one; line ends and a\n"
+     "byte order mark are handled as by put. Then vukrun (next to vuk) starts on\n"
+     "the zone, in the front end VUK_DISPLAY chooses; the program's save slots\n"
+     "stay in ~NAME. An error is shown on the console as on the handheld and on\n"
+     "standard error as FILE:LINE:COL with the line numbers of FILE. The run\n"
+     "ends with status 0, also after an error report, unless --strict (or\n"
+     "VUK_ERROR_STATUS=1) is given: then an error report ends it with 4.\n"},
+    {"check", tool_check, "FILE...", "tokenize VUK source files without running them",
+     "Reads each file as vuk run would store it and reports every error found\n"
+     "on standard error as vukrun does (FILE:LINE:COL, the line, a caret, a\n"
+     "hint); errors that only a run can find are not seen. Nothing is written\n"
+     "to the RAM image. Exit status 0 when every file is clean, else 1.\n"},
+    {"tokens", tool_tokens, "SOURCE", "list the token image of a file or zone",
+     "SOURCE is a file (or - for standard input) or else a zone. One line per\n"
+     "statement: its position in the token image, its line, and the statement\n"
+     "as the interpreter reads it (names in place of indexes, numbers as the\n"
+     "values they give); then the name tables and the bitmaps. Errors are\n"
+     "reported as by check. Nothing is written to the RAM image.\n"},
+    {"slots", tool_slots, "NAME [--set K VALUE]", "show or set the save slots of program NAME",
+     "Prints the 33 save slots of the program in zone NAME (kept in the zone\n"
+     "~NAME, its first 7 characters), one line \"K VALUE\" each. --set K VALUE\n"
+     "sets slot K (0 to 32) to VALUE (-32768 to 32767), making the save zone\n"
+     "when the program has none yet.\n"},
     {"keys", tool_keys, "", "show which PC keys stand for the handheld's keys",
      "PC key, matrix position (row,column) and the key code a program reads.\n"},
     {"import-examples", tool_import_examples, "[FOLDER] [--force]",
@@ -53,7 +78,7 @@ const ToolCommand tool_commands[] = {
      "upper case, at most 8 characters), with a VUK: line in front when it has\n"
      "none. Without FOLDER: the examples installed beside vuk\n"
      "(../share/vuk/examples), else those of the source tree. A zone that holds\n"
-     "other text is left as it is unless --force is given.\n"},
+     "other text is left as it is (and said so) unless --force is given.\n"},
     {"bitm-from-png", tool_bitm_from_png, "FILE.png [NAME] [--size 8|16] [--zone Z|--into P]",
      "print the bitmaps of a PNG picture as a DATA section",
      "A picture of 8 x 8 or 16 x 16 pixels gives one bitmap named NAME; a sheet\n"

@@ -139,7 +139,9 @@ int tool_import_examples(int argc, char** argv) {
     std::vector<std::string> files = vuk_files(folder);
     if (files.empty()) return tool_fail(TOOL_REFUSED, "no .vuk files in %s", folder.c_str());
 
-    int skipped = 0;
+    // Zones that hold other text are kept (and said so) without failing the
+    // import: the user's own program of that name is no fault.
+    int skipped = 0, kept = 0;
     std::vector<Example> examples;
     for (const std::string& file : files) {
         Example example;
@@ -167,9 +169,9 @@ int tool_import_examples(int argc, char** argv) {
             continue;
         }
         if (states[i] == ZONE_OTHER && !force) {
-            tool_fail(TOOL_REFUSED, "zone %s holds other text; %s skipped (--force replaces it)",
+            tool_fail(TOOL_DONE, "zone %s holds other text; %s skipped (--force replaces it)",
                       example.zone.c_str(), example.file.c_str());
-            ++skipped;
+            ++kept;
             continue;
         }
         int status = tool_store_zone(example.zone, example.source);
@@ -183,6 +185,6 @@ int tool_import_examples(int argc, char** argv) {
         ++imported;
     }
     std::printf("%s: %d imported, %d up to date, %d skipped\n", text_printable(image).c_str(),
-                imported, current, skipped);
+                imported, current, skipped + kept);
     return skipped == 0 ? TOOL_DONE : TOOL_REFUSED;
 }

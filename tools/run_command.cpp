@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "host/input/key_map.h"
@@ -35,16 +36,20 @@ std::string run_zone_name(const std::string& path) {
     return name;
 }
 
+int run_source_lines_added(const std::string& text) {
+    return text_without_bom(text).compare(0, 4, "VUK:") != 0 ? 1 : 0;
+}
+
 std::string run_source_text(const std::string& text) {
-    std::string source = line_ends_to_zone(text);
-    if (source.compare(0, 4, "VUK:") != 0) source = "VUK:\n" + source;
+    std::string source = line_ends_to_zone(text_without_bom(text));
+    if (run_source_lines_added(text) != 0) source = "VUK:\n" + source;
     return source;
 }
 
 int tool_run(int argc, char** argv) {
     ToolArgs args;
-    if (!tool_args_parse(argc, argv, {}, &args)) return TOOL_REFUSED;
-    if (args.words.size() != 1) return tool_fail(TOOL_REFUSED, "usage: vuk run FILE");
+    if (!tool_args_parse(argc, argv, {"--strict"}, &args)) return TOOL_REFUSED;
+    if (args.words.size() != 1) return tool_fail(TOOL_REFUSED, "usage: vuk run FILE [--strict]");
     const std::string& file = args.words[0];
     std::string name = run_zone_name(file);
     if (name.empty()) {
@@ -61,6 +66,11 @@ int tool_run(int argc, char** argv) {
     }
     int status = tool_store_zone(name, source);
     if (status != TOOL_DONE) return status;
+    // The diagnostic of an error names the file and counts its own lines.
+    std::string described =
+        name + ":" + std::to_string(run_source_lines_added(text)) + ":" + tool_file_label(file);
+    setenv("VUK_SOURCE", described.c_str(), 1);
+    if (args.options.count("--strict") != 0) setenv("VUK_ERROR_STATUS", "1", 1);
     std::string program = vukrun_path();
     std::fflush(nullptr);
     char* const run_argv[] = {program.data(), name.data(), nullptr};

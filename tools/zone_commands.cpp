@@ -166,7 +166,7 @@ int tool_put(int argc, char** argv) {
     std::string data;
     bool over = false;
     if (!tool_read_input(file, 2 * zone_data_max_bytes, &data, &over)) return TOOL_REFUSED;
-    if (args.options.count("--raw") == 0) data = line_ends_to_zone(data);
+    if (args.options.count("--raw") == 0) data = line_ends_to_zone(text_without_bom(data));
     if (over || data.size() > zone_data_max_bytes) {
         size_t shown = over ? 2 * zone_data_max_bytes : data.size();
         return tool_fail(TOOL_REFUSED, "%s is too large for a zone: %s%zu bytes, at most %u",

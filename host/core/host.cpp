@@ -17,7 +17,6 @@
 #include "host/image/ram_image.h"
 #include "host/input/key_script.h"
 #include "host/screen/screen_image.h"
-#include "host/text/printable.h"
 #include "platform/display.h"
 #include "platform/machine.h"
 
@@ -103,14 +102,14 @@ void host_console_write(const char* text) {
     }
 }
 
-// A diagnostic may quote the program's own text: shown escaped.
+// The diagnostic's text comes safe for the terminal (lang/diagnostic.cpp
+// shows control characters as '?' and keeps UTF-8 file names for editors).
 void host_diagnostic(const char* line) {
-    std::string shown = text_printable(line);
     if (host.front == &term_front_end && host.front_open) {
-        host.held_errors += shown + "\n";
+        host.held_errors += std::string(line) + "\n";
         return;
     }
-    std::fprintf(stderr, "%s\n", shown.c_str());
+    std::fprintf(stderr, "%s\n", line);
 }
 
 uint32_t host_time_of_day() {

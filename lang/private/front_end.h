@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "lang/diagnostic.h"
 #include "lang/error_report.h"
 #include "lang/run_state.h"
 
@@ -31,5 +32,6 @@ inline void token_put(uint16_t* out, uint8_t byte, uint16_t line) {
     if (token_image == nullptr || *out >= source_length) {
         report_error("Out of RAM memory", "", line);
     }
+    token_origin[*out] = static_cast<uint16_t>(front_end_pos);
     token_image[(*out)++] = byte;
 }

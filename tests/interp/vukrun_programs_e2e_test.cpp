@@ -250,7 +250,8 @@ TEST(VukrunPrograms, F1TagsTheLineOfARuntimeError) {
     Program program;
     RunResult run = program.run("#FNCT MAIN\n%A=.1\n%B=%A/.0\n#FEND\n", "tap F1\n");
     EXPECT_EQ(run.status, 0);
-    EXPECT_NE(run.err.find("PROG:4: error: %INT Division by zero!"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("PROG:4:9: error: %INT Division by zero!"), std::string::npos)
+        << run.err;
     EXPECT_EQ(program.image.get("PROG"), "VUK:\r#FNCT MAIN\r%A=.1\rERR:%B=%A/.0\r#FEND\r");
 }
 

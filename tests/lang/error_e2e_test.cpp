@@ -23,7 +23,7 @@ TEST(ErrorEndToEnd, TagWithF1) {
     EXPECT_NE(run.out.find("#PRNT\nERROR 3: Syntax error! Unknown command. \n" + prompt),
               std::string::npos)
         << run.out;
-    EXPECT_NE(run.err.find("PROG:3: error: Syntax error! Unknown command."), std::string::npos)
+    EXPECT_NE(run.err.find("PROG:3:1: error: Syntax error! Unknown command."), std::string::npos)
         << run.err;
     EXPECT_EQ(image.get("PROG"), "VUK:\r#FNCT MAIN\rERR:#PRNT\r#FEND\r");
     EXPECT_FALSE(image.has("~VUKTMP~"));
@@ -54,7 +54,8 @@ TEST(ErrorEndToEnd, RunTimeErrorIsTaggedOnItsLine) {
     RunResult run = run_vukrun(image, "PROG", "tap F1\n");
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("#DEND\nERROR 4: "), std::string::npos) << run.out;
-    EXPECT_NE(run.err.find("PROG:4: error: "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("PROG:4:1: error: DEND Interpreter syntax error!"), std::string::npos)
+        << run.err;
     EXPECT_EQ(image.get("PROG"), "VUK:\r#FNCT MAIN\r%A=.1\rERR:#DEND\r#FEND\r");
     EXPECT_FALSE(image.has("~VUKTMP~"));
 }

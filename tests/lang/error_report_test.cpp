@@ -37,7 +37,7 @@ TEST(ErrorReport, ShowsTheLineAndTagsItWithF1) {
     ASSERT_TRUE(run.ended);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.console, "#PRNT\nERROR 3: Syntax error! Unknown command. \n" + prompt);
-    EXPECT_EQ(run.diagnostic, "PROG:3: error: Syntax error! Unknown command.");
+    EXPECT_EQ(run.diagnostic, "PROG:3:1: error: Syntax error! Unknown command.");
     EXPECT_EQ(test_zone_data(test_source_zone), "VUK:\r#FNCT MAIN\rERR:#PRNT\r#FEND");
     EXPECT_FALSE(test_zone_exists(temporary_zone_name));
     // The machine is given back: grey mode off, the system's handlers and

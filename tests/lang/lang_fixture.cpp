@@ -61,7 +61,10 @@ FrontEndRun front_end_tokenize(MachineStub& stub) {
     FrontEndRun run;
     std::string diagnostic;
     diagnostic_sink = &diagnostic;
-    machine.diagnostic = [](const char* line) { *diagnostic_sink = line; };
+    // The first line of the diagnostic, the one in the compiler form.
+    machine.diagnostic = [](const char* line) {
+        if (diagnostic_sink->empty()) *diagnostic_sink = line;
+    };
     try {
         tokenize(source_length, &token_length);
         index_functions(token_length);

@@ -52,8 +52,9 @@ TEST(ImportExamples, LeavesZonesWithOtherTextUnlessForced) {
     ASSERT_EQ(image.vuk({"put", "RAN", "-", "--raw"}, "VUK:\r#FNCT MAIN\r#FEND\r").status, 0);
     ASSERT_EQ(image.vuk({"put", "MINE", "-"}, "VUK:\nmy own\n").status, 0);
 
+    // Leaving the user's own text alone is no failure.
     RunResult r = image.vuk({"import-examples", folder});
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.err.find("zone MINE holds other text"), std::string::npos) << r.err;
     EXPECT_NE(r.out.find("0 imported, 2 up to date, 1 skipped"), std::string::npos) << r.out;
     std::map<std::string, std::string> zones = image_zones(image.path);

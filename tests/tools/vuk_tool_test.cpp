@@ -25,9 +25,9 @@ TEST(VukTool, PutAndGetConvertLineEndsUnlessRaw) {
     };
     const Case cases[] = {
         {"CR LF pairs", "VUK:\r\nA\r\n", false, "VUK:\nA\n", "VUK:\nA\n", "VUK:\nA\n"},
-        {"CR LF kept raw", "a\r\nb", true, "a\r\nb", "a\nb", "a\r\nb"},
+        {"CR LF kept raw, two line ends out", "a\r\nb", true, "a\r\nb", "a\n\nb", "a\r\nb"},
         {"lone CRs stay, come out as LF", "a\rb\r", false, "a\rb\r", "a\nb\n", "a\rb\r"},
-        {"CR CR LF", "a\r\r\n", false, "a\r\n", "a\n", "a\r\n"},
+        {"CR CR LF", "a\r\r\n", false, "a\r\n", "a\n\n", "a\r\n"},
         {"LF alone", "a\n\nb", false, "a\n\nb", "a\n\nb", "a\n\nb"},
         {"zero bytes and high bytes", std::string("x\0\xFFy", 4), false, std::string("x\0\xFFy", 4),
          std::string("x\0\xFFy", 4), std::string("x\0\xFFy", 4)},

@@ -1,0 +1,282 @@
+// Diagnostics end to end: `vuk check` on good and bad files, the hints for
+// the common mistakes (found by check, or by a run), the line and column of
+// the file the user edits, the exit status an error report ends with, and
+// the text that goes in and out of zones (byte order mark, CR LF).
+#include "tools/check_command.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/vuk_image.h"
+
+namespace {
+
+struct Mistake {
+    const char* what;
+    const char* text;   // the file, without a VUK: line
+    const char* where;  // the diagnostic's first line starts so
+    const char* caret;  // the caret line, as printed
+    const char* hint;   // part of the hint line ("" for none)
+};
+
+std::string first_line(const std::string& text) {
+    return text.substr(0, text.find('\n'));
+}
+
+std::string line_with(const std::string& text, const std::string& start) {
+    size_t at = text.find("\n" + start);
+    if (at == std::string::npos) return "";
+    at += 1;
+    return text.substr(at, text.find('\n', at) - at);
+}
+
+// Errors the tokenizer finds: vuk check reports them without running.
+TEST(VukCheck, FindsTheTokenizerMistakesWithTheirHints) {
+    const Mistake mistakes[] = {
+        {"six letters", "#FNCT MAIN\n%COUNTER=.1\n#FEND\n",
+         "f.vuk:2:7: error: Error during compiling!", "      |       ^",
+         "%COUNTER is read as %COUNT followed by ER"},
+        {"six-letter function", "#FNCT MAIN\n#FRUN UPDATE\n#FEND\n#FNCT UPDATE\n#FEND\n",
+         "f.vuk:2:12: error: Error during compiling!", "      |            ^",
+         "#FRUN UPDATE is read as #FRUN UPDAT followed by E"},
+        {"two spaces", "#FNCT MAIN\n#PIXL .1  .2 .3\n#FEND\n", "f.vuk:2:10: error: Error during",
+         "      |          ^", "two spaces in a row"},
+        {"no MAIN", "#FNCT GAME\n#FEND\n", "f.vuk:3:1: error: There is no MAIN function!",
+         "      | ^", "the run starts at the function MAIN"},
+        {"small letters", "#FNCT MAIN\n%abc=.1\n#FEND\n",
+         "f.vuk:2:2: error: % Bad int name! Up to 5 letters only.", "      |  ^", "in capitals"},
+        {"open string", "#FNCT MAIN\n#TEXT .1 .1 \"HI .3\n#FEND\n",
+         "f.vuk:2:19: error: Missing quotation mark (\")", "      |                   ^", ""},
+        {"no DEND (reported on the VUK: line, shown where the section ends)",
+         "#FNCT MAIN\n#FEND\n#DATA\n#BITM [A 8\n0000000000000000\n0000000000000000\n"
+         "0000000000000000\n",
+         "f.vuk:7:17: error: DATA out of file! Probably no #DEND", "", ""},
+        {"bad bitmap", "#FNCT MAIN\n#FEND\n#DATA\n#BITM SHIP 8\n#DEND\n",
+         "f.vuk:4:7: error: BITM bmp name has to start with '[' char.", "      |       ^", ""},
+    };
+    for (const Mistake& m : mistakes) {
+        SCOPED_TRACE(m.what);
+        VukImage image;
+        std::string file = image.dir.file("f.vuk");
+        write_file(file, m.text);
+        RunResult r = run_program({"vuk", "check", file}, image.env());
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(first_line(r.err).rfind(file.substr(0, file.size() - 5) + m.where, 0), 0u)
+            << r.err;
+        if (m.caret[0] != '\0') {
+            EXPECT_EQ(line_with(r.err, "      |"), m.caret) << r.err;
+        }
+        std::string hint = line_with(r.err, "hint: ");
+        if (m.hint[0] == '\0') {
+            EXPECT_EQ(hint, "") << r.err;
+        } else {
+            EXPECT_NE(hint.find(m.hint), std::string::npos) << r.err;
+        }
+        // Nothing was written: the image was never made.
+        EXPECT_FALSE(file_exists(image.ram));
+    }
+}
+
+TEST(VukCheck, CleanFilesPassAndEveryErrorOfAFileIsListedByLine) {
+    VukImage image;
+    std::string good = image.dir.file("good.vuk");
+    std::string header = image.dir.file("header.vuk");
+    std::string bad = image.dir.file("bad.vuk");
+    write_file(good, "#FNCT MAIN\n#TEXT .1 .1 \"A\" .3\n#FEND\n");
+    write_file(header, "VUK:\r\n#FNCT MAIN\r\n#FEND\r\n");
+    // The declarations are read first, so line 5 is found before line 2.
+    write_file(bad, "#FNCT MAIN\n%COUNTER=.1\n#PRNT\n%A=.1\n%abc=.2\n#FEND\n");
+    RunResult r = run_program({"vuk", "check", good, header}, image.env());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    r = run_program({"vuk", "check", good, bad, header}, image.env());
+    EXPECT_EQ(r.status, 1);
+    size_t two = r.err.find("bad.vuk:2:7: error:");
+    size_t three = r.err.find("bad.vuk:3:1: error: Syntax error! Unknown command.");
+    size_t five = r.err.find("bad.vuk:5:2: error: % Bad int name!");
+    ASSERT_NE(two, std::string::npos) << r.err;
+    ASSERT_NE(three, std::string::npos) << r.err;
+    ASSERT_NE(five, std::string::npos) << r.err;
+    EXPECT_LT(two, three);
+    EXPECT_LT(three, five);
+    EXPECT_EQ(r.err.find("good.vuk"), std::string::npos) << r.err;
+    // A file with its own VUK: line keeps its numbers: the header is line 1.
+    write_file(header, "VUK:\n#FNCT MAIN\n#PRNT\n#FEND\n");
+    r = run_program({"vuk", "check", header}, image.env());
+    EXPECT_EQ(first_line(r.err), header + ":3:1: error: Syntax error! Unknown command.");
+    // A file that cannot be read, and no file at all.
+    r = run_program({"vuk", "check", image.dir.file("none.vuk")}, image.env());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("cannot read"), std::string::npos);
+    EXPECT_EQ(run_program({"vuk", "check"}, image.env()).status, 1);
+}
+
+TEST(VukCheck, BlankingALineKeepsTheOthersInPlace) {
+    EXPECT_EQ(check_blank_line("VUK:\r#PRNT\r#FEND", 2), "VUK:\r\r#FEND");
+    EXPECT_EQ(check_blank_line("VUK:\n#FEND\n#PRNT", 3), "VUK:\n#FEND\n");
+    EXPECT_EQ(check_blank_line("VUK:\r\n#X\n", 3), "VUK:\r\n\n");
+}
+
+// Errors only a run finds carry their hint in vukrun's diagnostic, with the
+// line numbers of the file (vuk run's added VUK: line left out).
+TEST(VukRunDiagnostic, RunTimeMistakesGetTheirHints) {
+    const Mistake mistakes[] = {
+        {"space after an argument", "#FNCT MAIN\n%A=.1 \n#FEND\n",
+         "f.vuk:2:6: error:   Syntax error!", "      |      ^", "a space at the end of the line"},
+        {"text joined with +",
+         "#FNCT MAIN\n%SCORE=.1\n#TEXT .10 .10 \"Score: \"+%SCORE .3\n#FEND\n", "f.vuk:3:", "",
+         "TEXT draws one part"},
+        {"| as or", "#FNCT MAIN\n%A=.1\n#IIFF %A=.1|%B=.2\n%A=.3\n#FEND\n",
+         "f.vuk:3:15: error: IIFF Division by zero!", "      |               ^",
+         "| is the remainder"},
+        {"no FEND at the end", "#FNCT MAIN\n%A=.1\n",
+         "f.vuk:2:6: error: FEND The program ran past its last line.", "      |      ^",
+         "function MAIN (line 1) has no #FEND"},
+        {"no FEND before the next function", "#FNCT MAIN\n%A=.1\n#FNCT B\n#FEND\n",
+         "f.vuk:3:1: error: FNCT Interpreter syntax error!", "      | ^",
+         "function MAIN (line 1) has no #FEND, so the run went on"},
+    };
+    for (const Mistake& m : mistakes) {
+        SCOPED_TRACE(m.what);
+        VukImage image;
+        std::string file = image.dir.file("f.vuk");
+        write_file(file, m.text);
+        RunResult r =
+            run_program({"vuk", "run", file}, image.env({{"VUK_KEYS", image.keys("tap F6\n")}}));
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(first_line(r.err).rfind(file.substr(0, file.size() - 5) + m.where, 0), 0u)
+            << r.err;
+        if (m.caret[0] != '\0') {
+            EXPECT_EQ(line_with(r.err, "      |"), m.caret) << r.err;
+        }
+        EXPECT_NE(line_with(r.err, "hint: ").find(m.hint), std::string::npos) << r.err;
+        // The console keeps the handheld's numbers: the zone has the VUK: line.
+        EXPECT_NE(r.out.find("ERROR "), std::string::npos);
+    }
+}
+
+TEST(VukRunDiagnostic, ErrorStatusIsZeroUnlessAskedFor) {
+    VukImage image;
+    std::string bad = image.dir.file("bad.vuk");
+    std::string good = image.dir.file("good.vuk");
+    write_file(bad, "#FNCT MAIN\n#WRTE .0 .7\n#WRTE .40 .1\n#FEND\n");
+    write_file(good, "#FNCT MAIN\n#FEND\n");
+    auto env = [&](std::map<std::string, std::string> extra) {
+        if (extra.count("VUK_KEYS") == 0) extra["VUK_KEYS"] = image.keys("tap F6\n");
+        return image.env(extra);
+    };
+    EXPECT_EQ(run_program({"vuk", "run", bad}, env({})).status, 0);
+    EXPECT_EQ(run_program({"vuk", "run", bad, "--strict"}, env({})).status, 4);
+    EXPECT_EQ(run_program({"vuk", "run", bad}, env({{"VUK_ERROR_STATUS", "1"}})).status, 4);
+    EXPECT_EQ(run_program({"vukrun", "BAD"}, env({{"VUK_ERROR_STATUS", "1"}})).status, 4);
+    EXPECT_EQ(run_program({"vukrun", "BAD"}, env({{"VUK_ERROR_STATUS", "0"}})).status, 0);
+    EXPECT_EQ(run_program({"vuk", "run", good, "--strict"}, env({})).status, 0);
+    // The report's question answered or not: the status follows the report.
+    RunResult fatal =
+        run_program({"vukrun", "NOPE"},
+                    env({{"VUK_ERROR_STATUS", "1"}, {"VUK_KEYS", image.keys("tap ESC\n")}}));
+    EXPECT_EQ(fatal.status, 4) << fatal.err;
+    // The save slot written before the error is kept.
+    RunResult slots = run_program({"vuk", "slots", "BAD"}, image.env());
+    EXPECT_EQ(first_line(slots.out), "0 7");
+}
+
+TEST(VukRunDiagnostic, VukrunOnAZoneNamesTheZone) {
+    VukImage image;
+    ASSERT_TRUE(image.put("PROG", "VUK:\r#FNCT MAIN\r%COUNTER=.1\r#FEND\r"));
+    RunResult r =
+        run_program({"vukrun", "PROG"}, image.env({{"VUK_KEYS", image.keys("tap F6\n")}}));
+    EXPECT_EQ(first_line(r.err),
+              "PROG:3:7: error: Error during compiling! It may be some extra space.");
+    EXPECT_EQ(line_with(r.err, "    3 |"), "    3 | %COUNTER=.1");
+    // A VUK_SOURCE for another zone is not taken.
+    r = run_program({"vukrun", "PROG"}, image.env({{"VUK_KEYS", image.keys("tap F6\n")},
+                                                   {"VUK_SOURCE", "OTHER:1:other.vuk"}}));
+    EXPECT_EQ(first_line(r.err).rfind("PROG:3:7:", 0), 0u) << r.err;
+}
+
+TEST(TextInAndOut, ByteOrderMarkIsLeftOut) {
+    VukImage image;
+    std::string file = image.dir.file("bom.vuk");
+    write_file(file, "\xEF\xBB\xBF#FNCT MAIN\n#WRTE .0 .5\n#FEND\n");
+    ASSERT_EQ(run_program({"vuk", "put", "P", file}, image.env()).status, 0);
+    EXPECT_EQ(image.get("P"), "#FNCT MAIN\n#WRTE .0 .5\n#FEND\n");
+    // vuk run puts one VUK: line in front, and the program runs.
+    RunResult r = run_program({"vuk", "run", file}, image.env());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(image.get("BOM"), "VUK:\r#FNCT MAIN\r#WRTE .0 .5\r#FEND\r");
+    EXPECT_EQ(first_line(run_program({"vuk", "slots", "BOM"}, image.env()).out), "0 5");
+    EXPECT_EQ(run_program({"vuk", "check", file}, image.env()).status, 0);
+    // Stored as it is (--raw), the mark stops the run, and the hint says why.
+    write_file(file, "\xEF\xBB\xBFVUK:\n#FNCT MAIN\n#FEND\n");
+    ASSERT_EQ(run_program({"vuk", "put", "RAW", file, "--raw"}, image.env()).status, 0);
+    r = run_program({"vukrun", "RAW"}, image.env({{"VUK_KEYS", image.keys("tap F6\n")}}));
+    EXPECT_EQ(first_line(r.err),
+              "RAW:1:5: error: Error during compiling! It may be some extra space.");
+    EXPECT_NE(line_with(r.err, "hint: ").find("byte order mark"), std::string::npos) << r.err;
+}
+
+// `vuk get` then `vuk put` gives the same program: the same statements on
+// the same lines, whatever line ends the zone held.
+TEST(TextInAndOut, GetThenPutKeepsTheProgram) {
+    VukImage image;
+    const std::string source =
+        "VUK:\r\n#FNCT MAIN\r\n%A=.1\r\n#IIFF %A=.2\r\n\r#WRTE .0 .9\n#FEND\r";
+    ASSERT_TRUE(image.put("PROG", source));
+    RunResult before = run_program({"vuk", "tokens", "PROG"}, image.env());
+    ASSERT_EQ(before.status, 0) << before.err;
+    std::string file = image.dir.file("prog.vuk");
+    ASSERT_EQ(run_program({"vuk", "get", "PROG", file}, image.env()).status, 0);
+    EXPECT_EQ(read_file(file),
+              "VUK:\n\n#FNCT MAIN\n\n%A=.1\n\n#IIFF %A=.2\n\n\n#WRTE .0 .9\n#FEND\n");
+    ASSERT_EQ(run_program({"vuk", "put", "PROG", file}, image.env()).status, 0);
+    RunResult after = run_program({"vuk", "tokens", "PROG"}, image.env());
+    EXPECT_EQ(after.out, before.out);
+    // Run both: the IIFF governs the same (empty) line, so slot 0 is 9.
+    ASSERT_EQ(run_program({"vukrun", "PROG"}, image.env()).status, 0);
+    EXPECT_EQ(first_line(run_program({"vuk", "slots", "PROG"}, image.env()).out), "0 9");
+}
+
+TEST(VukSlots, ShowsAndSetsTheSaveSlots) {
+    VukImage image;
+    std::string file = image.dir.file("keep.vuk");
+    write_file(file, "#FNCT MAIN\n#READ .3 %A\n#WRTE .4 %A+.1\n#WRTE .32 .-32768\n#FEND\n");
+    RunResult none = run_program({"vuk", "slots", "KEEP"}, image.env());
+    EXPECT_EQ(none.status, 1);
+    EXPECT_NE(none.err.find("no save zone ~KEEP"), std::string::npos) << none.err;
+    RunResult set = run_program({"vuk", "slots", "KEEP", "--set", "3", "-41"}, image.env());
+    ASSERT_EQ(set.status, 0) << set.err;
+    EXPECT_EQ(set.out, "3 -41\n");
+    ASSERT_EQ(run_program({"vuk", "run", file}, image.env()).status, 0);
+    RunResult shown = run_program({"vuk", "slots", "KEEP"}, image.env());
+    ASSERT_EQ(shown.status, 0);
+    std::string expected;
+    for (int k = 0; k < 33; ++k) {
+        int value = k == 3 ? -41 : k == 4 ? -40 : k == 32 ? -32768 : 0;
+        expected += std::to_string(k) + " " + std::to_string(value) + "\n";
+    }
+    EXPECT_EQ(shown.out, expected);
+    EXPECT_NE(image.ls().find("~KEEP"), std::string::npos);
+    EXPECT_NE(image.ls().find("vuksave"), std::string::npos);
+    const std::vector<std::vector<std::string>> refused = {
+        {"slots", "KEEP", "--set", "33", "1"},
+        {"slots", "KEEP", "--set", "-1", "1"},
+        {"slots", "KEEP", "--set", "0", "32768"},
+        {"slots", "KEEP", "--set", "0", "1x"},
+        {"slots", "KEEP", "--set", "0"},
+        {"slots", "KEEP", "0"},
+        {"slots", "KEEP", "--bad"},
+        {"slots"},
+    };
+    for (const auto& args : refused) {
+        std::vector<std::string> argv = {"vuk"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        EXPECT_EQ(run_program(argv, image.env()).status, 1) << args.size();
+    }
+    EXPECT_EQ(run_program({"vuk", "slots", "KEEP"}, image.env()).out, expected);
+}
+
+}  // namespace

@@ -1,0 +1,97 @@
+#include "tools/check_command.h"
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <set>
+
+#include "tools/front_end_check.h"
+#include "tools/run_command.h"
+#include "tools/tool.h"
+#include "tools/zone_commands.h"
+
+namespace {
+
+// The tokenizer stops at the first error. To find more, the faulty line is
+// emptied and the text read again, as long as that cannot invent errors of
+// its own: not after an error of a DATA section (its lines belong
+// together), of a FNCT line (its function would vanish), of the missing
+// MAIN or of a table limit.
+constexpr size_t errors_per_file_max = 20;
+
+std::string line_of(const std::string& source, int line) {
+    size_t start = 0;
+    for (int n = 1; n < line && start < source.size(); ++start) {
+        if (source[start] == '\r' || source[start] == '\n') ++n;
+    }
+    size_t end = source.find_first_of("\r\n", start);
+    return source.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+bool can_go_on(const std::string& source, const DiagnosticRecord& error) {
+    if (error.line <= 1) return false;
+    if (std::strcmp(error.first, "DATA") == 0 || std::strcmp(error.first, "BITM") == 0) {
+        return false;
+    }
+    if (std::strstr(error.second, "MAIN") != nullptr) return false;
+    if (std::strncmp(error.first, "The maximum", 11) == 0) return false;
+    return line_of(source, error.line).compare(0, 5, "#FNCT") != 0;
+}
+
+// Checks one file; false when it has errors or cannot be checked.
+bool check_file(const std::string& path) {
+    std::string label = tool_file_label(path);
+    std::string text;
+    bool over = false;
+    if (!tool_read_input(path, 2 * zone_data_max_bytes, &text, &over)) return false;
+    std::string source = run_source_text(text);
+    if (over || source.size() > zone_data_max_bytes) {
+        tool_fail(TOOL_REFUSED, "%s is too large for a zone: at most %u bytes", label.c_str(),
+                  zone_data_max_bytes);
+        return false;
+    }
+    int lines_added = run_source_lines_added(text);
+    // The declarations of the whole text are read before any line is
+    // encoded, so errors are found out of order: they are printed by line.
+    std::map<int, std::string> found;
+    std::set<int> emptied;
+    bool checked = true;
+    while (found.size() < errors_per_file_max) {
+        FrontEndCheck check = front_end_check(source, label, lines_added);
+        if (!check.done) {
+            tool_fail(TOOL_REFUSED, "%s could not be checked", label.c_str());
+            checked = false;
+            break;
+        }
+        if (check.clean) break;
+        int line = check.error.line;
+        if (emptied.count(line) != 0) break;
+        found[line] = check.diagnostic;
+        if (!can_go_on(source, check.error)) break;
+        emptied.insert(line);
+        source = check_blank_line(source, line);
+    }
+    for (const auto& [line, diagnostic] : found) std::fputs(diagnostic.c_str(), stderr);
+    return checked && found.empty();
+}
+
+}  // namespace
+
+std::string check_blank_line(const std::string& source, int line) {
+    size_t start = 0;
+    for (int n = 1; n < line && start < source.size(); ++start) {
+        if (source[start] == '\r' || source[start] == '\n') ++n;
+    }
+    size_t end = source.find_first_of("\r\n", start);
+    if (end == std::string::npos) end = source.size();
+    return source.substr(0, start) + source.substr(end);
+}
+
+int tool_check(int argc, char** argv) {
+    ToolArgs args;
+    if (!tool_args_parse(argc, argv, {}, &args)) return TOOL_REFUSED;
+    if (args.words.empty()) return tool_fail(TOOL_REFUSED, "usage: vuk check FILE...");
+    bool all_clean = true;
+    for (const std::string& file : args.words) all_clean = check_file(file) && all_clean;
+    return all_clean ? TOOL_DONE : TOOL_REFUSED;
+}
