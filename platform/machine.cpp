@@ -106,6 +106,14 @@ void machine_exit(int status) {
     std::exit(status);
 }
 
+void machine_store_release() {
+    if (machine.store_release != nullptr) machine.store_release();
+}
+
+void machine_store_claim() {
+    if (machine.store_claim != nullptr) machine.store_claim();
+}
+
 void machine_tick() {
     if (in_tick) return;
     in_tick = true;

@@ -69,6 +69,13 @@ struct MachineHooks {
     // Leave the process with this status (writes back whatever the host
     // keeps). Must not return; if it does, std::exit follows.
     void (*exit)(int status) = nullptr;
+    // The program goes on waiting for keys and leaves the zone store alone
+    // until store_claim: other programs may change the stored RAM image
+    // meanwhile. The bytes outside the store that it changes are its own.
+    void (*store_release)() = nullptr;
+    // The program is about to read or change the zone store: machine RAM
+    // takes in what others stored since store_release.
+    void (*store_claim)() = nullptr;
 };
 
 extern MachineHooks machine;
@@ -88,6 +95,8 @@ void machine_diagnostic(const char* line);
 uint32_t machine_time_of_day();
 void machine_exec(const char* const* argv);
 [[noreturn]] void machine_exit(int status);
+void machine_store_release();
+void machine_store_claim();
 
 // Work a program wants done on the ways out it does not take itself (a
 // signal, the time limit, the window's close button): the host runs it at

@@ -126,6 +126,10 @@ void shell_run(const ShellBuild& build) {
     grey_mode(1);
     MenuState state;
     program_list_build(&list);
+    // The menu only waits for keys from here on: the store is left to the
+    // other programs until this one ends or starts another. A program they
+    // add is listed when the menu next starts.
+    machine_store_release();
     if (list.count == 0) no_program_screen();
     for (;;) {
         bool credits_were_shown = state.credits_shown != 0;

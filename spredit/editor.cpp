@@ -4,6 +4,7 @@
 #include "platform/draw.h"
 #include "platform/hooks.h"
 #include "platform/keys.h"
+#include "platform/machine.h"
 #include "platform/text.h"
 #include "spredit/sprite_export.h"
 
@@ -153,7 +154,13 @@ void save_dialog(uint8_t size) {
             if (held(slot_keys[i])) slot = static_cast<uint8_t>(i + 1);
         }
     }
-    if (sprite_export(size, slot) != 0) {
+    // The store is the editor's only while it saves: before, it takes in
+    // what others stored meanwhile; after, it writes the sprite back and
+    // leaves the store to them again.
+    machine_store_claim();
+    int16_t exported = sprite_export(size, slot);
+    machine_store_release();
+    if (exported != 0) {
         // A failed save must not look like a success: say so for a moment.
         save_box(COLOUR_LIGHT_GREY);
         text(70, 3, "No room!");
@@ -219,6 +226,7 @@ void editor_open(uint8_t size, int16_t cell_size) {
 void spredit_run() {
     system_interrupts_enable(0);
     grey_mode(1);
+    machine_store_release();
     for (;;) {
         screen_clear();
         text(1, 1, "Sprites Editor v 0.8");

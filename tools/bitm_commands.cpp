@@ -177,7 +177,7 @@ bool read_cells(const RgbaPicture& p, const std::vector<Cell>& cells, int scale,
 
 int store_into(const std::string& program, const std::vector<Bitm>& bitmaps) {
     if (!tool_name_ok(program)) return TOOL_REFUSED;
-    if (!tool_image_open()) return TOOL_BAD_IMAGE;
+    if (!tool_image_open()) return tool_image_status();
     ZoneDesc desc;
     if (zone_find(text_type, program.c_str(), &desc) < 0) {
         tool_image_close();
@@ -272,7 +272,7 @@ bool source_text(const std::string& source, std::string* text) {
         return true;
     }
     if (!tool_name_ok(source, false)) return false;
-    if (!tool_image_open()) return false;
+    if (!tool_image_read()) return false;
     ZoneDesc desc;
     if (zone_find(text_type, source.c_str(), &desc) < 0) {
         tool_image_close();

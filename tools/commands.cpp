@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "tools/bitm_commands.h"
 #include "tools/check_command.h"
@@ -10,6 +11,7 @@
 #include "tools/slots_command.h"
 #include "tools/tokens_command.h"
 #include "tools/tool.h"
+#include "tools/wait_option.h"
 #include "tools/zone_commands.h"
 
 #ifndef VUK_VERSION
@@ -44,7 +46,7 @@ const ToolCommand tool_commands[] = {
      "Every CR becomes one LF unless --raw is given (a CR LF pair, two line\n"
      "ends in a program, becomes two), so that put gives the program back.\n"},
     {"rm", tool_rm, "NAME", "delete zone NAME", ""},
-    {"run", tool_run, "FILE [--strict]", "store a VUK source file and run it with vukrun",
+    {"run", tool_run, "FILE [--strict] [--watch]", "store a VUK source file and run it with vukrun",
      "The zone is named after the file: its base name without the extension,\n"
      "in upper case, at most 8 characters (game.vuk runs as GAME). A VUK: line\n"
      "is put in front when the file does not begin with one; line ends and a\n"
@@ -53,7 +55,10 @@ const ToolCommand tool_commands[] = {
      "stay in ~NAME. An error is shown on the console as on the handheld and on\n"
      "standard error as FILE:LINE:COL with the line numbers of FILE. The run\n"
      "ends with status 0, also after an error report, unless --strict (or\n"
-     "VUK_ERROR_STATUS=1) is given: then an error report ends it with 4.\n"},
+     "VUK_ERROR_STATUS=1) is given: then an error report ends it with 4.\n"
+     "With --watch, every save of FILE ends the run as the break key does (save\n"
+     "slots and image written back), stores the new text and runs it again;\n"
+     "Ctrl+C ends the watch.\n"},
     {"check", tool_check, "FILE...", "tokenize VUK source files without running them",
      "Reads each file as vuk run would store it and reports every error found\n"
      "on standard error as vukrun does (FILE:LINE:COL, the line, a caret, a\n"
@@ -126,7 +131,9 @@ void tool_print_help(FILE* out) {
     std::fputs(
         "\n"
         "vuk help COMMAND or vuk COMMAND --help tells more; vuk --version.\n"
-        "Exit status: 0 done, 1 wrong use or refused, 2 the RAM image is not valid.\n",
+        "--no-wait: a command that would wait for a program holding the image gives up.\n"
+        "Exit status: 0 done, 1 wrong use or refused, 2 the RAM image is not valid,\n"
+        "5 the image cannot be locked for a change, 6 the image is in use (--no-wait).\n",
         out);
 }
 
@@ -193,5 +200,6 @@ int tool_main(int argc, char** argv) {
         tool_print_command_help(*command, stdout);
         return TOOL_DONE;
     }
-    return command->run(argc - 2, argv + 2);
+    std::vector<char*> rest = tool_wait_option(argc - 2, argv + 2);
+    return command->run(static_cast<int>(rest.size()) - 1, rest.data());
 }

@@ -152,7 +152,9 @@ int tool_import_examples(int argc, char** argv) {
         }
     }
 
-    if (!tool_image_open()) return TOOL_BAD_IMAGE;
+    // A first look, to tell what is up to date; each import then changes
+    // the image under the lock.
+    if (!tool_image_read(false)) return TOOL_BAD_IMAGE;
     std::vector<ZoneState> states;
     for (const Example& example : examples)
         states.push_back(zone_state(example.zone, example.source));
@@ -175,7 +177,9 @@ int tool_import_examples(int argc, char** argv) {
             continue;
         }
         int status = tool_store_zone(example.zone, example.source);
-        if (status == TOOL_BAD_IMAGE) return status;
+        if (status == TOOL_BAD_IMAGE || status == TOOL_BUSY || status == TOOL_NO_LOCK) {
+            return status;
+        }
         if (status != TOOL_DONE) {
             ++skipped;
             continue;

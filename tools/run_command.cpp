@@ -10,6 +10,7 @@
 #include "host/input/key_map.h"
 #include "tools/line_ends.h"
 #include "tools/tool.h"
+#include "tools/watch_command.h"
 #include "tools/zone_commands.h"
 
 namespace {
@@ -46,7 +47,12 @@ std::string run_source_text(const std::string& text) {
     return source;
 }
 
+std::string run_vukrun_path() {
+    return vukrun_path();
+}
+
 int tool_run(int argc, char** argv) {
+    if (tool_watch_asked(argc, argv)) return tool_run_watch(argc, argv);
     ToolArgs args;
     if (!tool_args_parse(argc, argv, {"--strict"}, &args)) return TOOL_REFUSED;
     if (args.words.size() != 1) return tool_fail(TOOL_REFUSED, "usage: vuk run FILE [--strict]");

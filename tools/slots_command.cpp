@@ -31,7 +31,7 @@ bool parse_number(const std::string& text, long low, long high, long* value) {
 }
 
 int print_slots(const std::string& program, const std::string& zone) {
-    if (!tool_image_open()) return TOOL_BAD_IMAGE;
+    if (!tool_image_read()) return TOOL_BAD_IMAGE;
     ZoneDesc desc;
     if (zone_find(text_type, zone.c_str(), &desc) < 0) {
         tool_image_close();
@@ -47,7 +47,7 @@ int print_slots(const std::string& program, const std::string& zone) {
 }
 
 int set_slot(const std::string& zone, int slot, int16_t value) {
-    if (!tool_image_open()) return TOOL_BAD_IMAGE;
+    if (!tool_image_open()) return tool_image_status();
     ZoneDesc desc;
     int32_t size = zone_find(text_type, zone.c_str(), &desc);
     if (size < save_zone_size) {

@@ -32,7 +32,7 @@ bool is_file(const std::string& path) {
 // message.
 int zone_text(const std::string& name, std::string* text) {
     if (!tool_name_ok(name)) return TOOL_REFUSED;
-    if (!tool_image_open()) return TOOL_BAD_IMAGE;
+    if (!tool_image_read()) return TOOL_BAD_IMAGE;
     ZoneDesc desc;
     bool found = zone_find(text_type, name.c_str(), &desc) >= 0;
     if (found) {

@@ -50,8 +50,34 @@ bool tool_args_parse(int argc, char** argv, std::initializer_list<const char*> a
 bool tool_image_open() {
     std::string error;
     if (ram_image_load(&error)) return true;
-    tool_fail(TOOL_BAD_IMAGE, "%s", error.c_str());
+    tool_fail(tool_image_status(), "%s", error.c_str());
     return false;
+}
+
+int tool_image_status() {
+    switch (ram_image_failure()) {
+        case RAM_IMAGE_BUSY:
+            return TOOL_BUSY;
+        case RAM_IMAGE_NO_LOCK:
+            return TOOL_NO_LOCK;
+        case RAM_IMAGE_NOT_VALID:
+            break;
+    }
+    return TOOL_BAD_IMAGE;
+}
+
+bool tool_image_read(bool say_who) {
+    std::string error;
+    if (!ram_image_read(&error)) {
+        tool_fail(TOOL_BAD_IMAGE, "%s", error.c_str());
+        return false;
+    }
+    std::string users = say_who ? ram_image_users() : std::string();
+    if (!users.empty()) {
+        tool_fail(TOOL_DONE, "%s %s the image open; this is the image as last written",
+                  users.c_str(), users.find(',') == std::string::npos ? "has" : "have");
+    }
+    return true;
 }
 
 int tool_image_save() {

@@ -10,6 +10,10 @@
 constexpr int TOOL_DONE = 0;
 constexpr int TOOL_REFUSED = 1;    // wrong use, bad input, unknown zone, no room
 constexpr int TOOL_BAD_IMAGE = 2;  // the RAM image is not a valid store
+// 3 and 4 are vukrun's (the time limit, an error report with --strict), which
+// `vuk run` passes on.
+constexpr int TOOL_NO_LOCK = 5;  // the image cannot be locked for a change (read-only folder)
+constexpr int TOOL_BUSY = 6;     // a program holds the image and --no-wait was given
 
 // Prints "vuk: MESSAGE" as one line on standard error; returns `status`.
 int tool_fail(int status, const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -26,10 +30,20 @@ struct ToolArgs {
 bool tool_args_parse(int argc, char** argv, std::initializer_list<const char*> accepted,
                      ToolArgs* args);
 
-// Loads the RAM image (waiting for the lock). False after printing the
-// reason; the image was not touched and the command ends with
-// TOOL_BAD_IMAGE.
+// Loads the RAM image to change it (waiting for the lock unless --no-wait
+// was given). False after printing the reason; the image was not touched
+// and the command ends with tool_image_status().
 bool tool_image_open();
+
+// The exit status for the last failed tool_image_open: TOOL_BAD_IMAGE,
+// TOOL_BUSY or TOOL_NO_LOCK.
+int tool_image_status();
+
+// Reads the RAM image to look at it, without any lock: the last image
+// written. Says in one line on standard error which programs have it open
+// (unless `say_who` is false). False after printing the reason (the command
+// ends with TOOL_BAD_IMAGE).
+bool tool_image_read(bool say_who = true);
 
 // Writes the image back and releases the lock: TOOL_DONE, or TOOL_REFUSED
 // after a message (the old image then stays as it was).

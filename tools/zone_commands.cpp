@@ -81,7 +81,7 @@ void print_zone(const ZoneDesc& desc) {
 }  // namespace
 
 int tool_store_zone(const std::string& name, const std::string& data) {
-    if (!tool_image_open()) return TOOL_BAD_IMAGE;
+    if (!tool_image_open()) return tool_image_status();
     return tool_store_zone_held(name, data);
 }
 
@@ -120,7 +120,7 @@ int tool_init(int argc, char** argv) {
     ToolArgs args;
     if (!parse("init", argc, argv, {"--force"}, 0, 0, &args)) return TOOL_REFUSED;
     std::string error;
-    if (!ram_image_lock(&error)) return tool_fail(TOOL_REFUSED, "%s", error.c_str());
+    if (!ram_image_lock(&error)) return tool_fail(tool_image_status(), "%s", error.c_str());
     std::string path = ram_image_path();
     if (image_exists(path) && args.options.count("--force") == 0) {
         tool_image_close();
@@ -140,7 +140,7 @@ int tool_init(int argc, char** argv) {
 int tool_ls(int argc, char** argv) {
     ToolArgs args;
     if (!parse("ls", argc, argv, {}, 0, 0, &args)) return TOOL_REFUSED;
-    if (!tool_image_open()) return TOOL_BAD_IMAGE;
+    if (!tool_image_read()) return TOOL_BAD_IMAGE;
     std::printf("type name      size  data tag\n");
     ZoneDesc desc;
     long zones = 0;
@@ -182,7 +182,7 @@ int tool_get(int argc, char** argv) {
     const std::string& name = args.words[0];
     std::string file = args.words.size() > 1 ? args.words[1] : "-";
     if (!tool_name_ok(name, false)) return TOOL_REFUSED;
-    if (!tool_image_open()) return TOOL_BAD_IMAGE;
+    if (!tool_image_read()) return TOOL_BAD_IMAGE;
     ZoneDesc desc;
     if (zone_find(text_type, name.c_str(), &desc) < 0) return no_zone(name);
     std::string data(desc.data_length, '\0');
@@ -197,7 +197,7 @@ int tool_rm(int argc, char** argv) {
     if (!parse("rm", argc, argv, {}, 1, 1, &args)) return TOOL_REFUSED;
     const std::string& name = args.words[0];
     if (!tool_name_ok(name)) return TOOL_REFUSED;
-    if (!tool_image_open()) return TOOL_BAD_IMAGE;
+    if (!tool_image_open()) return tool_image_status();
     ZoneDesc desc;
     if (zone_find(text_type, name.c_str(), &desc) < 0) return no_zone(name);
     if (zone_change(text_type, name.c_str(), 0, ZONE_DELETE) != 0) {

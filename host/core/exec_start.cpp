@@ -41,7 +41,11 @@ void resume_from(const std::string& text) {
 
 namespace {
 
+// Whether the program had shared the image when it tried to start another.
+bool shared_before_exec = false;
+
 void before_exec() {
+    shared_before_exec = host.image_shared;
     finish(false);
 }
 
@@ -50,6 +54,14 @@ void reopen_after_failed_exec() {
     if (!ram_image_load(&error)) refuse(error);
     host.image_held = true;
     host.finished = false;
+    // A program that shared the image while it waited shares it again.
+    if (shared_before_exec) {
+        if (ram_image_release(&error)) {
+            host.image_shared = true;
+        } else {
+            report(error);
+        }
+    }
     if (host.front != nullptr && host.front->open(host.program.c_str(), &error)) {
         host.front_open = true;
     }

@@ -18,6 +18,7 @@
 #include "host/input/key_script.h"
 #include "host/screen/screen_image.h"
 #include "platform/display.h"
+#include "platform/keys.h"
 #include "platform/machine.h"
 
 namespace host_state {
@@ -39,6 +40,10 @@ bool host_key_held(int row, int column) {
     uint64_t now = now_us();
     bool held = key_player_test(&host.player, row, column, now);
     if (host.front_open && host.front->key_held(row, column, now)) held = true;
+    if (break_requested != 0 && row == KEY_BREAK.row && column == KEY_BREAK.column) {
+        break_requested = 0;
+        held = true;
+    }
     return held;
 }
 
@@ -120,6 +125,24 @@ uint32_t host_time_of_day() {
     leave(status);
 }
 
+void host_store_release() {
+    std::string error;
+    if (!host.image_held || host.image_shared) return;
+    // A failed write-back keeps the lock: the image is written at the end.
+    if (ram_image_release(&error)) {
+        host.image_shared = true;
+    } else {
+        report(error);
+    }
+}
+
+void host_store_claim() {
+    if (!host.image_shared) return;
+    host.image_shared = false;
+    std::string error;
+    if (!ram_image_take(&error)) report(error);
+}
+
 void fill_hooks() {
     machine = {};
     machine.key_held = host_key_held;
@@ -135,6 +158,8 @@ void fill_hooks() {
     machine.time_of_day = host_time_of_day;
     machine.exec = host_exec;
     machine.exit = host_exit;
+    machine.store_release = host_store_release;
+    machine.store_claim = host_store_claim;
 }
 
 void open_front_end(bool explicit_choice) {
@@ -177,7 +202,9 @@ void host_start(const char* program_name, int argc, char** argv) {
     read_palette();
     read_captures();
     check_gif();
-    if (!ram_image_load(&error)) refuse(error);
+    if (!ram_image_load(&error)) {
+        refuse_with(ram_image_failure() == RAM_IMAGE_NO_LOCK ? image_lock_status : 2, error);
+    }
     host.image_held = true;
     host.started = true;
     std::atexit(host_atexit);

@@ -29,6 +29,7 @@ bool finish(bool final_exit) {
         }
         ram_image_unlock();
         host.image_held = false;
+        host.image_shared = false;
     }
     write_captures();
     if (host.front != nullptr && host.front_open) {

@@ -27,7 +27,8 @@ constexpr const char* settings_help =
     "In the window and the terminal F10 shows the keys.\n"
     "Exit status: 0 the program ended (an error report too, unless\n"
     "VUK_ERROR_STATUS=1), 2 a bad setting, key script or RAM image, 3 the time\n"
-    "limit of a headless run.\n";
+    "limit of a headless run, 5 the RAM image cannot be locked to be written\n"
+    "back.\n";
 
 bool asks(int argc, char** argv, const char* option) {
     return argc == 2 && std::strcmp(argv[1], option) == 0;

@@ -19,10 +19,14 @@ std::string env_text(const char* name) {
 }
 
 [[noreturn]] void refuse(const std::string& reason) {
+    refuse_with(2, reason);
+}
+
+[[noreturn]] void refuse_with(int status, const std::string& reason) {
     std::fprintf(stderr, "vuk: %s\n", text_printable(reason).c_str());
     ram_image_unlock();
     std::fflush(stdout);
-    std::exit(2);
+    std::exit(status);
 }
 
 uint64_t env_number(const char* name, uint64_t fallback, uint64_t max) {

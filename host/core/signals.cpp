@@ -1,5 +1,5 @@
 // SIGINT, SIGTERM and SIGHUP end the program at its next safe point; a
-// second one before that ends it at once.
+// second one before that ends it at once. SIGUSR1 presses the break key.
 #include <signal.h>
 #include <unistd.h>
 
@@ -12,6 +12,7 @@ namespace host_state {
 
 volatile sig_atomic_t pending_signal = 0;
 volatile sig_atomic_t signals_caught = 0;
+volatile sig_atomic_t break_requested = 0;
 
 namespace {
 
@@ -27,6 +28,10 @@ void on_signal(int number) {
     pending_signal = number;
 }
 
+void on_break_request(int) {
+    break_requested = 1;
+}
+
 }  // namespace
 
 void catch_signals() {
@@ -36,6 +41,8 @@ void catch_signals() {
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     for (int number : {SIGINT, SIGTERM, SIGHUP}) sigaction(number, &action, nullptr);
+    action.sa_handler = on_break_request;
+    sigaction(SIGUSR1, &action, nullptr);
 }
 
 // A closed pipe on standard output must not kill the program before it has

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <vector>
 
+#include "host/image/image_users.h"
 #include "platform/machine.h"
 #include "platform/zone.h"
 
@@ -31,13 +33,40 @@ constexpr int slot_last_in_use = 17;
 constexpr int slot_copy = 18;
 constexpr int slot_limit = 19;
 
+// Pieces of the image compared or merged at a time.
+constexpr size_t chunk_bytes = 16384;
+static_assert(ram_image_bytes % chunk_bytes == 0);
+
+// A writer that finds the lock held polls a moment before it says anything
+// or gives up: a `vuk` command holds it for milliseconds (up to a second
+// on a slow disk), a program that shares the image for as long as it saves.
+// A program that runs holds it for good, and 0.2 s still reads as at once.
+constexpr int quiet_polls_for_tool = 100;
+constexpr int quiet_polls_for_program = 20;
+constexpr long quiet_poll_ns = 10 * 1000 * 1000;
+
 struct ImageState {
     std::string path;       // the image file, symbolic links resolved
-    int lock_fd = -1;       // open and locked while held
+    int lock_fd = -1;       // the lock file, open while the image is held or shared
+    bool locked = false;    // the flock is held
+    bool shared = false;    // given back by ram_image_release, to be taken again
     bool writable = false;  // machine_ram holds a store that may be written back
+    // The image file machine_ram was last read from or written to, kept open
+    // so that its bytes stay readable (and its inode number unique) whatever
+    // replaces it; -1 for a fresh store that has no file yet.
+    int base_fd = -1;
+    bool wait = true;
+    RamImageFailure failure = RAM_IMAGE_NOT_VALID;
 };
 
 ImageState state;
+
+// What the validity check reads of an image: the directory paragraph and
+// the 101 bytes of the directory.
+struct ImageHead {
+    uint32_t directory = 0;
+    uint8_t slots[directory_bytes] = {};
+};
 
 std::string env_value(const char* name) {
     const char* value = std::getenv(name);
@@ -50,6 +79,12 @@ std::string errno_text() {
 
 void set_error(std::string* error, const std::string& text) {
     if (error != nullptr) *error = text;
+}
+
+bool fail(std::string* error, RamImageFailure failure, const std::string& text) {
+    set_error(error, text);
+    state.failure = failure;
+    return false;
 }
 
 std::string hex(uint32_t value) {
@@ -100,23 +135,52 @@ std::string resolve(const std::string& path) {
     return std::string(real) + at.substr(at.rfind('/'));
 }
 
-// Directory slot `slot` of a store whose directory starts at `directory`.
-uint32_t slot_address(const unsigned char* image, uint32_t directory, int slot) {
-    uint32_t at = directory + static_cast<uint32_t>(slot <= 16 ? 5 * slot : 5 * slot + 1);
-    uint32_t w = static_cast<uint32_t>(image[at] | (image[at + 1] << 8));
-    return image[at + 2] * 4096u + w;
+// Directory slot `slot` of a directory's bytes.
+uint32_t slot_address(const ImageHead& head, int slot) {
+    uint32_t at = static_cast<uint32_t>(slot <= 16 ? 5 * slot : 5 * slot + 1);
+    uint32_t w = static_cast<uint32_t>(head.slots[at] | (head.slots[at + 1] << 8));
+    return head.slots[at + 2] * 4096u + w;
 }
 
-void set_slot(uint32_t directory, int slot, uint32_t address) {
-    uint32_t at = directory + static_cast<uint32_t>(slot <= 16 ? 5 * slot : 5 * slot + 1);
-    ram_set_word(at, static_cast<uint16_t>(address & 0xFFFF));
-    ram_set_byte(at + 2, static_cast<uint8_t>((address >> 16) << 4));
+void set_slot(uint8_t* directory, int slot, uint32_t address) {
+    uint32_t at = static_cast<uint32_t>(slot <= 16 ? 5 * slot : 5 * slot + 1);
+    directory[at] = static_cast<uint8_t>(address & 0xFF);
+    directory[at + 1] = static_cast<uint8_t>((address >> 8) & 0xFF);
+    directory[at + 2] = static_cast<uint8_t>((address >> 16) << 4);
 }
 
-bool read_all(int fd, uint8_t* out, size_t count) {
+// The directory of a fresh store.
+const uint8_t* fresh_directory() {
+    static uint8_t directory[directory_bytes] = {};
+    static bool made = false;
+    if (!made) {
+        for (int type = 1; type <= 16; ++type)
+            set_slot(directory, type, ram_image_fresh_area_start);
+        set_slot(directory, slot_last_in_use, ram_image_fresh_area_start - 1);
+        set_slot(directory, slot_copy, ram_image_fresh_area_start);
+        set_slot(directory, slot_limit, ram_image_fresh_limit);
+        made = true;
+    }
+    return directory;
+}
+
+// Bytes [offset, offset + count) of a fresh store.
+void fresh_bytes(uint32_t offset, uint8_t* out, size_t count) {
+    std::memset(out, 0, count);
+    auto overlay = [&](uint32_t at, const uint8_t* bytes, uint32_t length) {
+        for (uint32_t i = 0; i < length; ++i) {
+            if (at + i >= offset && at + i < offset + count) out[at + i - offset] = bytes[i];
+        }
+    };
+    const uint8_t word[2] = {ram_image_fresh_paragraph & 0xFF, ram_image_fresh_paragraph >> 8};
+    overlay(ram_directory_word, word, 2);
+    overlay(ram_image_fresh_directory, fresh_directory(), directory_bytes);
+}
+
+bool read_at(int fd, uint8_t* out, size_t count, off_t offset) {
     size_t done = 0;
     while (done < count) {
-        ssize_t n = read(fd, out + done, count - done);
+        ssize_t n = pread(fd, out + done, count - done, offset + static_cast<off_t>(done));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         done += static_cast<size_t>(n);
@@ -135,9 +199,61 @@ bool write_all(int fd, const uint8_t* data, size_t count) {
     return true;
 }
 
-// Reads the image file into `buffer`; 1 when read, 0 when missing, -1 when
-// it cannot be used (reason in *error).
-int read_image(const std::string& path, std::vector<uint8_t>* buffer, std::string* error) {
+bool head_valid(const ImageHead& head, std::string* error) {
+    uint32_t directory = head.directory;
+    if (directory + directory_bytes > ram_image_bytes) {
+        set_error(error, "not a RAM image: the zone directory at " + hex(directory) +
+                             " lies outside the image");
+        return false;
+    }
+    for (int slot = 1; slot <= slot_limit; ++slot) {
+        if (slot == slot_copy) continue;
+        uint32_t address = slot_address(head, slot);
+        if (address >= ram_image_bytes) {
+            set_error(error, "not a RAM image: directory slot " + std::to_string(slot) + " holds " +
+                                 hex(address) + ", outside the image");
+            return false;
+        }
+    }
+    uint32_t last = slot_address(head, slot_last_in_use);
+    uint32_t limit = slot_address(head, slot_limit);
+    if (last > limit) {
+        set_error(error, "not a RAM image: the last byte in use " + hex(last) +
+                             " is above the limit " + hex(limit));
+        return false;
+    }
+    // The zone area, from the first type's start up to the limit, is what a
+    // change moves and zeroes: a directory (or the word that places it)
+    // there would be overwritten by the first change.
+    uint32_t area = limit;
+    for (int slot = 1; slot <= 16; ++slot) {
+        uint32_t start = slot_address(head, slot);
+        if (start < area) area = start;
+    }
+    auto overlaps = [&](uint32_t at, uint32_t bytes) { return at <= limit && at + bytes > area; };
+    std::string inside;
+    if (overlaps(directory, directory_bytes)) {
+        inside = "the zone directory at " + hex(directory);
+    } else if (overlaps(ram_directory_word, 2)) {
+        inside = "the directory word at " + hex(ram_directory_word);
+    }
+    if (!inside.empty()) {
+        set_error(error, "not a RAM image: " + inside + " lies inside the zone area " + hex(area) +
+                             " - " + hex(limit));
+        return false;
+    }
+    return true;
+}
+
+uint32_t directory_of(uint16_t paragraph) {
+    return (paragraph + zone_directory_paragraph_offset) * 16u;
+}
+
+// Opens the image file and checks it before anything is read into RAM: a
+// regular file of the right size whose directory word and directory pass.
+// 1 with *fd open, 0 when missing, -1 when it cannot be used (reason in
+// *error, which names the file).
+int open_image(const std::string& path, int* fd_out, std::string* error) {
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0 && errno == ENOENT) return 0;
     if (fd < 0) {
@@ -145,32 +261,132 @@ int read_image(const std::string& path, std::vector<uint8_t>* buffer, std::strin
         return -1;
     }
     struct stat info;
-    int result = -1;
+    std::string reason;
+    uint8_t word[2];
+    ImageHead head;
     if (fstat(fd, &info) != 0) {
-        set_error(error, path + ": cannot read: " + errno_text());
+        reason = "cannot read: " + errno_text();
     } else if (!S_ISREG(info.st_mode)) {
-        set_error(error, path + ": not a RAM image: not a regular file");
+        reason = "not a RAM image: not a regular file";
     } else if (static_cast<unsigned long long>(info.st_size) != ram_image_bytes) {
-        set_error(error, path + ": not a RAM image: " + std::to_string(info.st_size) +
-                             " bytes, expected " + std::to_string(ram_image_bytes));
+        reason = "not a RAM image: " + std::to_string(info.st_size) + " bytes, expected " +
+                 std::to_string(ram_image_bytes);
+    } else if (!read_at(fd, word, 2, ram_directory_word)) {
+        reason = "cannot read the whole image";
     } else {
-        buffer->resize(ram_image_bytes);
-        if (read_all(fd, buffer->data(), ram_image_bytes)) {
-            result = 1;
+        head.directory = directory_of(static_cast<uint16_t>(word[0] | (word[1] << 8)));
+        if (head.directory + directory_bytes <= ram_image_bytes &&
+            !read_at(fd, head.slots, directory_bytes, head.directory)) {
+            reason = "cannot read the whole image";
         } else {
-            set_error(error, path + ": cannot read the whole image");
+            head_valid(head, &reason);
         }
     }
-    close(fd);
-    return result;
+    if (!reason.empty()) {
+        set_error(error, path + ": " + reason);
+        close(fd);
+        return -1;
+    }
+    *fd_out = fd;
+    return 1;
 }
 
-bool sync_folder(const std::string& folder) {
-    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    bool done = fsync(fd) == 0;
-    close(fd);
-    return done;
+void forget_base() {
+    if (state.base_fd >= 0) close(state.base_fd);
+    state.base_fd = -1;
+}
+
+// Reads a checked image straight into machine_ram and keeps it as the base.
+bool take_image(int fd, std::string* error) {
+    if (!read_at(fd, machine_ram, ram_image_bytes, 0)) {
+        set_error(error, state.path + ": cannot read the whole image");
+        close(fd);
+        return false;
+    }
+    forget_base();
+    state.base_fd = fd;
+    zone_store_reset();
+    return true;
+}
+
+// Whether the file at the image's path is no longer the base: replaced by
+// a rename, or (by a foreign tool) written in place.
+bool replaced_since() {
+    struct stat now;
+    if (stat(state.path.c_str(), &now) != 0) return false;  // gone: ours stays
+    if (state.base_fd < 0) return true;
+    struct stat base;
+    if (fstat(state.base_fd, &base) != 0) return true;
+    return now.st_dev != base.st_dev || now.st_ino != base.st_ino ||
+           now.st_mtim.tv_sec != base.st_mtim.tv_sec || now.st_mtim.tv_nsec != base.st_mtim.tv_nsec;
+}
+
+// The system data area (0x40:0x00 to 0x40:0xFF): the bytes programs change
+// beside the store (contrast, keyboard buffer), all but the directory word.
+constexpr uint32_t system_area_start = 0x400;
+constexpr uint32_t system_area_end = 0x500;
+static_assert(ram_directory_word >= system_area_start && ram_directory_word + 2 <= system_area_end);
+
+bool outside_store(uint32_t at) {
+    return at >= system_area_start && at < system_area_end && at != ram_directory_word &&
+           at != ram_directory_word + 1;
+}
+
+// Whether machine_ram holds the bytes of the file at the image's path; with
+// `store_only`, the bytes of the system data area may differ.
+bool matches_file(bool store_only) {
+    if (replaced_since()) return false;
+    // Without a file a fresh store is written at the first save, and given
+    // back untouched without one.
+    if (state.base_fd < 0 && !store_only) return false;
+    uint8_t chunk[chunk_bytes];
+    for (uint32_t at = 0; at < ram_image_bytes; at += chunk_bytes) {
+        if (state.base_fd < 0) {
+            fresh_bytes(at, chunk, chunk_bytes);
+        } else if (!read_at(state.base_fd, chunk, chunk_bytes, at)) {
+            return false;
+        }
+        if (std::memcmp(chunk, machine_ram + at, chunk_bytes) == 0) continue;
+        if (!store_only) return false;
+        for (uint32_t i = 0; i < chunk_bytes; ++i) {
+            if (chunk[i] != machine_ram[at + i] && !outside_store(at + i)) return false;
+        }
+    }
+    return true;
+}
+
+// Takes the image another program wrote (open on `fd`, checked) into
+// machine_ram: a byte this program changed since the base keeps its value,
+// every other byte takes the new one. While the lock was given back the
+// program changed nothing in the zone store, so the store comes whole from
+// the new image; should the kept bytes still make an invalid store, the
+// new image is taken as it is.
+bool merge_image(int fd, std::string* error) {
+    uint8_t theirs[chunk_bytes];
+    uint8_t base[chunk_bytes];
+    for (uint32_t at = 0; at < ram_image_bytes; at += chunk_bytes) {
+        bool read = read_at(fd, theirs, chunk_bytes, at);
+        if (read && state.base_fd >= 0) {
+            read = read_at(state.base_fd, base, chunk_bytes, at);
+        } else if (read) {
+            fresh_bytes(at, base, chunk_bytes);
+        }
+        if (!read) {
+            close(fd);
+            state.writable = false;
+            set_error(error, state.path + ": cannot read the whole image");
+            return false;
+        }
+        uint8_t* ours = machine_ram + at;
+        for (size_t i = 0; i < chunk_bytes; ++i) {
+            if (ours[i] == base[i]) ours[i] = theirs[i];
+        }
+    }
+    if (!ram_image_valid(machine_ram, nullptr)) return take_image(fd, error);
+    forget_base();
+    state.base_fd = fd;
+    zone_store_reset();
+    return true;
 }
 
 // Mode for the new image: the old file's, or what the umask allows.
@@ -198,23 +414,83 @@ struct FileSizeSignalIgnored {
     FileSizeSignalIgnored& operator=(const FileSizeSignalIgnored&) = delete;
 };
 
-bool write_temp(const std::string& temp, mode_t mode, std::string* error) {
+// Writes machine_ram to the temporary file and flushes it to disk; the open
+// descriptor in *fd_out (it becomes the base once renamed).
+bool write_temp(const std::string& temp, mode_t mode, int* fd_out, std::string* error) {
     FileSizeSignalIgnored file_size_signal;
     unlink(temp.c_str());
-    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    int fd = open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
         set_error(error, temp + ": cannot create: " + errno_text());
         return false;
     }
+    // One fsync, of the file's bytes, before the rename: a crash after the
+    // rename then finds the new bytes under the name. The folder itself is
+    // not flushed: a rename is atomic in the file system's journal, so after
+    // a crash the name holds the old file or the new one, never a mix; a
+    // folder flush would only make the new one certain to survive a power
+    // cut, which the promise does not ask for.
     bool done =
         write_all(fd, machine_ram, ram_image_bytes) && fchmod(fd, mode) == 0 && fsync(fd) == 0;
-    if (!done) set_error(error, temp + ": cannot write: " + errno_text());
-    if (close(fd) != 0 && done) {
+    if (!done) {
         set_error(error, temp + ": cannot write: " + errno_text());
-        done = false;
+        close(fd);
+        unlink(temp.c_str());
+        return false;
     }
-    if (!done) unlink(temp.c_str());
-    return done;
+    *fd_out = fd;
+    return true;
+}
+
+void pause_quietly() {
+    timespec pause = {0, quiet_poll_ns};
+    nanosleep(&pause, nullptr);
+}
+
+// Takes the flock on the open lock file. When it stays held beyond the
+// quiet moment, the holder is named on standard error with how to give up;
+// without waiting allowed the call gives up instead.
+bool acquire(std::string* error) {
+    int fd = state.lock_fd;
+    std::string lock_path = state.path + ".lock";
+    for (int poll = 0;; ++poll) {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+        if (errno != EWOULDBLOCK && errno != EINTR) {
+            return fail(error, RAM_IMAGE_NO_LOCK, lock_path + ": cannot lock: " + errno_text());
+        }
+        std::vector<ImageUser> users = image_users_read(fd);
+        const ImageUser* holder = image_users_holder(users);
+        bool program = holder != nullptr && holder->name != "vuk";
+        if (poll >= (program ? quiet_polls_for_program : quiet_polls_for_tool)) break;
+        pause_quietly();
+    }
+    std::vector<ImageUser> users = image_users_read(fd);
+    const ImageUser* holder = image_users_holder(users);
+    std::string who = holder != nullptr ? image_user_text(*holder) : "another program";
+    if (!state.wait) {
+        return fail(error, RAM_IMAGE_BUSY,
+                    state.path + ": in use by " + who + "; not waiting (--no-wait)");
+    }
+    std::fprintf(stderr, "vuk: waiting for %s, which has the image open (Ctrl+C to give up)\n",
+                 who.c_str());
+    std::fflush(stderr);
+    int locked;
+    do {
+        locked = flock(fd, LOCK_EX);
+    } while (locked != 0 && errno == EINTR);
+    if (locked != 0) {
+        return fail(error, RAM_IMAGE_NO_LOCK, lock_path + ": cannot lock: " + errno_text());
+    }
+    return true;
+}
+
+// Holds the flock from now on: the lines of who has the image, and the
+// temporary file that only a killed holder can have left.
+void now_holding() {
+    state.locked = true;
+    state.shared = false;
+    image_users_enter(state.lock_fd, true);
+    unlink((state.path + ".tmp").c_str());
 }
 
 }  // namespace
@@ -234,61 +510,158 @@ std::string ram_image_path() {
     return home + "/.local/share/vuk/ram.img";
 }
 
+RamImageFailure ram_image_failure() {
+    return state.failure;
+}
+
+void ram_image_set_wait(bool wait) {
+    state.wait = wait;
+}
+
 bool ram_image_lock(std::string* error) {
-    if (state.lock_fd >= 0) return true;
+    if (state.locked) return true;
+    if (state.shared) return ram_image_take(error);
     std::string path = ram_image_path();
     if (path.empty()) {
-        set_error(error, "no home folder for the RAM image (set VUK_RAM)");
+        return fail(error, RAM_IMAGE_NO_LOCK, "no home folder for the RAM image (set VUK_RAM)");
+    }
+    if (!make_folders(folder_of(path), error)) {
+        state.failure = RAM_IMAGE_NO_LOCK;
         return false;
     }
-    if (!make_folders(folder_of(path), error)) return false;
     path = resolve(path);
     std::string lock_path = path + ".lock";
     int fd = open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) {
-        set_error(error, lock_path + ": cannot open the lock: " + errno_text());
-        return false;
-    }
-    int locked;
-    do {
-        locked = flock(fd, LOCK_EX);
-    } while (locked != 0 && errno == EINTR);
-    if (locked != 0) {
-        set_error(error, lock_path + ": cannot lock: " + errno_text());
-        close(fd);
-        return false;
+        return fail(error, RAM_IMAGE_NO_LOCK,
+                    lock_path + ": cannot make the lock file: " + errno_text());
     }
     state.path = path;
     state.lock_fd = fd;
-    // Only a holder of the lock writes the temporary file, so one found now
-    // is left over from a write-back that was killed.
-    unlink((path + ".tmp").c_str());
+    if (!acquire(error)) {
+        close(fd);
+        state.lock_fd = -1;
+        return false;
+    }
+    now_holding();
     return true;
 }
 
 bool ram_image_load(std::string* error) {
+    if (state.shared) {
+        if (!ram_image_take(error)) return false;
+        state.writable = true;
+        return true;
+    }
     state.writable = false;
+    std::string path = ram_image_path();
+    // A file that is not an image is refused before any folder or lock
+    // file is made for it.
+    int probe = -1;
+    if (!path.empty() && open_image(resolve(path), &probe, error) < 0) {
+        state.failure = RAM_IMAGE_NOT_VALID;
+        return false;
+    }
+    if (probe >= 0) close(probe);
     if (!ram_image_lock(error)) return false;
-    std::vector<uint8_t> buffer;
-    int found = read_image(state.path, &buffer, error);
+    int fd = -1;
+    int found = open_image(state.path, &fd, error);
     if (found < 0) {
         ram_image_unlock();
+        state.failure = RAM_IMAGE_NOT_VALID;
+        return false;
+    }
+    if (found == 0) {
+        forget_base();
+        ram_image_format();
+        return true;
+    }
+    if (!take_image(fd, error)) {
+        ram_image_unlock();
+        state.failure = RAM_IMAGE_NOT_VALID;
+        return false;
+    }
+    state.writable = true;
+    return true;
+}
+
+bool ram_image_read(std::string* error) {
+    std::string path = ram_image_path();
+    if (path.empty()) {
+        return fail(error, RAM_IMAGE_NOT_VALID, "no home folder for the RAM image (set VUK_RAM)");
+    }
+    path = resolve(path);
+    int fd = -1;
+    int found = open_image(path, &fd, error);
+    if (found < 0) {
+        state.failure = RAM_IMAGE_NOT_VALID;
         return false;
     }
     if (found == 0) {
         ram_image_format();
-        return true;
+    } else {
+        bool read = read_at(fd, machine_ram, ram_image_bytes, 0);
+        close(fd);
+        if (!read) return fail(error, RAM_IMAGE_NOT_VALID, path + ": cannot read the whole image");
+        zone_store_reset();
     }
-    std::string reason;
-    if (!ram_image_valid(buffer.data(), &reason)) {
-        set_error(error, state.path + ": " + reason);
-        ram_image_unlock();
+    state.writable = false;
+    return true;
+}
+
+std::string ram_image_users() {
+    std::string path = ram_image_path();
+    if (path.empty()) return std::string();
+    int fd = open((resolve(path) + ".lock").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::string();
+    // A `vuk` command has the image for a moment only: not worth a word.
+    std::vector<ImageUser> programs;
+    for (const ImageUser& user : image_users_read(fd)) {
+        if (user.name != "vuk") programs.push_back(user);
+    }
+    close(fd);
+    return image_users_text(programs);
+}
+
+bool ram_image_release(std::string* error) {
+    if (state.shared) return true;
+    if (!state.locked || !state.writable) {
+        set_error(error, "no RAM image loaded to share");
         return false;
     }
-    std::memcpy(machine_ram, buffer.data(), ram_image_bytes);
-    zone_store_reset();
-    state.writable = true;
+    // The store must be the file's; the system data area stays this
+    // program's own and is kept when the lock is taken again.
+    if (!matches_file(true) && !ram_image_save(error)) return false;
+    image_users_enter(state.lock_fd, false);
+    flock(state.lock_fd, LOCK_UN);
+    state.locked = false;
+    state.shared = true;
     return true;
+}
+
+bool ram_image_take(std::string* error) {
+    if (state.locked) return true;
+    if (!state.shared) {
+        set_error(error, "no RAM image loaded to take back");
+        return false;
+    }
+    bool saved_wait = state.wait;
+    state.wait = true;  // a program keeps its changes: it always waits
+    bool got = acquire(error);
+    state.wait = saved_wait;
+    if (!got) return false;
+    now_holding();
+    if (!replaced_since()) return true;
+    int fd = -1;
+    int found = open_image(state.path, &fd, error);
+    if (found == 0) return true;
+    if (found < 0) {
+        // Not ours to overwrite, and not a store to go on with.
+        state.writable = false;
+        state.failure = RAM_IMAGE_NOT_VALID;
+        return false;
+    }
+    return merge_image(fd, error);
 }
 
 bool ram_image_save(std::string* error) {
@@ -297,17 +670,22 @@ bool ram_image_save(std::string* error) {
         return false;
     }
     if (!ram_image_lock(error)) return false;
+    if (!state.writable) {
+        set_error(error, "no RAM image loaded to write back");
+        return false;
+    }
+    if (matches_file(false)) return true;
     std::string temp = state.path + ".tmp";
-    if (!write_temp(temp, image_mode(state.path), error)) return false;
+    int fd = -1;
+    if (!write_temp(temp, image_mode(state.path), &fd, error)) return false;
     if (rename(temp.c_str(), state.path.c_str()) != 0) {
         set_error(error, state.path + ": cannot replace: " + errno_text());
+        close(fd);
         unlink(temp.c_str());
         return false;
     }
-    if (!sync_folder(folder_of(state.path))) {
-        set_error(error, folder_of(state.path) + ": cannot flush the folder: " + errno_text());
-        return false;
-    }
+    forget_base();
+    state.base_fd = fd;
     return true;
 }
 
@@ -317,68 +695,35 @@ bool ram_image_save() {
 
 void ram_image_unlock() {
     state.writable = false;
+    forget_base();
     if (state.lock_fd < 0) return;
-    flock(state.lock_fd, LOCK_UN);
+    // A program that shared the image takes the lock for a moment to strike
+    // its line; if another holds it, the line dies with this process.
+    if (state.locked || flock(state.lock_fd, LOCK_EX | LOCK_NB) == 0) {
+        image_users_leave(state.lock_fd);
+        flock(state.lock_fd, LOCK_UN);
+    }
     close(state.lock_fd);
     state.lock_fd = -1;
+    state.locked = false;
+    state.shared = false;
 }
 
 bool ram_image_valid(const unsigned char* image, std::string* error) {
-    uint32_t paragraph =
-        static_cast<uint32_t>(image[ram_directory_word] | (image[ram_directory_word + 1] << 8));
-    uint32_t directory = (paragraph + zone_directory_paragraph_offset) * 16;
-    if (directory + directory_bytes > ram_image_bytes) {
-        set_error(error, "not a RAM image: the zone directory at " + hex(directory) +
-                             " lies outside the image");
-        return false;
+    ImageHead head;
+    uint16_t paragraph =
+        static_cast<uint16_t>(image[ram_directory_word] | (image[ram_directory_word + 1] << 8));
+    head.directory = directory_of(paragraph);
+    if (head.directory + directory_bytes <= ram_image_bytes) {
+        std::memcpy(head.slots, image + head.directory, directory_bytes);
     }
-    for (int slot = 1; slot <= slot_limit; ++slot) {
-        if (slot == slot_copy) continue;
-        uint32_t address = slot_address(image, directory, slot);
-        if (address >= ram_image_bytes) {
-            set_error(error, "not a RAM image: directory slot " + std::to_string(slot) + " holds " +
-                                 hex(address) + ", outside the image");
-            return false;
-        }
-    }
-    uint32_t last = slot_address(image, directory, slot_last_in_use);
-    uint32_t limit = slot_address(image, directory, slot_limit);
-    if (last > limit) {
-        set_error(error, "not a RAM image: the last byte in use " + hex(last) +
-                             " is above the limit " + hex(limit));
-        return false;
-    }
-    // The zone area, from the first type's start up to the limit, is what a
-    // change moves and zeroes: a directory (or the word that places it)
-    // there would be overwritten by the first change.
-    uint32_t area = limit;
-    for (int slot = 1; slot <= 16; ++slot) {
-        uint32_t start = slot_address(image, directory, slot);
-        if (start < area) area = start;
-    }
-    auto overlaps = [&](uint32_t at, uint32_t bytes) { return at <= limit && at + bytes > area; };
-    std::string inside;
-    if (overlaps(directory, directory_bytes)) {
-        inside = "the zone directory at " + hex(directory);
-    } else if (overlaps(ram_directory_word, 2)) {
-        inside = "the directory word at " + hex(ram_directory_word);
-    }
-    if (!inside.empty()) {
-        set_error(error, "not a RAM image: " + inside + " lies inside the zone area " + hex(area) +
-                             " - " + hex(limit));
-        return false;
-    }
-    return true;
+    return head_valid(head, error);
 }
 
 void ram_image_format() {
     std::memset(machine_ram, 0, sizeof machine_ram);
     ram_set_word(ram_directory_word, ram_image_fresh_paragraph);
-    uint32_t directory = ram_image_fresh_directory;
-    for (int type = 1; type <= 16; ++type) set_slot(directory, type, ram_image_fresh_area_start);
-    set_slot(directory, slot_last_in_use, ram_image_fresh_area_start - 1);
-    set_slot(directory, slot_copy, ram_image_fresh_area_start);
-    set_slot(directory, slot_limit, ram_image_fresh_limit);
+    std::memcpy(machine_ram + ram_image_fresh_directory, fresh_directory(), directory_bytes);
     zone_store_reset();
     state.writable = true;
 }

@@ -22,13 +22,22 @@
 //
 // Lock: from load (or ram_image_lock) until ram_image_unlock the program
 // holds an exclusive advisory lock (flock) on the companion file
-// "<image>.lock"; another program that loads the image waits for it. The
+// "<image>.lock"; another program that loads the image waits for it and
+// says at once on standard error what it waits for (image_users.h). The
 // lock descriptor is close-on-exec, so it never passes into a program
-// started by exec.
+// started by exec. A program that waits for keys with its zone store matching
+// the image gives the lock back meanwhile (ram_image_release) and takes it again
+// before it next reads or changes the store (ram_image_take), taking in
+// whatever others wrote meanwhile.
 //
-// Write-back: the image goes to "<image>.tmp" in the same folder, is
-// flushed to disk, renamed over the image, and the folder is flushed, so a
-// crash or a kill at any moment leaves the old image or the new one.
+// Readers (ram_image_read) take no lock at all: the image file is only ever
+// replaced whole by a rename, never written in place, so the file a reader
+// opens is a complete image, the last one written.
+//
+// Write-back: nothing is written when machine RAM holds the image file's
+// bytes. Otherwise the image goes to "<image>.tmp" in the same folder, is
+// flushed to disk and renamed over the image, so a crash or a kill at any
+// moment leaves the old image or the new one.
 #pragma once
 
 #include <cstdint>
@@ -47,28 +56,71 @@ constexpr uint32_t ram_image_fresh_limit = 0x8FFFF;
 // empty result: no home folder could be found.
 std::string ram_image_path();
 
+// Why the last load, lock or take failed.
+enum RamImageFailure : int8_t {
+    RAM_IMAGE_NOT_VALID = 0,  // the file is not a valid image (or cannot be read)
+    RAM_IMAGE_BUSY = 1,       // another program holds it and waiting was declined
+    RAM_IMAGE_NO_LOCK = 2,    // the lock file cannot be made or locked (a read-only folder)
+};
+RamImageFailure ram_image_failure();
+
+// Whether a load or lock that finds the image held by another program waits
+// for it (the default) or gives up at once with RAM_IMAGE_BUSY. A holder
+// that is a `vuk` command (a matter of milliseconds) is waited for a moment
+// either way before anything is said.
+void ram_image_set_wait(bool wait);
+
 // Locks the image (waiting for another program that holds it), reads it into
 // machine_ram, or creates a fresh empty store when the file is missing (the
-// file itself is written by the first save). The image's folder is created
-// when needed. A file that is not a valid image is left as it was, and so is
-// machine_ram: returns false with a one-line reason in *error (which names
-// the file) and releases the lock. Loading again while the lock is held
-// reuses it. Calls zone_store_reset() after a successful load.
+// file itself is written by the first save). The directory word and the
+// directory are checked before anything is made or locked, so a file that is
+// not a valid image gets no lock file and no folder; it is left as it was,
+// and so is machine_ram: returns false with a one-line reason in *error
+// (which names the file). The image is read straight into machine_ram once
+// its directory is checked. Loading again while the lock is held reuses it.
+// Calls zone_store_reset() after a successful load.
 bool ram_image_load(std::string* error);
+
+// Reads the image into machine_ram without any lock (`vuk ls`, `vuk get`):
+// the last complete image written, or a fresh store when the file is
+// missing. Nothing is made or written, and what was read may not be saved.
+// False with a reason (machine_ram untouched) for a file that is not valid.
+bool ram_image_read(std::string* error);
+
+// The other programs that have the image open (not `vuk` commands), as
+// "vukmenu (pid 12)" joined by ", "; empty when none.
+std::string ram_image_users();
 
 // Takes the lock without reading the image (`vuk init`); true when held.
 bool ram_image_lock(std::string* error);
 
-// Writes machine_ram back atomically (temporary file, fsync, rename, fsync of
-// the folder). Only after a successful load or a ram_image_format, and not
-// again after ram_image_unlock until the next load: a refused image and an
-// image another program may have changed since are never overwritten. Takes
-// the lock first when it is not held. False (with a reason) on failure; the
-// old image is then unchanged.
+// Gives the lock back while the program goes on with machine_ram matching
+// the image: writes the image back first when machine_ram differs from it.
+// False (lock kept, reason in *error) when that write fails. Until
+// ram_image_take, the program must not change the zone store; the bytes
+// outside it that it changes meanwhile (contrast, key buffer) are kept.
+bool ram_image_release(std::string* error);
+
+// Takes the lock again after ram_image_release, waiting for a holder. When
+// another program replaced the image meanwhile, machine_ram takes the new
+// image, keeping every byte this program changed since it last read or
+// wrote the file, and zone_store_reset() is called. A replaced image that
+// is not valid is not taken: false with a reason, and nothing is written
+// back from then on. True at once when the lock is held.
+bool ram_image_take(std::string* error);
+
+// Writes machine_ram back atomically (temporary file, fsync, rename), or
+// nothing when it holds the bytes of the image file already. Only after a
+// successful load or a ram_image_format, and not again after
+// ram_image_unlock until the next load: a refused image and an image another
+// program may have changed since are never overwritten. Takes the lock first
+// when it is not held (after ram_image_release: as ram_image_take does).
+// False (with a reason) on failure; the old image is then unchanged.
 bool ram_image_save(std::string* error);
 bool ram_image_save();
 
-// Releases the lock (before exec, and at exit). Safe to call when not held.
+// Releases the lock for good (before exec, and at exit) and forgets the
+// image. Safe to call when not held.
 void ram_image_unlock();
 
 // Whether an image is a valid store: directory and every address it holds

@@ -399,3 +399,128 @@ TEST_F(RamImageTest, NoSaveAfterUnlockUntilTheNextLoad) {
 }
 
 }  // namespace
+
+namespace {
+
+struct stat stat_of(const std::string& path) {
+    struct stat info = {};
+    stat(path.c_str(), &info);
+    return info;
+}
+
+bool same_file(const struct stat& a, const struct stat& b) {
+    return a.st_ino == b.st_ino && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+           a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+// Another program's change, made through the real tool.
+void vuk_put(const std::string& image, const std::string& name, const std::string& text) {
+    RunResult put = run_program({"vuk", "put", "--no-wait", name, "-"}, {{"VUK_RAM", image}}, text);
+    ASSERT_EQ(put.status, 0) << put.err;
+}
+
+std::string zone_text(const char* name) {
+    ZoneDesc desc;
+    if (zone_find(1, name, &desc) < 0) return "<missing>";
+    return std::string(reinterpret_cast<const char*>(zone_data(desc)), desc.data_length);
+}
+
+TEST_F(RamImageTest, ASaveThatWouldChangeNothingWritesNothing) {
+    std::string error;
+    ASSERT_TRUE(ram_image_load(&error)) << error;
+    ASSERT_TRUE(ram_image_save(&error)) << error;  // a fresh store is written once
+    struct stat first = stat_of(image);
+    ASSERT_TRUE(ram_image_save(&error)) << error;
+    EXPECT_TRUE(same_file(stat_of(image), first));
+    ram_image_unlock();
+
+    ASSERT_TRUE(ram_image_load(&error)) << error;
+    ASSERT_TRUE(ram_image_save(&error)) << error;
+    EXPECT_TRUE(same_file(stat_of(image), first)) << "loaded and saved unchanged";
+    machine_ram[ram_contrast_byte] ^= 1;
+    ASSERT_TRUE(ram_image_save(&error)) << error;
+    EXPECT_NE(stat_of(image).st_ino, first.st_ino) << "one byte changed: written anew";
+    EXPECT_EQ(static_cast<uint8_t>(read_file(image)[ram_contrast_byte]),
+              machine_ram[ram_contrast_byte]);
+}
+
+TEST_F(RamImageTest, AProgramThatSharesTheImageTakesInOthersChangesAndKeepsItsOwn) {
+    ASSERT_EQ(run_program({"vuk", "put", "A", "-"}, {{"VUK_RAM", image}}, "a").status, 0);
+    std::string error;
+    ASSERT_TRUE(ram_image_load(&error)) << error;
+    struct stat loaded = stat_of(image);
+    // Contrast and keyboard buffer are the program's own, outside the store.
+    machine_ram[ram_contrast_byte] = 0x33;
+    ASSERT_TRUE(ram_image_release(&error)) << error;
+    EXPECT_TRUE(lock_free(image + ".lock"));
+    EXPECT_TRUE(same_file(stat_of(image), loaded)) << "the store had not changed";
+
+    vuk_put(image, "B", "b");
+    machine_ram[ram_key_buffer_tail] = 0x44;
+    ASSERT_TRUE(ram_image_take(&error)) << error;
+    EXPECT_FALSE(lock_free(image + ".lock"));
+    EXPECT_EQ(zone_text("A"), "a");
+    EXPECT_EQ(zone_text("B"), "b") << "the other program's zone is taken in";
+    EXPECT_EQ(machine_ram[ram_contrast_byte], 0x33) << "our own bytes are kept";
+    EXPECT_EQ(machine_ram[ram_key_buffer_tail], 0x44);
+
+    // A change of the store made while holding the lock is written back when
+    // the lock is given back, and the next change of the others keeps it.
+    ASSERT_EQ(zone_change(1, "C", 30, ZONE_CREATE), 0);
+    ASSERT_TRUE(ram_image_release(&error)) << error;
+    vuk_put(image, "D", "d");
+    ASSERT_TRUE(ram_image_save(&error)) << error;  // takes the lock back first
+    ram_image_unlock();
+    ASSERT_TRUE(ram_image_read(&error)) << error;
+    for (const char* name : {"A", "B", "C", "D"}) EXPECT_NE(zone_text(name), "<missing>") << name;
+    EXPECT_EQ(machine_ram[ram_contrast_byte], 0x33);
+}
+
+TEST_F(RamImageTest, AProgramOnAMissingImageTakesInTheImageAnotherMade) {
+    std::string error;
+    ASSERT_TRUE(ram_image_load(&error)) << error;
+    machine_ram[ram_contrast_byte] = 0x21;
+    ASSERT_TRUE(ram_image_release(&error)) << error;
+    EXPECT_FALSE(file_exists(image)) << "a fresh store changed only outside the store";
+    vuk_put(image, "B", "b");
+    ASSERT_TRUE(ram_image_take(&error)) << error;
+    EXPECT_EQ(zone_text("B"), "b");
+    EXPECT_EQ(machine_ram[ram_contrast_byte], 0x21);
+}
+
+TEST_F(RamImageTest, AReplacedImageThatIsNotValidIsNeitherTakenNorOverwritten) {
+    std::string error;
+    ASSERT_TRUE(ram_image_load(&error)) << error;
+    ASSERT_EQ(zone_change(1, "MINE", 30, ZONE_CREATE), 0);
+    ASSERT_TRUE(ram_image_release(&error)) << error;
+    std::string bad(ram_bytes, '\xFF');
+    write_file(image + ".other", bad);
+    ASSERT_EQ(rename((image + ".other").c_str(), image.c_str()), 0);
+
+    EXPECT_FALSE(ram_image_take(&error));
+    EXPECT_NE(error.find("not a RAM image"), std::string::npos) << error;
+    EXPECT_NE(zone_text("MINE"), "<missing>") << "machine RAM stays as it was";
+    EXPECT_FALSE(ram_image_save(&error));
+    EXPECT_EQ(read_file(image), bad);
+}
+
+TEST_F(RamImageTest, ReadersReadWithoutTheLock) {
+    ASSERT_EQ(run_program({"vuk", "put", "A", "-"}, {{"VUK_RAM", image}}, "a").status, 0);
+    int lock = open((image + ".lock").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(flock(lock, LOCK_EX), 0);  // another program holds the image
+    std::string error;
+    ASSERT_TRUE(ram_image_read(&error)) << error;
+    EXPECT_EQ(zone_text("A"), "a");
+    EXPECT_FALSE(ram_image_save(&error)) << "what a reader read is never written back";
+    close(lock);
+
+    // A reader of a missing image gets an empty store and makes nothing.
+    std::string missing = dir.file("none/ram.img");
+    setenv("VUK_RAM", missing.c_str(), 1);
+    ASSERT_TRUE(ram_image_read(&error)) << error;
+    EXPECT_EQ(zone_text("A"), "<missing>");
+    EXPECT_FALSE(file_exists(dir.file("none")));
+}
+
+}  // namespace

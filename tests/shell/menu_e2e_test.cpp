@@ -111,7 +111,7 @@ ino_t inode_of(const std::string& path) {
     return stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
 }
 
-TEST(ShellMenuRun, EscEndsWithStatusZeroAndWritesTheImageBack) {
+TEST(ShellMenuRun, EscEndsWithStatusZeroAndLeavesAnUnchangedImageAlone) {
     for (const char* name : {"vukmenu", "vukmenu1"}) {
         SCOPED_TRACE(name);
         VukImage image;
@@ -122,9 +122,10 @@ TEST(ShellMenuRun, EscEndsWithStatusZeroAndWritesTheImageBack) {
         EXPECT_EQ(result.status, 0) << result.err;
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(read_frames(image.dir.file("frames.txt")).size(), 3u);
-        // Written anew (a new file renamed into place), holding the same zones.
-        EXPECT_NE(inode_of(image.ram), inode);
-        EXPECT_EQ(read_file(image.ram).size(), before.size());
+        // The shell changed nothing in the image, so nothing was written back:
+        // the same file, the same bytes.
+        EXPECT_EQ(inode_of(image.ram), inode);
+        EXPECT_EQ(read_file(image.ram), before);
         EXPECT_EQ(image.get("GAME"), program);
     }
 }

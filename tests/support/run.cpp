@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -39,6 +40,9 @@ void program_launch_prepare(const std::vector<std::string>& argv,
 
 RunResult run_program(const std::vector<std::string>& argv,
                       const std::map<std::string, std::string>& env, const std::string& input) {
+    // A program that ends without reading all of its input must fail the
+    // write below, not kill the test.
+    signal(SIGPIPE, SIG_IGN);
     ProgramLaunch launch;
     program_launch_prepare(argv, env, &launch);
 

@@ -33,6 +33,7 @@ struct Host {
     bool finished = false;
     bool finish_ok = true;
     bool image_held = false;
+    bool image_shared = false;  // the program gave the lock back while it waits
     std::string program;
     const FrontEnd* front = nullptr;  // null: headless
     bool front_open = false;
@@ -68,10 +69,15 @@ extern Host host;
 extern volatile sig_atomic_t pending_signal;
 // Signals caught so far; a capture write gives up when one arrives.
 extern volatile sig_atomic_t signals_caught;
+// SIGUSR1 (`vuk run --watch`): the break key reads as held at its next test.
+extern volatile sig_atomic_t break_requested;
 
 // settings.cpp
 std::string env_text(const char* name);
 [[noreturn]] void refuse(const std::string& reason);
+[[noreturn]] void refuse_with(int status, const std::string& reason);
+// The status of a program that cannot lock its image to write it back.
+constexpr int image_lock_status = 5;
 uint64_t env_number(const char* name, uint64_t fallback, uint64_t max);
 const FrontEnd* choose_front_end(bool* explicit_choice);
 void read_palette();

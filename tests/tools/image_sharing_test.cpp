@@ -1,0 +1,325 @@
+// The RAM image while programs run on it: readers never wait, writers go
+// through while the shell and the sprite editor wait for keys, a writer that
+// has to wait for a running program says so at once (or gives up with
+// --no-wait), no update is lost in any order; images that cannot be locked
+// or are refused.
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/background.h"
+#include "tests/tools/vuk_fixture.h"
+
+namespace {
+
+const char* const loop_program = "VUK:\n#FNCT MAIN\n#WRTE .0 .7\n#FGOB\n#FEND\n";
+const char* const quick_program = "VUK:\n#FNCT MAIN\n#FEND\n";
+const std::string npos_note = "has the image open; this is the image as last written";
+
+// A program's text as a run leaves it: every line end a CR.
+std::string as_run(std::string text) {
+    for (char& c : text) {
+        if (c == '\n') c = '\r';
+    }
+    return text;
+}
+
+std::string who(const Background& program, const char* name) {
+    return std::string(name) + " (pid " + std::to_string(program.pid) + ")";
+}
+
+// Waits until the lock file holds `text`.
+bool lock_file_holds(const ToolImage& image, const std::string& text) {
+    long end = monotonic_ms() + 20000;
+    while (monotonic_ms() < end) {
+        if (read_file(image.path + ".lock").find(text) != std::string::npos) return true;
+        usleep(10000);
+    }
+    return false;
+}
+
+// Waits until the lock file says that `name` runs on the image with the
+// lock given back ("open") or held ("holds").
+bool lock_file_says(const ToolImage& image, const Background& program, const char* name,
+                    const char* state) {
+    std::string line = std::to_string(program.pid) + " " + name + " " + state + "\n";
+    return lock_file_holds(image, line);
+}
+
+std::map<std::string, std::string> background_env(const ToolImage& image,
+                                                  std::map<std::string, std::string> more = {}) {
+    more["VUK_RAM"] = image.path;
+    more["VUK_TIMEOUT_MS"] = "100000000";
+    return more;
+}
+
+TEST(ImageSharing, AWriterWaitsForARunningProgramSaysSoAtOnceAndLosesNothing) {
+    ToolImage image;
+    ASSERT_EQ(image.vuk({"put", "LOOP", "-", "--raw"}, loop_program).status, 0);
+    Background run({"vukrun", "LOOP"}, background_env(image));
+    ASSERT_TRUE(lock_file_says(image, run, "vukrun", "holds"));
+    const std::string holder = who(run, "vukrun");
+
+    // Readers read the last image written, and say who has it open.
+    RunResult ls = image.vuk({"ls"});
+    EXPECT_EQ(ls.status, 0) << ls.err;
+    EXPECT_NE(ls.out.find("LOOP"), std::string::npos);
+    EXPECT_EQ(ls.err, "vuk: " + holder + " " + npos_note + "\n");
+    RunResult get = image.vuk({"get", "LOOP", "--raw"});
+    EXPECT_EQ(get.status, 0) << get.err;
+    EXPECT_EQ(get.out, loop_program);
+    EXPECT_EQ(image.vuk({"slots", "LOOP"}).status, 1) << "no slots written back yet";
+
+    // --no-wait gives up at once, with its own status, for every writer.
+    write_file(image.dir.file("x.vuk"), "x");
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"put", "--no-wait", "X", image.dir.file("x.vuk")},
+                                               {"rm", "LOOP", "--no-wait"},
+                                               {"init", "--force", "--no-wait"},
+                                               {"slots", "LOOP", "--set", "1", "5", "--no-wait"},
+                                               {"run", "--no-wait", image.dir.file("x.vuk")}}) {
+        SCOPED_TRACE(args[0]);
+        RunResult busy = image.vuk(args);
+        EXPECT_EQ(busy.status, 6);
+        EXPECT_NE(busy.err.find("in use by " + holder + "; not waiting"), std::string::npos)
+            << busy.err;
+    }
+
+    // A writer that waits names what it waits for at once.
+    Background put({"vuk", "put", "X", image.dir.file("x.vuk")}, {{"VUK_RAM", image.path}});
+    EXPECT_TRUE(put.wait_for_err("vuk: waiting for " + holder +
+                                 ", which has the image open (Ctrl+C to give up)\n"));
+    // So does a program that starts meanwhile.
+    Background menu({"vukmenu"}, background_env(image));
+    EXPECT_TRUE(menu.wait_for_err("vuk: waiting for " + holder));
+    // Ctrl+C gives up the wait and changes nothing.
+    Background rm({"vuk", "rm", "LOOP"}, {{"VUK_RAM", image.path}});
+    EXPECT_TRUE(rm.wait_for_err("waiting for " + holder));
+    EXPECT_EQ(rm.stop(SIGINT), 128 + SIGINT);
+    EXPECT_TRUE(put.running());
+
+    // The program ends (image written back), then the waiting writer runs.
+    EXPECT_EQ(run.stop(SIGTERM), 128 + SIGTERM);
+    EXPECT_EQ(put.finish(), 0) << put.err;
+    EXPECT_TRUE(lock_file_says(image, menu, "vukmenu", "open"));
+    EXPECT_EQ(menu.stop(SIGTERM), 128 + SIGTERM);
+    auto zones = image_zones(image.path);
+    EXPECT_EQ(zones["X"], "x");
+    EXPECT_EQ(zones["LOOP"], as_run(loop_program));
+    EXPECT_EQ(zones["~LOOP"].substr(0, 3), std::string("\0\0\7", 3)) << "the run's slot";
+}
+
+TEST(ImageSharing, WritersGoThroughWhileTheShellWaitsInItsMenu) {
+    for (const char* shell : {"vukmenu", "vukmenu1"}) {
+        SCOPED_TRACE(shell);
+        ToolImage image;
+        ASSERT_EQ(image.vuk({"put", "GAME", "-", "--raw"}, quick_program).status, 0);
+        ASSERT_EQ(image.vuk({"put", "OLD", "-", "--raw"}, quick_program).status, 0);
+        Background menu({shell}, background_env(image));
+        ASSERT_TRUE(lock_file_says(image, menu, shell, "open"));
+
+        // Each of these would give up with status 6 if it had to wait.
+        write_file(image.dir.file("hello.vuk"), "#FNCT MAIN\n#WRTE .0 .5\n#FEND\n");
+        ASSERT_EQ(mkdir(image.dir.file("examples").c_str(), 0700), 0);
+        write_file(image.dir.file("examples/ex.vuk"), quick_program);
+        EXPECT_EQ(image.vuk({"put", "--no-wait", "NEW", "-", "--raw"}, quick_program).status, 0);
+        EXPECT_EQ(image.vuk({"rm", "--no-wait", "OLD"}).status, 0);
+        RunResult imported =
+            image.vuk({"import-examples", "--no-wait", image.dir.file("examples")});
+        EXPECT_EQ(imported.status, 0) << imported.err;
+        RunResult run = image.vuk({"run", "--no-wait", image.dir.file("hello.vuk")});
+        EXPECT_EQ(run.status, 0) << run.err;
+        RunResult ls = image.vuk({"ls"});
+        EXPECT_NE(ls.err.find(who(menu, shell) + " " + npos_note), std::string::npos) << ls.err;
+
+        // The shell writes back on its way out and keeps all of it.
+        EXPECT_TRUE(menu.running());
+        EXPECT_EQ(menu.stop(SIGTERM), 128 + SIGTERM);
+        auto zones = image_zones(image.path);
+        EXPECT_EQ(zones.count("OLD"), 0u);
+        for (const char* name : {"GAME", "NEW", "EX", "HELLO"}) EXPECT_EQ(zones.count(name), 1u);
+        EXPECT_EQ(zones["~HELLO"].substr(0, 3), std::string("\0\0\5", 3));
+        EXPECT_EQ(read_file(image.path + ".lock"), "") << "nobody has the image open any more";
+    }
+}
+
+TEST(ImageSharing, TheShellSharesTheImageAgainAfterAFailedStart) {
+    ToolImage image;
+    ASSERT_EQ(image.vuk({"put", "GAME", "-", "--raw"}, quick_program).status, 0);
+    // Drive L holds a "vukrun" that cannot be started.
+    std::string drive = image.dir.file("drive");
+    ASSERT_EQ(mkdir(drive.c_str(), 0700), 0);
+    write_file(drive + "/vukrun", "not a program");
+    ASSERT_EQ(chmod((drive + "/vukrun").c_str(), 0755), 0);
+    write_file(image.dir.file("keys"), "tap EXE\n");
+    Background menu({"vukmenu"}, background_env(image, {{"VUK_DRIVE_L", drive},
+                                                        {"VUK_KEYS", image.dir.file("keys")}}));
+    ASSERT_TRUE(menu.wait_for_err("cannot start"));
+    ASSERT_TRUE(lock_file_says(image, menu, "vukmenu", "open"));
+    EXPECT_EQ(image.vuk({"put", "--no-wait", "NEW", "-"}, "new").status, 0);
+    EXPECT_EQ(menu.stop(SIGTERM), 128 + SIGTERM);
+    EXPECT_EQ(image_zones(image.path)["NEW"], "new");
+}
+
+TEST(ImageSharing, WritersGoThroughWhileTheSpriteEditorWaits) {
+    ToolImage image;
+    ASSERT_EQ(image.vuk({"put", "OLD", "-"}, "old").status, 0);
+    Background editor({"vukspred"}, background_env(image));
+    ASSERT_TRUE(lock_file_says(image, editor, "vukspred", "open"));
+    EXPECT_EQ(image.vuk({"put", "--no-wait", "NEW", "-"}, "new").status, 0);
+    EXPECT_EQ(image.vuk({"rm", "--no-wait", "OLD"}).status, 0);
+    RunResult get = image.vuk({"get", "NEW"});
+    EXPECT_EQ(get.out, "new");
+    EXPECT_NE(get.err.find(who(editor, "vukspred")), std::string::npos) << get.err;
+    EXPECT_EQ(editor.stop(SIGTERM), 128 + SIGTERM);
+    auto zones = image_zones(image.path);
+    EXPECT_EQ(zones.size(), 1u);
+    EXPECT_EQ(zones["NEW"], "new");
+}
+
+TEST(ImageSharing, NamesInTheLockFileReachTheTerminalOnlyWhenPrintable) {
+    ToolImage image;
+    ASSERT_EQ(image.vuk({"put", "A", "-"}, "a").status, 0);
+    // A live process whose name holds terminal controls, named in the lock
+    // file as if it had the image open.
+    const char* hostile = "\x1b[2Jevil";
+    pid_t child = fork();
+    if (child == 0) {
+        prctl(PR_SET_NAME, hostile);
+        pause();
+        _exit(0);
+    }
+    ASSERT_GT(child, 0);
+    long end = monotonic_ms() + 5000;
+    while (read_file("/proc/" + std::to_string(child) + "/comm") != std::string(hostile) + "\n" &&
+           monotonic_ms() < end) {
+        usleep(1000);
+    }
+    write_file(image.path + ".lock", std::to_string(child) + " " + hostile + " open\n");
+    RunResult ls = image.vuk({"ls"});
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    EXPECT_EQ(ls.status, 0);
+    EXPECT_EQ(ls.err.find('\x1b'), std::string::npos) << ls.err;
+}
+
+TEST(ImageSharing, AnImageThatCannotBeLockedStillReads) {
+    ToolImage image;
+    ASSERT_EQ(image.vuk({"put", "A", "-"}, "a").status, 0);
+    // A lock file that cannot be made (here: a folder in its place; a
+    // read-only folder does the same to anyone but root).
+    std::remove((image.path + ".lock").c_str());
+    ASSERT_EQ(mkdir((image.path + ".lock").c_str(), 0700), 0);
+    std::string before = read_file(image.path);
+
+    RunResult ls = image.vuk({"ls"});
+    EXPECT_EQ(ls.status, 0) << ls.err;
+    EXPECT_EQ(ls.err, "");
+    EXPECT_EQ(image.vuk({"get", "A"}).out, "a");
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"put", "B", "-"}, {"rm", "A"}, {"init", "--force"}}) {
+        SCOPED_TRACE(args[0]);
+        RunResult refused = image.vuk(args, "b");
+        EXPECT_EQ(refused.status, 5);
+        EXPECT_NE(refused.err.find(".lock: cannot make the lock file"), std::string::npos)
+            << refused.err;
+    }
+    RunResult run = run_program({"vukrun", "A"}, {{"VUK_RAM", image.path}});
+    EXPECT_EQ(run.status, 5);
+    EXPECT_NE(run.err.find("cannot make the lock file"), std::string::npos) << run.err;
+    EXPECT_EQ(read_file(image.path), before);
+}
+
+TEST(ImageSharing, ARefusedImageGetsNoLockFile) {
+    ToolImage image;
+    ASSERT_EQ(mkfifo(image.path.c_str(), 0600), 0);
+    std::string short_image = image.dir.file("short.img");
+    write_file(short_image, std::string(1000, '\0'));
+    bool dev_null_clean = !file_exists("/dev/null.lock");
+    for (const std::string& path : {image.path, short_image, std::string("/dev/null")}) {
+        SCOPED_TRACE(path);
+        for (const std::vector<std::string>& args :
+             std::vector<std::vector<std::string>>{{"ls"}, {"get", "A"}, {"rm", "A"}}) {
+            RunResult result = run_program({"vuk", args[0], args.size() > 1 ? args[1] : "--"},
+                                           {{"VUK_RAM", path}});
+            EXPECT_EQ(result.status, 2) << result.err;
+            EXPECT_NE(result.err.find("not a RAM image"), std::string::npos) << result.err;
+        }
+        EXPECT_EQ(run_program({"vukmenu"}, {{"VUK_RAM", path}}).status, 2);
+        if (path != "/dev/null" || dev_null_clean) {
+            EXPECT_FALSE(file_exists(path + ".lock"));
+        }
+    }
+}
+
+// The save slots of program `name` as the image holds them: slot k's value.
+int slot_value(const ToolImage& image, const std::string& name, int slot) {
+    std::string save = image_zones(image.path)["~" + name];
+    if (save.size() < static_cast<size_t>(3 * slot + 3)) return -99999;
+    auto byte = [&](int i) { return static_cast<unsigned char>(save[3 * slot + i]); };
+    int magnitude = byte(1) << 8 | byte(2);
+    return byte(0) != 0 ? -magnitude : magnitude;
+}
+
+// Each run adds 1 to slot 0, sets slot 1 to the version and waits for EXE.
+std::string watched_version(int version, bool ends) {
+    return "#FNCT MAIN\n#READ .0 %N\n%N=%N+.1\n#WRTE .0 %N\n#WRTE .1 ." + std::to_string(version) +
+           "\n" + (ends ? "" : "#PAUS\n") + "#FEND\n";
+}
+
+TEST(RunWatch, EachSaveEndsTheRunAndRunsTheNewTextWithTheSlotsKept) {
+    ToolImage image;
+    std::string file = image.dir.file("game.vuk");
+    write_file(file, watched_version(1, false));
+    Background watch({"vuk", "run", "--watch", file}, background_env(image));
+    ASSERT_TRUE(watch.wait_for_err("vuk: watching " + file));
+
+    // A save as editors make it: a new file renamed over the old one.
+    ASSERT_TRUE(lock_file_holds(image, " vukrun holds\n"));
+    write_file(file + ".new", watched_version(2, false));
+    ASSERT_EQ(rename((file + ".new").c_str(), file.c_str()), 0);
+    const std::string again = "saved: running GAME again\n";
+    ASSERT_TRUE(watch.wait_for_err(again));
+    ASSERT_TRUE(lock_file_holds(image, " vukrun holds\n"));
+    // A save written in place; this version ends by itself.
+    write_file(file, watched_version(3, true));
+    size_t second = watch.err.find(again) + again.size();
+    ASSERT_TRUE(watch.wait_for_err(again, 20000, second));
+
+    // Once the third run has ended on its own, Ctrl+C ends the watch.
+    long end = monotonic_ms() + 20000;
+    while (slot_value(image, "GAME", 1) != 3 && monotonic_ms() < end) usleep(10000);
+    EXPECT_TRUE(watch.wait_for_err("GAME ended; the next save of " + file + " runs it again\n"));
+    EXPECT_EQ(watch.stop(SIGINT), 0) << watch.err;
+    EXPECT_EQ(slot_value(image, "GAME", 0), 3) << "three runs, the slots carried over";
+    EXPECT_EQ(slot_value(image, "GAME", 1), 3) << "the last text ran last";
+    auto zones = image_zones(image.path);
+    EXPECT_EQ(zones["GAME"], as_run("VUK:\n" + watched_version(3, true)));
+    EXPECT_EQ(zones.count("~VUKTMP~"), 0u) << "each run ended as the break key ends it";
+    EXPECT_EQ(watch.err.find("error"), std::string::npos) << watch.err;
+}
+
+TEST(RunWatch, AnErrorReportIsShownAndTheNextSaveRunsAgain) {
+    ToolImage image;
+    std::string file = image.dir.file("bad.vuk");
+    write_file(file, "#FNCT MAIN\n#PRNT\n#FEND\n");
+    Background watch({"vuk", "run", "--watch", file},
+                     {{"VUK_RAM", image.path}, {"VUK_TIMEOUT_MS", "2000"}});
+    ASSERT_TRUE(watch.wait_for_out("Syntax error!"));
+    // The diagnostic names the file and its own line, as `vuk run` does.
+    EXPECT_TRUE(watch.wait_for_err(file + ":2:")) << watch.err;
+    write_file(file, watched_version(1, true));
+    ASSERT_TRUE(watch.wait_for_err("saved: running BAD again"));
+    long end = monotonic_ms() + 20000;
+    while (slot_value(image, "BAD", 1) != 1 && monotonic_ms() < end) usleep(10000);
+    EXPECT_EQ(slot_value(image, "BAD", 1), 1);
+    EXPECT_EQ(watch.stop(SIGINT), 0);
+}
+
+}  // namespace

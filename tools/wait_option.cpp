@@ -1,0 +1,20 @@
+#include "tools/wait_option.h"
+
+#include <cstring>
+
+#include "host/image/ram_image.h"
+
+std::vector<char*> tool_wait_option(int argc, char** argv) {
+    std::vector<char*> rest;
+    bool options_end = false;
+    for (int i = 0; i < argc; ++i) {
+        if (!options_end && std::strcmp(argv[i], "--no-wait") == 0) {
+            ram_image_set_wait(false);
+            continue;
+        }
+        if (std::strcmp(argv[i], "--") == 0) options_end = true;
+        rest.push_back(argv[i]);
+    }
+    rest.push_back(nullptr);
+    return rest;
+}
