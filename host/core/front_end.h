@@ -32,6 +32,9 @@ struct FrontEnd {
     // The whole scale at which the picture is shown now, for recordings that
     // follow it. May be null.
     int (*picture_scale)() = nullptr;
+    // The help is shown: the program waits, no time passes for it, until
+    // this is false again. May be null.
+    bool (*paused)() = nullptr;
 };
 
 extern const FrontEnd term_front_end;

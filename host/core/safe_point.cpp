@@ -23,6 +23,37 @@ void headless_event() {
     }
 }
 
+void pump(uint64_t now) {
+    host.next_pump_us = now + pump_every_us;
+    host.front->pump(now);
+    if (host.front->quit_requested()) {
+        pending_signal = SIGTERM;
+        leave_on_signal();
+    }
+}
+
+bool paused() {
+    return host.front_open && host.front->paused != nullptr && host.front->paused();
+}
+
+// While the help is shown the program stands still: only the front end is
+// pumped (and signals heard). Afterwards its time goes on from where it
+// stood: the tick, a delay that was running and the key script's waits are
+// moved on by the time the help was open, so nothing is made up for.
+void wait_while_paused(uint64_t now) {
+    uint64_t start = now;
+    while (paused()) {
+        if (pending_signal != 0) leave_on_signal();
+        clock_sleep_until_us(now + pump_every_us);
+        now = clock_real_us();
+        pump(now);
+    }
+    uint64_t stood = now - start;
+    host.next_tick_us += stood;
+    host.sleep_until_us += stood;
+    host.player.step_start_us += stood;
+}
+
 void real_event(uint64_t now) {
     if (pending_signal != 0) leave_on_signal();
     if (now >= host.next_tick_us && !machine_in_tick()) {
@@ -31,12 +62,8 @@ void real_event(uint64_t now) {
         machine_tick();
     }
     if (now >= host.next_pump_us && host.front_open) {
-        host.next_pump_us = now + pump_every_us;
-        host.front->pump(now);
-        if (host.front->quit_requested()) {
-            pending_signal = SIGTERM;
-            leave_on_signal();
-        }
+        pump(now);
+        if (paused()) wait_while_paused(now);
     }
 }
 

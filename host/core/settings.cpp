@@ -24,7 +24,10 @@ std::string env_text(const char* name) {
 
 [[noreturn]] void refuse_with(int status, const std::string& reason) {
     std::fprintf(stderr, "vuk: %s\n", text_printable(reason).c_str());
+    // Nothing has run: the image (when loaded) is left as it is, and the
+    // exit handler has nothing to write back or report.
     ram_image_unlock();
+    host.image_held = false;
     std::fflush(stdout);
     std::exit(status);
 }

@@ -89,8 +89,8 @@ std::vector<std::string> help_lines(int width, HelpFor who) {
     }
     add_table(&lines, cells, columns, limit);
     add("");
-    add(who == HELP_WINDOW ? "F10, Ctrl+H or Esc closes this help"
-                           : "F10, ? or Esc closes this help");
+    add(who == HELP_WINDOW ? "The program waits: F10, Ctrl+H or Esc closes this help"
+                           : "The program waits: F10, ? or Esc closes this help");
     return lines;
 }
 

@@ -1,8 +1,10 @@
 // The terminal front end: the screen as half-block cells (two pixel rows per
 // character cell, the upper pixel as foreground, the lower as background),
-// keys from standard input, each held for a short time after every press or
-// repeat. Raw mode, the alternate screen and a hidden cursor while it is
-// open; the terminal is given back on every way out.
+// keys from standard input (term_keys.cpp): a press is held until its
+// position has been tested once, and where the terminal has the keyboard
+// enhancement protocol its release events say when a key is up. Raw mode,
+// the alternate screen, a hidden cursor and the protocol while it is open;
+// the terminal is given back on every way out.
 //
 // The picture takes 128 x 32 cells, centred in a larger terminal; a smaller
 // one shows what size is needed instead, and the picture comes back when the
@@ -13,7 +15,7 @@
 // sequences of the cursor keys, F1-F6 and PageUp/PageDown. Ctrl+C is the
 // break key; Ctrl+\ quits the way SIGTERM does. F10 or ? shows the key map
 // in place of the picture until the same key (or Esc) is pressed again;
-// meanwhile no key reaches the matrix.
+// meanwhile no key reaches the matrix and the program waits.
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -27,6 +29,7 @@
 
 #include "host/core/front_end.h"
 #include "host/term/private/term_state.h"
+#include "platform/machine.h"
 
 namespace term_state {
 
@@ -54,7 +57,12 @@ struct sigaction saved_resize;
 
 // Only async-signal-safe calls.
 void restore_terminal() {
-    ssize_t ignored = write(1, leave_sequence, sizeof leave_sequence - 1);
+    ssize_t ignored = 0;
+    if (term.enhanced != 0) {
+        term.enhanced = 0;
+        ignored = write(1, keyboard_pop, sizeof keyboard_pop - 1);
+    }
+    ignored = write(1, leave_sequence, sizeof leave_sequence - 1);
     (void)ignored;
     tcsetattr(0, TCSANOW, &term.saved);
 }
@@ -125,18 +133,28 @@ bool term_open(const char*, std::string* error) {
     term.quit = false;
     term.help_open = false;
     term.grey_on = grey_mode_on();
-    std::memset(term.held_until, 0, sizeof term.held_until);
+    term.enhanced = 0;
+    term.partial.clear();
+    keys_clear();
     catch_signals();
     read_size();
     write_text(enter_sequence);
+    // The answer comes with the keys (term_keys.cpp).
+    write_text(keyboard_query);
+    term.answer_owed = true;
     forget_cells();
     return true;
 }
 
 void term_close(bool final_exit) {
     if (!term.open) return;
-    term.open = false;
     std::fflush(stdout);
+    term.open = false;
+    await_answers();
+    if (term.enhanced != 0) {
+        term.enhanced = 0;
+        write_all(keyboard_pop, sizeof keyboard_pop - 1);
+    }
     write_all(leave_sequence, sizeof leave_sequence - 1);
     tcsetattr(0, TCSAFLUSH, &term.saved);
     release_signals();
@@ -156,7 +174,7 @@ void term_pump(uint64_t now) {
         if (term.grey_on || term.help_open) write_text(clear_sequence);
         forget_cells();
     }
-    read_keys(now);
+    read_keys(false);
     if (term.dirty && (term.grey_on || term.help_open) &&
         now - term.last_draw_us >= redraw_every_us) {
         term.dirty = false;
@@ -169,17 +187,13 @@ void term_pump(uint64_t now) {
     }
 }
 
-bool term_key_held(int row, int column, uint64_t now) {
-    return now < term.held_until[row][column];
+bool term_key_held(int row, int column, uint64_t) {
+    return key_latch_test(&term.keys, row, column,
+                          machine_in_tick() ? KEY_TESTER_TICK : KEY_TESTER_PROGRAM);
 }
 
-bool term_any_held(uint64_t now) {
-    for (const auto& row : term.held_until) {
-        for (uint64_t until : row) {
-            if (now < until) return true;
-        }
-    }
-    return false;
+bool term_any_held(uint64_t) {
+    return key_latch_any(term.keys);
 }
 
 void term_frame_shown() {
@@ -196,8 +210,11 @@ void term_contrast_changed() {
     forget_cells();
 }
 
+// Presses queued or not yet seen are dropped; releases still count, so no
+// key stays down.
 void term_discard_input() {
-    tcflush(0, TCIFLUSH);
+    read_keys(true);
+    key_latch_forget_presses(&term.keys);
 }
 
 // Console text written while the help is shown lands over it; the help is
@@ -230,6 +247,10 @@ void term_emergency_restore() {
     if (term.open) restore_terminal();
 }
 
+bool term_paused() {
+    return term.open && term.help_open;
+}
+
 }  // namespace
 
 const FrontEnd term_front_end = {
@@ -247,4 +268,6 @@ const FrontEnd term_front_end = {
     term_console_text,
     term_quit_requested,
     term_emergency_restore,
+    nullptr,
+    term_paused,
 };

@@ -24,9 +24,9 @@ void set_down(int index, bool down) {
     win.down[index] = down;
     const KeyMapEntry& entry = key_map[index];
     if (down) {
-        ++win.held[entry.row][entry.column];
-    } else if (win.held[entry.row][entry.column] > 0) {
-        --win.held[entry.row][entry.column];
+        key_latch_down(&win.keys, entry.row, entry.column);
+    } else {
+        key_latch_up(&win.keys, entry.row, entry.column);
     }
 }
 
@@ -51,6 +51,7 @@ void help_key(SDL_Scancode scancode) {
 
 void release_all() {
     for (int i = 0; i < key_map_length; ++i) set_down(i, false);
+    key_latch_clear(&win.keys);
 }
 
 void on_key(const SDL_KeyboardEvent& key, bool down) {

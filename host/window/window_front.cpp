@@ -8,10 +8,13 @@
 // window's own keys (host/window_keys.h) come first and never reach the key
 // matrix: help, full screen, screenshot, GIF recording and the scale. Other
 // keys come from key-down and key-up events through the key map
-// (host/key_map.h), by key place (scancode). Ctrl+C holds the break key for
-// as long as C is down. Losing the focus releases every key; so does opening
-// the help, and while it is open no key reaches the matrix (the program runs
-// on underneath). Closing the window ends the program as SIGTERM does.
+// (host/key_map.h), by key place (scancode). A key that goes down reads as
+// held until its position has been tested once, even if it is up again by
+// then; after that it is held until key-up (host/key_latch.h). Ctrl+C holds
+// the break key for as long as C is down. Losing the focus releases every
+// key; so does opening the help, and while it is open no key reaches the
+// matrix and the program waits (FrontEnd::paused). Closing the window ends
+// the program as SIGTERM does.
 #include "host/core/front_end.h"
 
 #ifdef VUK_HAVE_SDL
@@ -25,10 +28,12 @@
 
 #include "host/capture/gif_record.h"
 #include "host/clock/clock.h"
+#include "host/input/key_latch.h"
 #include "host/screen/console_screen.h"
 #include "host/screen/screen_image.h"
 #include "host/window/private/window_state.h"
 #include "platform/keys.h"
+#include "platform/machine.h"
 
 namespace window_state {
 
@@ -132,20 +137,18 @@ bool window_open(const char* title, std::string* error) {
     win.fullscreen = false;
     win.help_open = false;
     std::memset(win.down, 0, sizeof win.down);
-    std::memset(win.held, 0, sizeof win.held);
+    key_latch_clear(&win.keys);
     draw();
     return true;
 }
 
 bool window_key_held(int row, int column, uint64_t) {
-    return win.held[row][column] != 0;
+    return key_latch_test(&win.keys, row, column,
+                          machine_in_tick() ? KEY_TESTER_TICK : KEY_TESTER_PROGRAM);
 }
 
 bool window_any_held(uint64_t) {
-    for (bool down : win.down) {
-        if (down) return true;
-    }
-    return false;
+    return key_latch_any(win.keys);
 }
 
 void window_frame_shown() {
@@ -165,12 +168,13 @@ void window_contrast_changed() {
     win.dirty = true;
 }
 
-// Key presses not yet taken from the queue are dropped; releases still
-// count, so no key stays held.
+// Key presses not yet taken from the queue or not yet seen are dropped;
+// releases still count, so no key stays held.
 void window_discard_input() {
     SDL_PumpEvents();
     SDL_FlushEvent(SDL_KEYDOWN);
     SDL_FlushEvent(SDL_TEXTINPUT);
+    key_latch_forget_presses(&win.keys);
 }
 
 void window_console_clear() {
@@ -185,6 +189,10 @@ void window_console_text(const char* text) {
 
 bool window_quit_requested() {
     return win.quit;
+}
+
+bool window_paused() {
+    return win.open && win.help_open;
 }
 
 }  // namespace
@@ -205,6 +213,7 @@ const FrontEnd window_front_end = {
     window_quit_requested,
     nullptr,
     window_picture_scale,
+    window_paused,
 };
 
 void window_test_key(int usage, bool ctrl, bool down) {

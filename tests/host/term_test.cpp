@@ -11,6 +11,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -216,9 +217,10 @@ TEST(TermFrontEnd, TooSmallTerminalSaysSoUntilItGrows) {
     probe.expect_restored();
 }
 
-// The help replaces the picture until its key comes again; meanwhile no key
-// reaches the program, and afterwards the picture is drawn again.
-TEST(TermFrontEnd, HelpKeyShowsTheKeyMap) {
+// The help replaces the picture until its key comes again; meanwhile the
+// program stands still (its `until` runs out only after the help is gone)
+// and no key reaches it, and afterwards the picture is drawn again.
+TEST(TermFrontEnd, HelpKeyShowsTheKeyMapAndStopsTheProgram) {
     const char* const help_keys[] = {"?", "\x1b[21~"};
     for (const char* help : help_keys) {
         SCOPED_TRACE(help[0] == '?' ? "?" : "F10");
@@ -233,14 +235,53 @@ TEST(TermFrontEnd, HelpKeyShowsTheKeyMap) {
         EXPECT_NE(probe.out.find("PageDown    6,1   -", from), std::string::npos);
         EXPECT_NE(probe.out.find("Keypad+     2,3   81", from), std::string::npos);
         probe.type("q");
-        ASSERT_TRUE(probe.read_until("not held 3,3", 20000, from)) << probe.out.substr(from);
+        EXPECT_FALSE(probe.read_until("held 3,3", 2500, from)) << "the program ran on";
         from = probe.out.size();
         probe.type(help);
+        ASSERT_TRUE(probe.read_until("not held 3,3", 20000, from)) << probe.out.substr(from);
         ASSERT_TRUE(probe.read_until("\x1b[38;2;191;191;191m", 20000, from));
+        from = probe.out.size();
         probe.type("q");
         EXPECT_TRUE(probe.read_until("held 3,3", 20000, from));
         EXPECT_EQ(probe.finish(), 0);
         probe.expect_restored();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A front end asked for by name that cannot open ends the program with its
+// one line, whichever program it is: nothing else follows it, nothing is
+// written.
+TEST(FrontEndRefused, OneLineOnly) {
+    struct Case {
+        const char* display;
+        const char* x_display;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"term", "", "vuk: the terminal front end needs a terminal on standard input and output\n"},
+#ifdef VUK_HAVE_SDL
+        {"window", ":9999", "vuk: cannot open a window"},
+#else
+        {"window", ":9999", "vuk: this build has no window front end"},
+#endif
+    };
+    for (const Case& c : cases) {
+        for (const char* program : {"vukrun", "vukmenu", "vukspred", "host_probe"}) {
+            SCOPED_TRACE(std::string(c.display) + " " + program);
+            TempDir dir;
+            RunResult result = run_program({program, "HELLO"}, {{"VUK_DISPLAY", c.display},
+                                                                {"DISPLAY", c.x_display},
+                                                                {"VUK_RAM", dir.file("ram.img")}});
+            EXPECT_EQ(result.status, 2);
+            EXPECT_EQ(result.out, "");
+            EXPECT_EQ(result.err.rfind(c.line, 0), 0u) << result.err;
+            EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+            EXPECT_FALSE(file_exists(dir.file("ram.img")));
+        }
     }
 }
 

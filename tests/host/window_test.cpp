@@ -17,53 +17,11 @@
 #include "tests/host/png_read.h"
 #include "tests/host/probe_output.h"
 #include "tests/host/spawn.h"
+#include "tests/host/xvfb.h"
 #include "tests/support/run.h"
 #include "tests/support/vuk_image.h"
 
 namespace {
-
-constexpr const char* xvfb_path = "/usr/bin/Xvfb";
-
-// Xvfb on a free display number, which it picks and reports itself.
-struct Xvfb {
-    pid_t pid = -1;
-    std::string display;
-
-    Xvfb() {
-        if (access(xvfb_path, X_OK) != 0) return;
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        pid = fork();
-        if (pid == 0) {
-            close(fds[0]);
-            int null_fd = open("/dev/null", O_RDWR);
-            dup2(null_fd, 0);
-            dup2(null_fd, 1);
-            dup2(null_fd, 2);
-            std::string fd = std::to_string(fds[1]);
-            execl(xvfb_path, "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24",
-                  "-nolisten", "tcp", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        std::string number;
-        pollfd wait = {fds[0], POLLIN, 0};
-        while (number.find('\n') == std::string::npos && poll(&wait, 1, 20000) > 0) {
-            char buffer[16];
-            ssize_t n = read(fds[0], buffer, sizeof buffer);
-            if (n <= 0) break;
-            number.append(buffer, static_cast<size_t>(n));
-        }
-        close(fds[0]);
-        if (number.find('\n') != std::string::npos)
-            display = ":" + number.substr(0, number.find('\n'));
-    }
-    ~Xvfb() {
-        if (pid <= 0) return;
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-    }
-};
 
 #ifdef VUK_HAVE_SDL
 constexpr bool have_window = true;
@@ -212,8 +170,6 @@ TEST_F(WindowKeys, ScreenshotInTheLcdPalette) {
     EXPECT_EQ(read_file(dir.file("screen.txt")), pattern_text(0));
 }
 
-// The window's keys act on the window alone; the same PC keys without Ctrl
-// are matrix keys.
 // The window's close button (WM_DELETE_WINDOW, as a window manager sends
 // it) ends a run as SIGTERM does: image written, "~VUKTMP~" deleted.
 TEST_F(WindowKeys, TheCloseButtonEndsARunWithoutItsTemporaryZone) {
@@ -239,6 +195,9 @@ TEST_F(WindowKeys, TheCloseButtonEndsARunWithoutItsTemporaryZone) {
     EXPECT_TRUE(image.has("~WAITER"));
 }
 
+// The window's keys act on the window alone; the same PC keys without Ctrl
+// are matrix keys. (The help's keys stop the program, so they are pressed
+// from outside, below.)
 TEST_F(WindowKeys, WindowKeysNeverReachTheMatrix) {
     struct Case {
         const char* key;
@@ -249,12 +208,11 @@ TEST_F(WindowKeys, WindowKeysNeverReachTheMatrix) {
     const Case cases[] = {
         {"Ctrl+1", "1,6", "0 0"},   {"Ctrl+8", "2,5", "0 0"},       {"Ctrl+=", "2,3", "0 0"},
         {"Ctrl+-", "2,2", "0 0"},   {"Ctrl+Keypad+", "2,3", "0 0"}, {"Ctrl+Keypad-", "2,2", "0 0"},
-        {"Ctrl+H", "6,6", "0 0"},   {"Ctrl+H", "6,6", "0 0"},       {"F10", "0,0", "0 0"},
-        {"F10", "0,0", "0 0"},      {"Ctrl+G", "5,2", "0 0"},       {"Ctrl+G", "5,2", "0 0"},
-        {"F9", "0,0", "0 0"},       {"F9", "0,0", "0 0"},           {"F11", "0,0", "0 0"},
-        {"F11", "0,0", "0 0"},      {"F12", "0,0", "0 0"},          {"1", "1,6", "1 91"},
-        {"=", "2,3", "1 81"},       {"Keypad+", "2,3", "1 81"},     {"-", "2,2", "1 85"},
-        {"Keypad-", "2,2", "1 85"}, {"H", "6,6", "1 41"},           {"Ctrl+C", "0,0", "1 65"},
+        {"Ctrl+G", "5,2", "0 0"},   {"Ctrl+G", "5,2", "0 0"},       {"F9", "0,0", "0 0"},
+        {"F9", "0,0", "0 0"},       {"F11", "0,0", "0 0"},          {"F11", "0,0", "0 0"},
+        {"F12", "0,0", "0 0"},      {"1", "1,6", "1 91"},           {"=", "2,3", "1 81"},
+        {"Keypad+", "2,3", "1 81"}, {"-", "2,2", "1 85"},           {"Keypad-", "2,2", "1 85"},
+        {"H", "6,6", "1 41"},       {"Ctrl+C", "0,0", "1 65"},
     };
     std::vector<std::string> args = {"grey", "draw", "1", "wait", "200"};
     std::string expected;
@@ -272,20 +230,65 @@ TEST_F(WindowKeys, WindowKeysNeverReachTheMatrix) {
     EXPECT_EQ(result.out, expected);
 }
 
-TEST_F(WindowKeys, HelpOverlayTakesTheKeysAndLeavesThePicture) {
-    RunResult result =
-        run({"grey", "draw", "2", "wait", "300", "winkey", "F12",
-             // F10 opens, Esc closes.
-             "winkey", "F10", "windown", "Q", "keys", "3,3", "1", "read", "1", "winup", "Q",
-             "winkey", "F12", "winkey", "Escape", "windown", "Q", "keys", "3,3", "1", "winup", "Q",
-             // Ctrl+H opens and closes; a key held when it opens is let go.
-             "windown", "Q", "winkey", "Ctrl+H", "keys", "3,3", "1", "winkey", "Ctrl+H", "keys",
-             "3,3", "1", "winup", "Q",
-             // F10 closes what F10 opened.
-             "winkey", "F10", "winkey", "F10", "windown", "Q", "keys", "3,3", "1", "winup", "Q"});
+// Reads the program's output until it holds `text` after `from`.
+bool wait_for_output_after(Spawned& program, const std::string& text, size_t from, int timeout_ms) {
+    for (int waited = 0; waited < timeout_ms; waited += 50) {
+        if (program.out.find(text, from) != std::string::npos) return true;
+        wait_for_output(program, "\x01never\x01", 50);
+    }
+    return program.out.find(text, from) != std::string::npos;
+}
+
+// The help, opened and closed with real keys (it stops the program, which
+// therefore cannot press them itself): while it is open the program stands
+// still, so its `until` runs out only after the help has closed; the key
+// pressed meanwhile never reaches it; the picture is left as it was.
+TEST_F(WindowKeys, HelpOverlayStopsTheProgramAndTakesTheKeys) {
+    if (!have_xdotool()) GTEST_SKIP() << "no xdotool";
+    struct Round {
+        const char* open;
+        const char* close;
+        int budget_ms;  // of the `until` that the help interrupts
+    };
+    const Round rounds[] = {
+        {"F10", "Escape", 3000}, {"ctrl+h", "ctrl+h", 1500}, {"F10", "F10", 1500}};
+    std::vector<std::string> argv = {"host_probe", "cd",   dir.path, "grey",   "draw",
+                                     "2",          "wait", "100",    "winkey", "F12"};
+    for (const Round& round : rounds) {
+        for (const std::string& word :
+             {std::string("console"), std::string("round"), std::string("until"),
+              std::string("3,3"), std::to_string(round.budget_ms)}) {
+            argv.push_back(word);
+        }
+    }
+    for (const char* word : {"console", "after", "until", "3,3", "20000"}) argv.push_back(word);
+    Spawned program = spawn_program(argv, env);
+    std::string id = xdotool_vuk_window(server->display);
+    ASSERT_FALSE(id.empty()) << "no window";
+    size_t from = 0;
+    for (const Round& round : rounds) {
+        SCOPED_TRACE(round.open);
+        ASSERT_TRUE(wait_for_output_after(program, "round\n", from, 20000)) << program.err;
+        from = program.out.find("round\n", from) + 6;
+        ASSERT_TRUE(xdotool(server->display, {"key", round.open}));
+        std::vector<std::string> keys = xdotool_taps("q", 1, 50, 50);
+        if (&round == &rounds[0]) keys.insert(keys.end(), {"key", "F12"});
+        ASSERT_TRUE(xdotool(server->display, keys));
+        usleep(static_cast<useconds_t>(round.budget_ms + 1000) * 1000);
+        EXPECT_FALSE(wait_for_output_after(program, "held", from, 10))
+            << "the program ran on under the help";
+        ASSERT_TRUE(xdotool(server->display, {"key", round.close}));
+        ASSERT_TRUE(wait_for_output_after(program, "not held 3,3\n", from, 20000))
+            << program.out.substr(from);
+        from = program.out.find("not held 3,3\n", from);
+    }
+    ASSERT_TRUE(wait_for_output_after(program, "after\n", from, 20000));
+    from = program.out.find("after\n", from);
+    ASSERT_TRUE(xdotool(server->display, xdotool_taps("q", 1, 50, 50)));
+    ASSERT_TRUE(wait_for_output_after(program, "\nheld 3,3\n", from, 20000))
+        << program.out.substr(from);
+    RunResult result = finish_program(program, 20000);
     ASSERT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.out,
-              "keys 3,3: 0\nread: 0\nkeys 3,3: 1\nkeys 3,3: 0\nkeys 3,3: 0\nkeys 3,3: 1\n");
     std::vector<std::string> shots = saved_paths(result.err, "vuk: screenshot saved to ");
     ASSERT_EQ(shots.size(), 2u) << result.err;
     EXPECT_EQ(read_file(shots[0]), read_file(shots[1])) << "the help changed the picture";

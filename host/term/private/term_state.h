@@ -5,15 +5,18 @@
 
 #include <termios.h>
 
+#include <csignal>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "host/input/key_latch.h"
+#include "host/input/key_map.h"
 #include "platform/display.h"
 
 namespace term_state {
 
-constexpr uint64_t key_hold_us = 150000;
 constexpr uint64_t redraw_every_us = 16000;
 constexpr int cell_rows = screen_height / 2;
 constexpr int cell_columns = screen_width;
@@ -25,6 +28,23 @@ constexpr int help_f10 = 21;  // ESC [ 21 ~
 
 constexpr char enter_sequence[] = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J\x1b[H";
 constexpr char leave_sequence[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
+
+// The keyboard enhancement protocol (CSI > flags u), where the terminal has
+// it: asked for with CSI ? u, followed by a device attributes request (CSI c)
+// that every terminal answers, so the answer to the first is known to be
+// missing when the second comes. Flags: disambiguate (1), event types:
+// press, repeat and release (2), the shifted key (4), every key as an escape
+// sequence (8). Pushed on the alternate screen's own stack and popped before
+// leaving it; focus reports with it, so that no key stays down when the
+// terminal loses the focus.
+constexpr char keyboard_query[] = "\x1b[?u\x1b[c";
+constexpr char keyboard_push[] = "\x1b[>15u\x1b[?1004h";
+constexpr char keyboard_pop[] = "\x1b[?1004l\x1b[<u";
+// How long leaving waits for the answers still owed, so that they do not
+// land in the shell that comes next.
+constexpr uint64_t answer_wait_us = 100000;
+// Input kept for the rest of an escape sequence split between two reads.
+constexpr size_t partial_keep_bytes = 64;
 constexpr char clear_sequence[] = "\x1b[0m\x1b[2J\x1b[H";
 
 struct Term {
@@ -40,7 +60,11 @@ struct Term {
     int rows = 24;
     int columns = 80;
     uint64_t last_draw_us = 0;
-    uint64_t held_until[11][7] = {};
+    bool answer_owed = false;            // the keyboard query is not answered yet
+    volatile sig_atomic_t enhanced = 0;  // the keyboard protocol is pushed
+    bool down[key_map_length] = {};      // PC keys down now (keyboard protocol)
+    KeyLatch keys;
+    std::string partial;                          // the start of an escape sequence
     uint8_t cells[cell_rows][cell_columns] = {};  // shown: upper * 5 + lower
     std::string console;                          // written since the last clear
 };
@@ -53,7 +77,13 @@ void forget_cells();
 
 // term_keys.cpp
 void toggle_help();
-void read_keys(uint64_t now);
+// Reads and decodes the pending input. `discarding`: presses are dropped,
+// releases and the terminal's answers still count.
+void read_keys(bool discarding);
+// Waits up to answer_wait_us for the answers to the keyboard query.
+void await_answers();
+// Keys up, presses forgotten.
+void keys_clear();
 
 // term_draw.cpp
 void write_all(const char* data, size_t size);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/capture/gif_record.h"
+#include "host/input/key_latch.h"
 #include "host/input/key_map.h"
 #include "host/screen/console_screen.h"
 #include "host/screen/screen_image.h"
@@ -46,7 +47,7 @@ struct Window {
     int help_first_line = 0;
     uint64_t last_draw_us = 0;
     bool down[key_map_length] = {};  // PC keys down now
-    uint8_t held[11][7] = {};        // PC keys down per matrix position
+    KeyLatch keys;                   // the same per matrix position, and presses unseen
     GifRecorder* recorder = nullptr;
     std::string recording_path;
     ConsoleScreen console;
