@@ -35,6 +35,11 @@ struct FrontEnd {
     // The help is shown: the program waits, no time passes for it, until
     // this is false again. May be null.
     bool (*paused)() = nullptr;
+    // Another program of the system takes over in this process: the title
+    // names it, every key counts as released, and the last grey-scale
+    // picture stays until the new program shows one (or writes to the
+    // console). May be null.
+    void (*program_started)(const char* title) = nullptr;
 };
 
 extern const FrontEnd term_front_end;

@@ -15,12 +15,19 @@ void report(const std::string& line) {
     host.held_errors += "vuk: " + text_printable(line) + "\n";
 }
 
-// Captures, image, front end; false when something could not be written.
-bool finish(bool final_exit) {
-    if (!host.started || host.finished) return host.finish_ok;
-    host.finished = true;
-    // The image first: a capture that is slow to take its bytes (a FIFO)
-    // must not keep the image unwritten or locked.
+namespace {
+
+void show_held_errors() {
+    std::fflush(stdout);
+    std::fputs(host.held_errors.c_str(), stderr);
+    host.held_errors.clear();
+    std::fflush(stderr);
+}
+
+// The image written back and unlocked, then the captures: a capture that
+// is slow to take its bytes (a FIFO) must not keep the image unwritten or
+// locked.
+void write_back() {
     if (host.image_held) {
         std::string error;
         if (!ram_image_save(&error)) {
@@ -32,15 +39,29 @@ bool finish(bool final_exit) {
         host.image_shared = false;
     }
     write_captures();
+}
+
+}  // namespace
+
+// Captures, image, front end; false when something could not be written.
+bool finish(bool final_exit) {
+    if (!host.started || host.finished) return host.finish_ok;
+    host.finished = true;
+    write_back();
     if (host.front != nullptr && host.front_open) {
         host.front->close(final_exit);
         host.front_open = false;
     }
-    std::fflush(stdout);
-    std::fputs(host.held_errors.c_str(), stderr);
-    host.held_errors.clear();
-    std::fflush(stderr);
+    show_held_errors();
     return host.finish_ok;
+}
+
+void finish_keeping_front_end() {
+    if (!host.started || host.finished) return;
+    host.finished = true;
+    write_back();
+    // The terminal shows the screen still: its lines wait for the end.
+    if (host.front != &term_front_end || !host.front_open) show_held_errors();
 }
 
 [[noreturn]] void leave(int status) {
@@ -49,6 +70,17 @@ bool finish(bool final_exit) {
     // as a signal does.
     if (pending_signal != 0 && status < 128) status = 128 + pending_signal;
     if (!finished && status == 0) status = 1;
+    std::exit(status);
+}
+
+[[noreturn]] void leave_unstarted(const std::string& line, int status) {
+    host.finished = true;
+    if (host.image_held) ram_image_unlock();
+    host.image_held = false;
+    if (host.front != nullptr && host.front_open) host.front->close(true);
+    host.front_open = false;
+    show_held_errors();
+    std::fprintf(stderr, "vuk: %s\n", text_printable(line).c_str());
     std::exit(status);
 }
 

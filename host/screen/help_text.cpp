@@ -24,6 +24,20 @@ const char* const term_keys[] = {
     "Ctrl+\\  quit",
 };
 
+struct ProgramHelp {
+    std::string heading;
+    std::vector<std::string> cells;
+};
+
+ProgramHelp program_help;
+
+const char* pc_key_at(int row, int column) {
+    for (const KeyMapEntry& entry : key_map) {
+        if (entry.row == row && entry.column == column) return entry.pc_key;
+    }
+    return "?";
+}
+
 std::string pad(std::string text, size_t width) {
     if (text.size() > width) text.resize(width);
     text.append(width - text.size(), ' ');
@@ -63,6 +77,16 @@ void add_table(std::vector<std::string>* lines, const std::vector<std::string>& 
 
 }  // namespace
 
+void help_set_program_keys(const char* heading, const ProgramKey* keys, int count) {
+    program_help = {};
+    if (heading == nullptr || keys == nullptr || count <= 0) return;
+    program_help.heading = heading;
+    for (int i = 0; i < count; ++i) {
+        program_help.cells.push_back(std::string(pc_key_at(keys[i].row, keys[i].column)) + "  " +
+                                     (keys[i].action != nullptr ? keys[i].action : ""));
+    }
+}
+
 std::vector<std::string> help_lines(int width, HelpFor who) {
     size_t limit = width > 0 ? static_cast<size_t>(width) : 1;
     int columns = (width + help_column_gap) / (help_cell_width + help_column_gap);
@@ -72,6 +96,11 @@ std::vector<std::string> help_lines(int width, HelpFor who) {
         if (line.size() > limit) line.resize(limit);
         lines.push_back(line);
     };
+    if (!program_help.cells.empty()) {
+        add(program_help.heading);
+        add_table(&lines, program_help.cells, columns, limit);
+        add("");
+    }
     add("VUK keys: PC key, matrix position, key code");
     add("");
     std::vector<std::string> headers(static_cast<size_t>(columns), "PC key      pos   code");

@@ -125,4 +125,22 @@ TEST(DesktopDoc, KeyMapIsTheOnePrinted) {
         << "docs/desktop.md: copy the output of `vuk keys` into its key map block";
 }
 
+// A program's own keys come first, each under the PC key that stands for
+// its matrix position, and go when the program takes them away.
+TEST(HelpText, TheProgramsOwnKeysFirst) {
+    const ProgramKey keys[] = {{8, 6, "paint the cell"}, {2, 3, "zoom in"}, {10, 1, "save"}};
+    help_set_program_keys("Sprite editor: painting in white", keys, 3);
+    for (HelpFor who : {HELP_WINDOW, HELP_TERM}) {
+        std::vector<std::string> lines = help_lines(80, who);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines[0], "Sprite editor: painting in white");
+        std::string text = all_text(lines);
+        EXPECT_LT(text.find("B  paint the cell"), text.find("VUK keys"));
+        EXPECT_NE(text.find("6  zoom in"), std::string::npos);
+        EXPECT_NE(text.find("F6  save"), std::string::npos);
+    }
+    help_set_program_keys(nullptr, nullptr, 0);
+    EXPECT_EQ(all_text(help_lines(80, HELP_WINDOW)).find("paint the cell"), std::string::npos);
+}
+
 }  // namespace

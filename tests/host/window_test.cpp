@@ -185,10 +185,10 @@ TEST_F(WindowKeys, TheCloseButtonEndsARunWithoutItsTemporaryZone) {
     ASSERT_FALSE(read_file(image.dir.file("frames.txt")).empty()) << "vukrun did not start";
     bool sent = false;
     for (int i = 0; i < 200 && !sent; ++i) {
-        sent = run_program({"x_close", "VUK - vukrun"}, {{"DISPLAY", server->display}}).status == 0;
+        sent = run_program({"x_close", "VUK - "}, {{"DISPLAY", server->display}}).status == 0;
         if (!sent) usleep(20000);
     }
-    ASSERT_TRUE(sent) << "no window named VUK - vukrun";
+    ASSERT_TRUE(sent) << "no window named VUK - ...";
     RunResult ended = finish_program(program, 20000);
     EXPECT_EQ(ended.status, 143) << ended.err;
     EXPECT_FALSE(image.has("~VUKTMP~")) << image.ls();

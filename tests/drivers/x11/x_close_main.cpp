@@ -1,7 +1,8 @@
 // x_close TITLE: what a window manager's close button does, for the window
 // tests on an X server without one. Sends WM_DELETE_WINDOW to every
-// top-level window (and child of one) whose name is TITLE. Exit status 0
-// when a window got it, 1 when none is named so, 2 without a display.
+// top-level window (and child of one) whose name begins with TITLE. Exit
+// status 0 when a window got it, 1 when none is named so, 2 without a
+// display.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -13,7 +14,7 @@ int close_named(Display* display, Window window, const char* title, int depth) {
     int closed = 0;
     char* name = nullptr;
     if (XFetchName(display, window, &name) != 0 && name != nullptr) {
-        if (std::strcmp(name, title) == 0) {
+        if (std::strncmp(name, title, std::strlen(title)) == 0) {
             XEvent event = {};
             event.xclient.type = ClientMessage;
             event.xclient.window = window;
