@@ -136,4 +136,5 @@ void platform_state_reset() {
     zone_store_reset();
     for (InterruptHandler& handler : vectors) handler = nullptr;
     in_tick = false;
+    forced_exit_work = nullptr;
 }
