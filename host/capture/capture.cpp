@@ -1,9 +1,12 @@
 #include "host/capture/capture.h"
 
 #include <fcntl.h>
-#include <png.h>
 #include <poll.h>
 #include <unistd.h>
+// The browser edition has no libpng: its captures are the text forms.
+#ifndef __EMSCRIPTEN__
+#include <png.h>
+#endif
 
 #include <cerrno>
 #include <csetjmp>
@@ -15,6 +18,7 @@ std::string reason(const std::string& path) {
     return path + ": " + std::strerror(errno);
 }
 
+#ifndef __EMSCRIPTEN__
 struct PngWriter {
     png_structp png = nullptr;
     png_infop info = nullptr;
@@ -48,6 +52,7 @@ bool png_bytes(const ScreenFrame& frame, std::string* out) {
     png_write_end(writer.png, nullptr);
     return true;
 }
+#endif
 
 // Replaces the file at path with data.
 bool write_whole(const std::string& path, const std::string& data, CaptureGiveUp give_up,
@@ -134,12 +139,19 @@ bool frame_write_text(const std::string& path, const ScreenFrame& frame, std::st
 
 bool frame_write_png(const std::string& path, const ScreenFrame& frame, std::string* error,
                      CaptureGiveUp give_up) {
+#ifdef __EMSCRIPTEN__
+    (void)frame;
+    (void)give_up;
+    *error = path + ": no PNG captures in the browser edition";
+    return false;
+#else
     std::string bytes;
     if (!png_bytes(frame, &bytes)) {
         *error = path + ": cannot write the PNG";
         return false;
     }
     return write_whole(path, bytes, give_up, error);
+#endif
 }
 
 bool frame_append(int fd, const std::string& path, uint32_t number, const ScreenFrame& frame,
