@@ -24,6 +24,7 @@
 #include "host/screen/help_text.h"
 #include "host/screen/screen_image.h"
 #include "host/screen/shade.h"
+#include "host/text/printable.h"
 #include "platform/display.h"
 #include "platform/machine.h"
 
@@ -41,6 +42,7 @@ namespace {
     reinterpret_cast<const void*>(&screen_image_compose),
     reinterpret_cast<const void*>(&shade_palette_set),
     reinterpret_cast<const void*>(&snapshot_write_png),
+    reinterpret_cast<const void*>(&text_printable),
 };
 
 const FrontEnd* module = nullptr;
