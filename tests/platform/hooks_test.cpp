@@ -7,6 +7,7 @@
 
 #include "platform/hooks.h"
 #include "platform/machine.h"
+#include "platform/reset.h"
 #include "tests/support/machine_stub.h"
 
 namespace {
