@@ -169,6 +169,13 @@ void vukrun(int argc, const char* const* argv) {
     start_return_program(argv[2]);
 }
 
+void vukrun_abandon() {
+    ZoneDesc desc;
+    if (zone_find(zone_type_text, temporary_zone_name, &desc) != -1) {
+        zone_change(zone_type_text, temporary_zone_name, 0, ZONE_DELETE);
+    }
+}
+
 int vukrun_main(int argc, char** argv) {
     read_error_settings(argc >= 2 ? argv[1] : "");
     vukrun(argc, argv);

@@ -12,7 +12,7 @@
 #include "platform/zone.h"
 #include "tools/bitm_text.h"
 #include "tools/commands.h"
-#include "tools/line_ends.h"
+#include "host/source/line_ends.h"
 #include "tools/png_file.h"
 #include "tools/tool.h"
 #include "tools/zone_commands.h"

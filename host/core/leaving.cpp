@@ -77,12 +77,31 @@ void finish_keeping_front_end() {
 }
 
 [[noreturn]] void leave_on_signal() {
-    leave(128 + pending_signal);
+    // Ctrl+C is how a watch is ended.
+    leave(watch_active() ? 0 : 128 + pending_signal);
 }
 
 [[noreturn]] void leave_on_time_limit() {
     report("time limit reached");
+    if (watch_active()) watch_run_ended();
     leave(3);
+}
+
+void say(const std::string& line) {
+    if (host.front == &term_front_end && host.front_open) {
+        host.held_errors += "vuk: " + line + "\n";
+        return;
+    }
+    std::fflush(stdout);
+    std::fprintf(stderr, "vuk: %s\n", line.c_str());
+    std::fflush(stderr);
+}
+
+[[noreturn]] void leave_written(int status) {
+    if (host.front != nullptr && host.front_open) host.front->close(true);
+    host.front_open = false;
+    show_held_errors();
+    std::exit(status);
 }
 
 }  // namespace host_state

@@ -102,10 +102,22 @@ int host_main(const SystemProgramTable& table, const char* name, int argc, char*
                             program->name + " --help tells more)",
                         2);
     }
+    // A watched program runs again from its first command line.
+    const SystemProgram* first = program;
+    Arguments first_words;
+    first_words.take(std::vector<std::string>(argv, argv + argc));
+    std::string first_title = host.program;
+    watch_start(*program, argc, argv);
     Arguments next;
     for (;;) {
         try {
             machine_exit(program->entry(argc, argv));
+        } catch (WatchRunEnded&) {
+            program = first;
+            argc = first_words.count();
+            argv = first_words.pointers.data();
+            while (!watch_next_run(first_title)) {
+            }
         } catch (ProgramSwitch& started) {
             program = started.program;
             next.take(std::move(started.words));

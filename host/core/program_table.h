@@ -25,6 +25,13 @@ struct SystemProgram {
     // none (vukrun): with nobody to read the report, the host says how it
     // is used instead.
     bool needs_argument = false;
+    // Its first argument names the zone it runs (vukrun): VUK_WATCH=FILE
+    // stores FILE in that zone and runs the program again on every save.
+    bool runs_zone = false;
+    // The host ends the program at a safe point, not by a way out of its own
+    // (a watched file saved while it waits in its error report): puts away
+    // what its own end would have (vukrun: the temporary zone). May be null.
+    void (*abandon)() = nullptr;
 };
 
 struct SystemProgramTable {
