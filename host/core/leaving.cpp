@@ -78,7 +78,8 @@ void finish_keeping_front_end() {
 
 [[noreturn]] void leave_on_signal() {
     // Ctrl+C is how a watch is ended.
-    leave(watch_active() ? 0 : 128 + pending_signal);
+    if (watch_active()) watch_leave();
+    leave(128 + pending_signal);
 }
 
 [[noreturn]] void leave_on_time_limit() {

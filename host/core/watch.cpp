@@ -180,6 +180,15 @@ void watch_safe_point() {
     watch_run_ended();
 }
 
+void watch_leave() {
+    // Ends the run as a save does, then the watch.
+    if (watch.running && !machine_in_tick()) {
+        machine_store_claim();
+        if (watch.program->abandon != nullptr) watch.program->abandon();
+    }
+    leave(0);
+}
+
 void watch_run_ended() {
     watch.running = false;
     watch.ended = true;

@@ -154,6 +154,9 @@ void watch_safe_point();
 // host again and stores the new text; false when it could not be stored
 // (said on standard error), and the watch waits again.
 bool watch_next_run(const std::string& title);
+// Ctrl+C (SIGINT, SIGTERM, SIGHUP) during a run: the run ended as a save
+// ends it, then the watch, with status 0.
+[[noreturn]] void watch_leave();
 // Thrown by watch_run_ended up to host_main.
 struct WatchRunEnded {};
 
