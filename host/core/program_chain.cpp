@@ -94,6 +94,7 @@ int host_main(const SystemProgramTable& table, const char* name, int argc, char*
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
     host.programs = &table;
+    watch_prepare(*program, argc, argv);
     host_start(program_title(*program, argc, argv).c_str(), argc, argv);
     // Without its argument the program could only show a report that nobody
     // sees and wait for a key that no one presses.
@@ -107,7 +108,7 @@ int host_main(const SystemProgramTable& table, const char* name, int argc, char*
     Arguments first_words;
     first_words.take(std::vector<std::string>(argv, argv + argc));
     std::string first_title = host.program;
-    watch_start(*program, argc, argv);
+    watch_start();
     Arguments next;
     for (;;) {
         try {

@@ -49,6 +49,9 @@ struct Watch {
     bool ended = false;  // a run ended and that was not said yet
     bool saved = false;  // a save seen and not yet run
     uint64_t saved_at_us = 0;
+    bool text_read = false;  // the text for the next run
+    std::string text;
+    int lines_added = 0;
 };
 
 Watch watch;
@@ -73,18 +76,27 @@ bool break_key_heard() {
     return interrupt_vector_get(interrupt_timer_tick) != nullptr;
 }
 
-// Stores FILE in the zone of the image just loaded; false after a line.
-bool store_text() {
-    std::string source;
-    int lines_added = 0;
+// Reads FILE for the next run; false after a line. The file is read before
+// the image is taken, as `vuk run` reads it before vukrun starts.
+bool read_text() {
     std::string error;
-    if (!source_file_read(watch.file, &source, &lines_added, &error) ||
-        source_zone_store(watch.zone, source, &error) != 0) {
+    if (!source_file_read(watch.file, &watch.text, &watch.lines_added, &error)) {
+        say(error + "; the next save of " + watch.file + " runs " + watch.zone + " again");
+        return false;
+    }
+    return true;
+}
+
+// Stores the text read in the zone of the image just loaded; false after a
+// line.
+bool store_text() {
+    std::string error;
+    if (source_zone_store(watch.zone, watch.text, &error) != 0) {
         say(error + "; the next save of " + watch.file + " runs " + watch.zone + " again");
         return false;
     }
     // The run's diagnostics name the file and count its own lines.
-    std::string setting = source_setting(watch.zone, lines_added, watch.file);
+    std::string setting = source_setting(watch.zone, watch.lines_added, watch.file);
     setenv("VUK_SOURCE", setting.c_str(), 1);
     return true;
 }
@@ -128,7 +140,7 @@ void wait_for_save() {
 
 }  // namespace
 
-bool watch_start(const SystemProgram& program, int argc, char** argv) {
+bool watch_prepare(const SystemProgram& program, int argc, char** argv) {
     std::string file = env_text("VUK_WATCH");
     if (file.empty()) return false;
     // Taken out of the environment: a program started by exec does not
@@ -149,14 +161,19 @@ bool watch_start(const SystemProgram& program, int argc, char** argv) {
         refuse_with(1, "cannot watch " + folder + ": " + std::strerror(errno));
     }
     watch.on = true;
+    watch.text_read = read_text();
+    return true;
+}
+
+void watch_start() {
+    if (!watch.on) return;
     // The first run stores the file as every later one does.
-    watch.running = store_text();
+    watch.running = watch.text_read && store_text();
     if (!watch.running) {
         finish_keeping_front_end();
         while (!watch_next_run(host.program)) {
         }
     }
-    return true;
 }
 
 bool watch_active() {
@@ -205,6 +222,7 @@ bool watch_next_run(const std::string& title) {
     wait_for_save();
     watch.saved = false;
     say(watch.file + " saved: running " + watch.zone + " again");
+    if (!read_text()) return false;
     if (host.programs != nullptr && host.programs->reset_state != nullptr) {
         host.programs->reset_state();
     }

@@ -137,10 +137,13 @@ struct ProgramSwitch {
 
 // watch.cpp: VUK_WATCH=FILE, the program run again on every save of FILE in
 // this process, with the front end kept open.
-// Reads the setting for `program` (argv[1] the zone) and watches FILE's
-// folder; false when there is no watch. A folder that cannot be watched
-// refuses the start.
-bool watch_start(const SystemProgram& program, int argc, char** argv);
+// Before host_start: reads the setting for `program` (argv[1] the zone),
+// watches FILE's folder and reads FILE; false when there is no watch. A
+// folder that cannot be watched refuses the start.
+bool watch_prepare(const SystemProgram& program, int argc, char** argv);
+// After host_start: stores the text read for the first run (a text that
+// could not be read or stored waits for the next save).
+void watch_start();
 bool watch_active();
 // At the safe points where the front end is pumped (headless: at the tick):
 // a save seen ends the run, by the break key where the program hears it,
