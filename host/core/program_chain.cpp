@@ -37,12 +37,13 @@ constexpr const char* settings_help =
     "  VUK_TIMEOUT_MS, VUK_SEED   the time limit and the random seed headless\n"
     "  VUK_DRIVE_L .. VUK_DRIVE_Q the folders the programs start each other from\n"
     "  VUK_ERROR_STATUS 1: an error report ends vukrun with status 4\n"
+    "  VUK_NO_WAIT 1: give up at the start when another program holds the image\n"
     "\n"
     "In the window and the terminal F10 shows the keys.\n"
     "Exit status: 0 the program ended (an error report too, unless\n"
     "VUK_ERROR_STATUS=1), 2 a bad setting, key script or RAM image, 3 the time\n"
     "limit of a headless run, 5 the RAM image cannot be locked to be written\n"
-    "back.\n";
+    "back, 6 another program holds the image and VUK_NO_WAIT=1 was set.\n";
 
 bool asks(int argc, char** argv, const char* option) {
     return argc == 2 && std::strcmp(argv[1], option) == 0;
