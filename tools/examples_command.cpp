@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "host/image/ram_image.h"
-#include "platform/zone.h"
 #include "host/source/line_ends.h"
+#include "platform/zone.h"
 #include "tools/run_command.h"
 #include "tools/tool.h"
 #include "tools/zone_commands.h"

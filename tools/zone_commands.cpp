@@ -8,10 +8,10 @@
 #include <string>
 
 #include "host/image/ram_image.h"
-#include "platform/zone.h"
-#include "tools/commands.h"
 #include "host/source/line_ends.h"
 #include "host/source/source_file.h"
+#include "platform/zone.h"
+#include "tools/commands.h"
 #include "tools/tool.h"
 #include "tools/zone_name.h"
 

@@ -11,9 +11,9 @@
 #include <string>
 
 #include "tests/host/png_read.h"
-#include "tests/support/background.h"
 #include "tests/host/spawn.h"
 #include "tests/host/xvfb.h"
+#include "tests/support/background.h"
 #include "tests/support/run.h"
 #include "tests/support/vuk_image.h"
 

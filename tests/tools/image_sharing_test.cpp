@@ -378,11 +378,11 @@ TEST(ImageSharing, AVukrunToldNotToWaitGivesUpWithItsOneLine) {
     ASSERT_EQ(image.vuk({"put", "QUICK", "-", "--raw"}, quick_program).status, 0);
     Background run({"vukrun", "LOOP"}, background_env(image));
     ASSERT_TRUE(lock_file_says(image, run, "vukrun", "holds"));
-    RunResult refused = run_program({"vukrun", "QUICK"},
-                                    {{"VUK_RAM", image.path}, {"VUK_NO_WAIT", "1"}});
+    RunResult refused =
+        run_program({"vukrun", "QUICK"}, {{"VUK_RAM", image.path}, {"VUK_NO_WAIT", "1"}});
     EXPECT_EQ(refused.status, 6);
-    EXPECT_EQ(refused.err,
-              "vuk: " + image.path + ": in use by " + who(run, "vukrun") + "; not waiting (--no-wait)\n");
+    EXPECT_EQ(refused.err, "vuk: " + image.path + ": in use by " + who(run, "vukrun") +
+                               "; not waiting (--no-wait)\n");
     EXPECT_EQ(run.stop(SIGTERM), 128 + SIGTERM);
     EXPECT_EQ(image_zones(image.path).count("~QUICK"), 0u) << "the refused run made nothing";
 }
