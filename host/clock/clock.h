@@ -18,8 +18,14 @@ constexpr uint64_t virtual_delay_us = 50;
 // take what they take).
 constexpr uint64_t real_key_test_us = 5;
 constexpr uint64_t real_delay_us = 50;
-// Owed real time is slept once it reaches this much.
+// Owed real time is slept once it reaches this much. A browser's timers
+// wake no sooner than about 4 ms, so there the chunks are longer and a
+// delay keeps its length.
+#ifdef __EMSCRIPTEN__
+constexpr uint64_t real_sleep_chunk_us = 8000;
+#else
 constexpr uint64_t real_sleep_chunk_us = 1000;
+#endif
 
 // Default bound of a headless run, virtual milliseconds (VUK_TIMEOUT_MS).
 constexpr uint64_t default_timeout_ms = 600000;
@@ -33,7 +39,16 @@ constexpr uint64_t tick_after_us(uint64_t t) {
     while (tick_time_us(n) <= t) ++n;
     return tick_time_us(n);
 }
-constexpr uint64_t tick_period_us = 54945;  // 1,000,000 / 18.2, rounded down
+constexpr uint64_t tick_period_us = 54945;
+
+// Headless: how many statements from virtual time `now` on have their safe
+// points strictly before `event` (statement i's falls at now + i * 20 us),
+// capped so that the count fits a statement budget.
+constexpr uint32_t statements_before_us(uint64_t now, uint64_t event) {
+    if (event <= now) return 0;
+    uint64_t count = (event - now - 1) / virtual_statement_us;
+    return count < 0x40000000 ? static_cast<uint32_t>(count) : 0x40000000;
+}  // 1,000,000 / 18.2, rounded down
 
 // CLOCK_MONOTONIC in microseconds.
 uint64_t clock_real_us();

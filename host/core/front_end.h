@@ -45,6 +45,8 @@ struct FrontEnd {
 extern const FrontEnd term_front_end;
 // Without SDL2 in the build, its open always fails.
 extern const FrontEnd window_front_end;
+// The browser edition's canvas (host/web); only in that build.
+extern const FrontEnd canvas_front_end;
 
 // For tests: queues a key event on the open window as the window system
 // would deliver it (USB HID usage, Ctrl held or not); the next pump handles

@@ -24,6 +24,12 @@ const char* const term_keys[] = {
     "Ctrl+\\  quit",
 };
 
+const char* const page_keys[] = {
+    "F10, Ctrl+H  help",
+    "Ctrl+C  break key",
+    "Esc  closes the help",
+};
+
 struct ProgramHelp {
     std::string heading;
     std::vector<std::string> cells;
@@ -109,17 +115,22 @@ std::vector<std::string> help_lines(int width, HelpFor who) {
     for (const KeyMapEntry& entry : key_map) cells.push_back(key_cell(entry));
     add_table(&lines, cells, columns, limit);
     add("");
-    add(who == HELP_WINDOW ? "Window keys" : "Terminal keys");
+    static const char* const titles[] = {"Window keys", "Terminal keys", "Page keys"};
+    static const char* const closing[] = {"The program waits: F10, Ctrl+H or Esc closes this help",
+                                          "The program waits: F10, ? or Esc closes this help",
+                                          "The program waits: F10, Ctrl+H or Esc closes this help"};
+    add(titles[who]);
     cells.clear();
     if (who == HELP_WINDOW) {
         cells.assign(std::begin(window_keys), std::end(window_keys));
-    } else {
+    } else if (who == HELP_TERM) {
         cells.assign(std::begin(term_keys), std::end(term_keys));
+    } else {
+        cells.assign(std::begin(page_keys), std::end(page_keys));
     }
     add_table(&lines, cells, columns, limit);
     add("");
-    add(who == HELP_WINDOW ? "The program waits: F10, Ctrl+H or Esc closes this help"
-                           : "The program waits: F10, ? or Esc closes this help");
+    add(closing[who]);
     return lines;
 }
 

@@ -21,6 +21,7 @@
 enum HelpFor : unsigned char {
     HELP_WINDOW = 0,
     HELP_TERM = 1,
+    HELP_PAGE = 2,  // the browser edition's page
 };
 
 // Width of one column of the key table, without the gap between columns.

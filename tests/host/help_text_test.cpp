@@ -25,7 +25,7 @@ std::string all_text(const std::vector<std::string>& lines) {
 TEST(HelpText, EveryKeyInEveryWidth) {
     for (int width : {22, 40, 64, 80, 128, 200}) {
         SCOPED_TRACE(width);
-        for (HelpFor who : {HELP_WINDOW, HELP_TERM}) {
+        for (HelpFor who : {HELP_WINDOW, HELP_TERM, HELP_PAGE}) {
             std::vector<std::string> lines = help_lines(width, who);
             for (const std::string& line : lines) {
                 EXPECT_LE(static_cast<int>(line.size()), width) << line;
@@ -35,8 +35,8 @@ TEST(HelpText, EveryKeyInEveryWidth) {
                 EXPECT_NE(text.find(std::string(entry.pc_key) + " "), std::string::npos)
                     << entry.pc_key;
             }
-            EXPECT_NE(text.find(who == HELP_WINDOW ? "F12  screenshot" : "F10, ?  help"),
-                      std::string::npos);
+            const char* own[] = {"F12  screenshot", "F10, ?  help", "F10, Ctrl+H  help"};
+            EXPECT_NE(text.find(own[who]), std::string::npos);
         }
     }
     // A wide terminal puts the table in columns: it fits in 32 rows.
