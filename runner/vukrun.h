@@ -18,7 +18,3 @@ int vukrun_main(int argc, char** argv);
 
 // "~" and the first seven characters of the source zone name.
 void save_zone_name(const char* source, char* name);  // name: 9 bytes
-
-// What the end of a run puts away, for a run that the host ends from outside
-// at a safe point: the temporary zone deleted when it is there.
-void vukrun_abandon();

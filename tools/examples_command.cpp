@@ -7,6 +7,7 @@
 
 #include "host/image/ram_image.h"
 #include "host/source/line_ends.h"
+#include "host/text/printable.h"
 #include "platform/zone.h"
 #include "tools/run_command.h"
 #include "tools/tool.h"
@@ -164,7 +165,8 @@ int tool_import_examples(int argc, char** argv) {
     for (size_t i = 0; i < examples.size(); ++i) {
         const Example& example = examples[i];
         if (states[i] == ZONE_SAME) {
-            std::printf("%-8s %s: up to date\n", example.zone.c_str(), example.file.c_str());
+            std::printf("%-8s %s: up to date\n", example.zone.c_str(),
+                        text_printable(example.file).c_str());
             ++current;
             continue;
         }
@@ -182,10 +184,11 @@ int tool_import_examples(int argc, char** argv) {
             ++skipped;
             continue;
         }
-        std::printf("%-8s %s: imported\n", example.zone.c_str(), example.file.c_str());
+        std::printf("%-8s %s: imported\n", example.zone.c_str(),
+                    text_printable(example.file).c_str());
         ++imported;
     }
-    std::printf("%s: %d imported, %d up to date, %d skipped\n", image.c_str(), imported, current,
-                skipped + kept);
+    std::printf("%s: %d imported, %d up to date, %d skipped\n", text_printable(image).c_str(),
+                imported, current, skipped + kept);
     return skipped == 0 ? TOOL_DONE : TOOL_REFUSED;
 }

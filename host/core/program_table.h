@@ -28,10 +28,6 @@ struct SystemProgram {
     // Its first argument names the zone it runs (vukrun): VUK_WATCH=FILE
     // stores FILE in that zone and runs the program again on every save.
     bool runs_zone = false;
-    // The host ends the program at a safe point, not by a way out of its own
-    // (a watched file saved while it waits in its error report): puts away
-    // what its own end would have (vukrun: the temporary zone). May be null.
-    void (*abandon)() = nullptr;
 };
 
 struct SystemProgramTable {

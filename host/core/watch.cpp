@@ -6,10 +6,10 @@
 // tick), one read of an inotify descriptor each time. It ends the run as
 // the break key does; a program that does not hear the break key (the
 // error report waits for its own keys) or has not ended a second later is
-// ended from the safe point, the way a program start leaves it (a C++
-// exception caught in host_main, see program_chain.cpp), with everything
-// written back. Then the new text is stored in the zone as `vuk run`
-// stores it, the state is reset and the program starts again.
+// ended from the safe point, its forced-exit work done (vukrun: "~VUKTMP~"
+// deleted), the way a program start leaves it (a C++ exception caught in
+// host_main, see program_chain.cpp), with everything written back. Then the new text is stored in
+// the zone as `vuk run` stores it, the state is reset and the program starts again.
 #include <poll.h>
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -43,7 +43,6 @@ struct Watch {
     std::string file;
     std::string base;  // the file's name in its folder
     std::string zone;
-    const SystemProgram* program = nullptr;
     int events = -1;  // inotify on the file's folder
     bool running = false;
     bool ended = false;  // a run ended and that was not said yet
@@ -152,7 +151,6 @@ bool watch_prepare(const SystemProgram& program, int argc, char** argv) {
     watch.file = file;
     watch.base = path.filename().string();
     watch.zone = std::string(argv[1], strnlen(argv[1], 8));
-    watch.program = &program;
     // The folder is watched, not the file: editors save by writing a new
     // file and renaming it over the old one.
     watch.events = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
@@ -192,18 +190,11 @@ void watch_safe_point() {
         break_requested = 1;
         return;
     }
+    // What the program leaves behind when it is ended from outside goes
+    // (vukrun: "~VUKTMP~").
     machine_store_claim();
-    if (watch.program->abandon != nullptr) watch.program->abandon();
+    machine_forced_exit_work();
     watch_run_ended();
-}
-
-void watch_leave() {
-    // Ends the run as a save does, then the watch.
-    if (watch.running && !machine_in_tick()) {
-        machine_store_claim();
-        if (watch.program->abandon != nullptr) watch.program->abandon();
-    }
-    leave(0);
 }
 
 void watch_run_ended() {

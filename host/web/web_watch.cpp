@@ -25,10 +25,6 @@ void watch_run_ended() {
     std::abort();
 }
 
-void watch_leave() {
-    std::abort();
-}
-
 bool watch_next_run(const std::string&) {
     return true;
 }

@@ -58,7 +58,7 @@ struct Host {
     // Captures.
     std::string text_path;
     std::string png_path;
-    FILE* frames = nullptr;
+    int frames = -1;  // the VUK_FRAMES log, from capture_open
     std::string frames_path;
     uint32_t frame_number = 0;
     bool have_frame = false;
@@ -71,6 +71,8 @@ struct Host {
 
 extern Host host;
 extern volatile sig_atomic_t pending_signal;
+// Signals caught so far; a capture write gives up when one arrives.
+extern volatile sig_atomic_t signals_caught;
 // SIGUSR1 (`vuk run --watch`): the break key reads as held at its next test.
 extern volatile sig_atomic_t break_requested;
 
@@ -94,6 +96,10 @@ void read_captures();
 void check_gif();
 void start_gif(bool carry_on);
 void write_captures();
+// The give-up test of capture writes: a signal has arrived since
+// capture_watch_signals() was called.
+void capture_watch_signals();
+bool capture_signal_arrived();
 
 // leaving.cpp
 void report(const std::string& line);
@@ -165,9 +171,6 @@ void watch_safe_point();
 // host again and stores the new text; false when it could not be stored
 // (said on standard error), and the watch waits again.
 bool watch_next_run(const std::string& title);
-// Ctrl+C (SIGINT, SIGTERM, SIGHUP) during a run: the run ended as a save
-// ends it, then the watch, with status 0.
-[[noreturn]] void watch_leave();
 // Thrown by watch_run_ended up to host_main.
 struct WatchRunEnded {};
 
