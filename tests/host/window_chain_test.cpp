@@ -1,8 +1,9 @@
 // One window for a whole chain of programs, tried as a person would: the
 // shell and a program in a window on a virtual X server of the test's own,
 // keys pressed with xdotool, the screen taken with ImageMagick's import
-// while the shell starts the program and the program comes back to it.
-// Skipped where there is no SDL2, Xvfb, xdotool or import.
+// while the shell starts the program and the program comes back to it, and
+// while `vuk run --watch` runs a saved file again.
+// Skipped where there is no SDL2, Xvfb, xdotool, xwininfo or import.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -104,7 +105,7 @@ bool have_tools() {
     return access("/usr/bin/Xvfb", X_OK) == 0 &&
            command_output(
                "command -v xdotool >/dev/null && command -v import >/dev/null && "
-               "echo yes") == "yes";
+               "command -v xwininfo >/dev/null && echo yes") == "yes";
 }
 
 // A program that shows a white screen with a line of text until EXE.
@@ -113,7 +114,7 @@ const char* const waiting_program =
 
 TEST(WindowChain, TheWindowStaysWithItsScaleFromShellToProgramAndBack) {
     if (!have_window) GTEST_SKIP() << "built without SDL2";
-    if (!have_tools()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
+    if (!have_tools()) GTEST_SKIP() << "needs Xvfb, xdotool, xwininfo and ImageMagick's import";
     Xvfb server;
     ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
     Desktop desktop(server.display);
@@ -172,7 +173,7 @@ std::string watched_version(int version) {
 
 TEST(WindowChain, AWatchedFileRunsAgainOnEverySaveInTheSameWindow) {
     if (!have_window) GTEST_SKIP() << "built without SDL2";
-    if (!have_tools()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
+    if (!have_tools()) GTEST_SKIP() << "needs Xvfb, xdotool, xwininfo and ImageMagick's import";
     Xvfb server;
     ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
     Desktop desktop(server.display);
