@@ -73,7 +73,8 @@ extern Host host;
 extern volatile sig_atomic_t pending_signal;
 // Signals caught so far; a capture write gives up when one arrives.
 extern volatile sig_atomic_t signals_caught;
-// SIGUSR1 (`vuk run --watch`): the break key reads as held at its next test.
+// SIGUSR1, or a save of a watched file: the break key reads as held at its
+// next test.
 extern volatile sig_atomic_t break_requested;
 
 // settings.cpp
