@@ -16,7 +16,7 @@ const SystemProgram programs[] = {
      "and runs it. When it has ended, RETURN-PROGRAM (VUKMENU.EXE, say) is started\n"
      "from the first of the drives L to Q that holds it. An error ends the run\n"
      "with a report on the text screen.\n",
-     true},
+     true, true},
     {"vukmenu", vukmenu_main, "shell", "",
      "The VUK shell: lists every program of the RAM image (a zone whose data\n"
      "begins with VUK:), six to a page. Up and Down choose, EXE starts the\n"

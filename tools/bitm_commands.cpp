@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "host/source/line_ends.h"
 #include "platform/zone.h"
 #include "tools/bitm_text.h"
 #include "tools/commands.h"
-#include "tools/line_ends.h"
 #include "tools/png_file.h"
 #include "tools/tool.h"
 #include "tools/zone_commands.h"

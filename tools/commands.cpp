@@ -58,8 +58,8 @@ const ToolCommand tool_commands[] = {
      "ends with status 0, also after an error report, unless --strict (or\n"
      "VUK_ERROR_STATUS=1) is given: then an error report ends it with 4.\n"
      "With --watch, every save of FILE ends the run as the break key does (save\n"
-     "slots and image written back), stores the new text and runs it again;\n"
-     "Ctrl+C ends the watch.\n"},
+     "slots and image written back), stores the new text and runs it again in\n"
+     "the same vukrun, so the window stays open; Ctrl+C ends the watch.\n"},
     {"check", tool_check, "FILE...", "tokenize VUK source files without running them",
      "Reads each file as vuk run would store it and reports every error found\n"
      "on standard error as vukrun does (FILE:LINE:COL, the line, a caret, a\n"

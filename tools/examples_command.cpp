@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "host/image/ram_image.h"
+#include "host/source/line_ends.h"
 #include "host/text/printable.h"
 #include "platform/zone.h"
-#include "tools/line_ends.h"
 #include "tools/run_command.h"
 #include "tools/tool.h"
 #include "tools/zone_commands.h"

@@ -8,8 +8,9 @@
 #include <filesystem>
 
 #include "host/input/key_map.h"
-#include "tools/line_ends.h"
+#include "host/source/source_file.h"
 #include "tools/tool.h"
+#include "tools/wait_option.h"
 #include "tools/watch_command.h"
 #include "tools/zone_commands.h"
 
@@ -38,13 +39,11 @@ std::string run_zone_name(const std::string& path) {
 }
 
 int run_source_lines_added(const std::string& text) {
-    return text_without_bom(text).compare(0, 4, "VUK:") != 0 ? 1 : 0;
+    return source_file_lines_added(text);
 }
 
 std::string run_source_text(const std::string& text) {
-    std::string source = line_ends_to_zone(text_without_bom(text));
-    if (run_source_lines_added(text) != 0) source = "VUK:\n" + source;
-    return source;
+    return source_file_text(text);
 }
 
 std::string run_vukrun_path() {
@@ -77,6 +76,8 @@ int tool_run(int argc, char** argv) {
         name + ":" + std::to_string(run_source_lines_added(text)) + ":" + tool_file_label(file);
     setenv("VUK_SOURCE", described.c_str(), 1);
     if (args.options.count("--strict") != 0) setenv("VUK_ERROR_STATUS", "1", 1);
+    // The image may be taken by another program before vukrun has it.
+    if (tool_no_wait()) setenv("VUK_NO_WAIT", "1", 1);
     std::string program = vukrun_path();
     std::fflush(nullptr);
     char* const run_argv[] = {program.data(), name.data(), nullptr};

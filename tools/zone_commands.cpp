@@ -8,10 +8,11 @@
 #include <string>
 
 #include "host/image/ram_image.h"
+#include "host/source/line_ends.h"
+#include "host/source/source_file.h"
 #include "host/text/printable.h"
 #include "platform/zone.h"
 #include "tools/commands.h"
-#include "tools/line_ends.h"
 #include "tools/tool.h"
 #include "tools/zone_name.h"
 
@@ -86,32 +87,10 @@ int tool_store_zone(const std::string& name, const std::string& data) {
 }
 
 int tool_store_zone_held(const std::string& name, const std::string& data) {
-    ZoneDesc desc;
-    int32_t old_size = zone_find(text_type, name.c_str(), &desc);
-    uint16_t size = static_cast<uint16_t>(data.size() + zone_overhead_type1);
-    int32_t needed = size - (old_size < 0 ? 0 : old_size);
-    int32_t free_bytes = zone_free_bytes();
-    int16_t changed = needed > free_bytes
-                          ? int16_t{-2}
-                          : zone_change(text_type, name.c_str(), size, ZONE_CREATE_OR_RESIZE);
-    if (changed != 0) {
+    std::string error;
+    if (source_zone_store(name, data, &error) != 0) {
         tool_image_close();
-        if (changed == -2) {
-            return tool_fail(TOOL_REFUSED,
-                             "no room in the zone store: %" PRId32 " bytes free, %" PRId32
-                             " needed",
-                             free_bytes, needed);
-        }
-        return tool_fail(TOOL_REFUSED, "the zone store refused to make zone %s", name.c_str());
-    }
-    uint16_t written = 0;
-    if (zone_find(text_type, name.c_str(), &desc) >= 0) {
-        written =
-            zone_write(&desc, reinterpret_cast<const uint8_t*>(data.data()), 0, desc.data_length);
-    }
-    if (written != data.size()) {
-        tool_image_close();
-        return tool_fail(TOOL_REFUSED, "zone %s could not be written", name.c_str());
+        return tool_fail(TOOL_REFUSED, "%s", error.c_str());
     }
     return tool_image_save();
 }

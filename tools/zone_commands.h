@@ -6,8 +6,10 @@
 
 #include <string>
 
+#include "host/source/source_file.h"
+
 // Largest data of a type-1 zone: a whole zone is at most 65,535 bytes.
-constexpr unsigned zone_data_max_bytes = 65535 - 24;
+constexpr unsigned zone_data_max_bytes = source_zone_data_max;
 
 // Makes type-1 zone `name` hold `data` (at most zone_data_max_bytes) and
 // writes the image back; nothing is written when it does not fit. Returns

@@ -127,6 +127,7 @@ uint32_t host_time_of_day() {
 }
 
 [[noreturn]] void host_exit(int status) {
+    if (watch_active()) watch_run_ended();
     leave(status);
 }
 
@@ -259,9 +260,23 @@ void host_start(const char* program_name, int argc, char** argv) {
     host.byte_loop = read_byte_loop_choice();
     read_captures();
     check_gif();
+    // The lines of a wait for the image are held back while the terminal
+    // shows the screen.
+    ram_image_set_notice(say);
+    // VUK_NO_WAIT=1 (`vuk run --no-wait`): an image held by another program
+    // is not waited for at the start. Taken out of the environment: it is
+    // this start's.
+    bool no_wait = env_text("VUK_NO_WAIT") == "1";
+    unsetenv("VUK_NO_WAIT");
+    ram_image_set_wait(!no_wait);
     if (!ram_image_load(&error)) {
-        refuse_with(ram_image_failure() == RAM_IMAGE_NO_LOCK ? image_lock_status : 2, error);
+        RamImageFailure failure = ram_image_failure();
+        refuse_with(failure == RAM_IMAGE_NO_LOCK ? image_lock_status
+                    : failure == RAM_IMAGE_BUSY  ? image_busy_status
+                                                 : 2,
+                    error);
     }
+    ram_image_set_wait(true);
     host.image_held = true;
     host.started = true;
     std::atexit(host_atexit);

@@ -67,8 +67,8 @@ void finish_keeping_front_end() {
 [[noreturn]] void leave(int status) {
     bool finished = finish(true);
     // A signal that came while the captures were written ends the program
-    // as a signal does.
-    if (pending_signal != 0 && status < 128) status = 128 + pending_signal;
+    // as a signal does (but a watch, which a signal ends with status 0).
+    if (pending_signal != 0 && status < 128 && !watch_active()) status = 128 + pending_signal;
     if (!finished && status == 0) status = 1;
     std::exit(status);
 }
@@ -86,13 +86,34 @@ void finish_keeping_front_end() {
 
 [[noreturn]] void leave_on_signal() {
     machine_forced_exit_work();
-    leave(128 + pending_signal);
+    // Ctrl+C is how a watch is ended.
+    leave(watch_active() ? 0 : 128 + pending_signal);
 }
 
 [[noreturn]] void leave_on_time_limit() {
     report("time limit reached");
     machine_forced_exit_work();
+    if (watch_active()) watch_run_ended();
     leave(3);
+}
+
+void say(const std::string& text) {
+    // File names come from outside.
+    std::string line = text_printable(text);
+    if (host.front == &term_front_end && host.front_open) {
+        host.held_errors += "vuk: " + line + "\n";
+        return;
+    }
+    std::fflush(stdout);
+    std::fprintf(stderr, "vuk: %s\n", line.c_str());
+    std::fflush(stderr);
+}
+
+[[noreturn]] void leave_written(int status) {
+    if (host.front != nullptr && host.front_open) host.front->close(true);
+    host.front_open = false;
+    show_held_errors();
+    std::exit(status);
 }
 
 }  // namespace host_state

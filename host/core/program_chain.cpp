@@ -37,13 +37,14 @@ constexpr const char* settings_help =
     "  VUK_TIMEOUT_MS, VUK_SEED   the time limit and the random seed headless\n"
     "  VUK_DRIVE_L .. VUK_DRIVE_Q the folders the programs start each other from\n"
     "  VUK_ERROR_STATUS 1: an error report ends vukrun with status 4\n"
+    "  VUK_NO_WAIT 1: give up at the start when another program holds the image\n"
     "  VUK_INTERP       decoded (default) or bytes: the reference byte loop alone\n"
     "\n"
     "In the window and the terminal F10 shows the keys.\n"
     "Exit status: 0 the program ended (an error report too, unless\n"
     "VUK_ERROR_STATUS=1), 2 a bad setting, key script or RAM image, 3 the time\n"
     "limit of a headless run, 5 the RAM image cannot be locked to be written\n"
-    "back.\n";
+    "back, 6 another program holds the image and VUK_NO_WAIT=1 was set.\n";
 
 bool asks(int argc, char** argv, const char* option) {
     return argc == 2 && std::strcmp(argv[1], option) == 0;
@@ -95,6 +96,7 @@ int host_main(const SystemProgramTable& table, const char* name, int argc, char*
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
     host.programs = &table;
+    watch_prepare(*program, argc, argv);
     host_start(program_title(*program, argc, argv).c_str(), argc, argv);
     // Without its argument the program could only show a report that nobody
     // sees and wait for a key that no one presses.
@@ -103,10 +105,22 @@ int host_main(const SystemProgramTable& table, const char* name, int argc, char*
                             program->name + " --help tells more)",
                         2);
     }
+    // A watched program runs again from its first command line.
+    const SystemProgram* first = program;
+    Arguments first_words;
+    first_words.take(std::vector<std::string>(argv, argv + argc));
+    std::string first_title = host.program;
+    watch_start();
     Arguments next;
     for (;;) {
         try {
             machine_exit(program->entry(argc, argv));
+        } catch (WatchRunEnded&) {
+            program = first;
+            argc = first_words.count();
+            argv = first_words.pointers.data();
+            while (!watch_next_run(first_title)) {
+            }
         } catch (ProgramSwitch& started) {
             program = started.program;
             next.take(std::move(started.words));

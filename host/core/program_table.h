@@ -25,6 +25,9 @@ struct SystemProgram {
     // none (vukrun): with nobody to read the report, the host says how it
     // is used instead.
     bool needs_argument = false;
+    // Its first argument names the zone it runs (vukrun): VUK_WATCH=FILE
+    // stores FILE in that zone and runs the program again on every save.
+    bool runs_zone = false;
 };
 
 struct SystemProgramTable {

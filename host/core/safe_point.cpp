@@ -19,12 +19,14 @@ void headless_event() {
     if (host.clock_us >= host.next_tick_us && !machine_in_tick()) {
         host.next_tick_us = tick_after_us(host.clock_us);
         host.next_event_us = std::min(host.next_tick_us, host.limit_us + 1);
+        watch_safe_point();
         machine_tick();
     }
 }
 
 void pump(uint64_t now) {
     host.next_pump_us = now + pump_every_us;
+    watch_safe_point();
     host.front->pump(now);
     if (host.front->quit_requested()) {
         pending_signal = SIGTERM;

@@ -45,6 +45,11 @@ constexpr int quiet_polls_for_tool = 100;
 constexpr int quiet_polls_for_program = 20;
 constexpr long quiet_poll_ns = 10 * 1000 * 1000;
 
+void print_notice(const std::string& line) {
+    std::fprintf(stderr, "vuk: %s\n", line.c_str());
+    std::fflush(stderr);
+}
+
 struct ImageState {
     std::string path;       // the image file, symbolic links resolved
     int lock_fd = -1;       // the lock file, open while the image is held or shared
@@ -56,6 +61,7 @@ struct ImageState {
     // replaces it; -1 for a fresh store that has no file yet.
     int base_fd = -1;
     bool wait = true;
+    void (*notice)(const std::string& line) = print_notice;
     RamImageFailure failure = RAM_IMAGE_NOT_VALID;
 };
 
@@ -471,9 +477,7 @@ bool acquire(std::string* error) {
         return fail(error, RAM_IMAGE_BUSY,
                     state.path + ": in use by " + who + "; not waiting (--no-wait)");
     }
-    std::fprintf(stderr, "vuk: waiting for %s, which has the image open (Ctrl+C to give up)\n",
-                 who.c_str());
-    std::fflush(stderr);
+    state.notice("waiting for " + who + ", which has the image open (Ctrl+C to give up)");
     int locked;
     do {
         locked = flock(fd, LOCK_EX);
@@ -516,6 +520,10 @@ RamImageFailure ram_image_failure() {
 
 void ram_image_set_wait(bool wait) {
     state.wait = wait;
+}
+
+void ram_image_set_notice(void (*notice)(const std::string& line)) {
+    state.notice = notice != nullptr ? notice : print_notice;
 }
 
 bool ram_image_lock(std::string* error) {

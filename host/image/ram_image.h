@@ -70,6 +70,11 @@ RamImageFailure ram_image_failure();
 // either way before anything is said.
 void ram_image_set_wait(bool wait);
 
+// Where the line that says what a load, lock or take waits for goes (it
+// does not start with "vuk: "): standard error at once, as "vuk: LINE", by
+// default or for null.
+void ram_image_set_notice(void (*notice)(const std::string& line));
+
 // Locks the image (waiting for another program that holds it), reads it into
 // machine_ram, or creates a fresh empty store when the file is missing (the
 // file itself is written by the first save). The directory word and the

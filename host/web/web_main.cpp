@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "host/core/host.h"
+#include "host/source/line_ends.h"
 #include "programs/system_programs.h"
 #include "tools/commands.h"
-#include "tools/line_ends.h"
 #include "tools/tool.h"
 #include "tools/zone_commands.h"
 

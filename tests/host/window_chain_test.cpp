@@ -1,17 +1,20 @@
 // One window for a whole chain of programs, tried as a person would: the
 // shell and a program in a window on a virtual X server of the test's own,
 // keys pressed with xdotool, the screen taken with ImageMagick's import
-// while the shell starts the program and the program comes back to it.
-// Skipped where there is no SDL2, Xvfb, xdotool or import.
+// while the shell starts the program and the program comes back to it, and
+// while `vuk run --watch` runs a saved file again.
+// Skipped where there is no SDL2, Xvfb, xdotool, xwininfo or import.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 
 #include "tests/host/png_read.h"
 #include "tests/host/spawn.h"
 #include "tests/host/xvfb.h"
+#include "tests/support/background.h"
 #include "tests/support/run.h"
 #include "tests/support/vuk_image.h"
 
@@ -102,7 +105,7 @@ bool have_tools() {
     return access("/usr/bin/Xvfb", X_OK) == 0 &&
            command_output(
                "command -v xdotool >/dev/null && command -v import >/dev/null && "
-               "echo yes") == "yes";
+               "command -v xwininfo >/dev/null && echo yes") == "yes";
 }
 
 // A program that shows a white screen with a line of text until EXE.
@@ -111,7 +114,7 @@ const char* const waiting_program =
 
 TEST(WindowChain, TheWindowStaysWithItsScaleFromShellToProgramAndBack) {
     if (!have_window) GTEST_SKIP() << "built without SDL2";
-    if (!have_tools()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
+    if (!have_tools()) GTEST_SKIP() << "needs Xvfb, xdotool, xwininfo and ImageMagick's import";
     Xvfb server;
     ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
     Desktop desktop(server.display);
@@ -158,6 +161,77 @@ TEST(WindowChain, TheWindowStaysWithItsScaleFromShellToProgramAndBack) {
     RunResult result = finish_program(shell, 20000);
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_TRUE(image.has("~GAME")) << "the program ran";
+}
+
+// Each run adds 1 to save slot 0, puts its version in slot 1, shows it and
+// waits for EXE.
+std::string watched_version(int version) {
+    std::string v = std::to_string(version);
+    return "#FNCT MAIN\n#READ .0 %N\n%N=%N+.1\n#WRTE .0 %N\n#WRTE .1 ." + v +
+           "\n#CLRS\n#TEXT .10 .28 \"Version " + v + "\" .3\n#DRAW\n#PAUS\n#FEND\n";
+}
+
+TEST(WindowChain, AWatchedFileRunsAgainOnEverySaveInTheSameWindow) {
+    if (!have_window) GTEST_SKIP() << "built without SDL2";
+    if (!have_tools()) GTEST_SKIP() << "needs Xvfb, xdotool, xwininfo and ImageMagick's import";
+    Xvfb server;
+    ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
+    Desktop desktop(server.display);
+    VukImage image;
+    std::string file = image.dir.file("game.vuk");
+    write_file(file, watched_version(1));
+    Background watch({"vuk", "run", "--watch", file},
+                     image.env({{"VUK_DISPLAY", "window"}, {"DISPLAY", server.display}}));
+
+    std::string window;
+    for (int i = 0; i < 100 && window.empty(); ++i) {
+        window = desktop.find("VUK - GAME");
+        if (window.empty()) usleep(100000);
+    }
+    ASSERT_FALSE(window.empty()) << "no window";
+    desktop.run("xdotool windowfocus --sync " + window + " key --delay 100 ctrl+3");
+    usleep(400000);
+    Geometry scaled = desktop.geometry(window);
+    ASSERT_EQ(scaled.width, 3 * 128);
+    ASSERT_EQ(scaled.height, 3 * 64);
+    std::string folder = image.dir.path;
+
+    // Each save: the same window all the time (the only one of its title),
+    // never black, in its place and at its scale.
+    size_t seen = 0;
+    auto save = [&](int version, bool by_rename, const char* what) {
+        SCOPED_TRACE(what);
+        if (by_rename) {
+            write_file(file + ".new", watched_version(version));
+            ASSERT_EQ(std::rename((file + ".new").c_str(), file.c_str()), 0);
+        } else {
+            write_file(file, watched_version(version));
+        }
+        const std::string again = "saved: running GAME again\n";
+        for (int i = 0; i < 15; ++i) {
+            Shot shot = desktop.shot(scaled, folder + "/shot.png");
+            ASSERT_TRUE(shot.taken);
+            EXPECT_LT(shot.black, 0.9) << "a black frame in shot " << i;
+            EXPECT_EQ(desktop.find("VUK - GAME"), window) << "shot " << i;
+        }
+        ASSERT_TRUE(watch.wait_for_err(again, 20000, seen)) << watch.err;
+        seen = watch.err.find(again, seen) + again.size();
+        EXPECT_EQ(desktop.run("xwininfo -id " + window + " | grep -c 'Map State: IsViewable'"),
+                  "1");
+        EXPECT_EQ(desktop.geometry(window), scaled);
+    };
+    save(2, true, "a new file renamed over the old one");
+    save(3, false, "the file written in place");
+    usleep(500000);
+    EXPECT_EQ(desktop.find("VUK - GAME"), window);
+    EXPECT_EQ(desktop.geometry(window), scaled);
+
+    EXPECT_EQ(watch.stop(SIGINT), 0) << watch.err;
+    std::string slots = image.get("~GAME");
+    ASSERT_GE(slots.size(), 6u);
+    EXPECT_EQ(slots[2], 3) << "three runs, the slots carried over";
+    EXPECT_EQ(slots[5], 3) << "the last text ran last";
+    EXPECT_FALSE(image.has("~VUKTMP~"));
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 // has to wait for a running program says so at once (or gives up with
 // --no-wait), no update is lost in any order; images that cannot be locked
 // or are refused.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -320,6 +323,118 @@ TEST(RunWatch, AnErrorReportIsShownAndTheNextSaveRunsAgain) {
     while (slot_value(image, "BAD", 1) != 1 && monotonic_ms() < end) usleep(10000);
     EXPECT_EQ(slot_value(image, "BAD", 1), 1);
     EXPECT_EQ(watch.stop(SIGINT), 0);
+}
+
+// The terminal stays set up from one run to the next; Ctrl+C, the break
+// key there, ends the run, and pressed again while the watch waits, the
+// watch. The watch's lines come after the terminal is given back.
+TEST(RunWatch, OnTheTerminalTheFirstCtrlCEndsTheRunAndTheNextTheWatch) {
+    ToolImage image;
+    ASSERT_EQ(image.vuk({"init"}).status, 0);
+    std::string file = image.dir.file("game.vuk");
+    write_file(file, watched_version(1, false));
+    Background watch({"vuk", "run", "--watch", file},
+                     background_env(image, {{"VUK_DISPLAY", "term"}}), true);
+    ASSERT_TRUE(lock_file_holds(image, " vukrun holds\n"));
+    write_file(file, watched_version(2, false));
+    long end = monotonic_ms() + 20000;
+    while (slot_value(image, "GAME", 1) != 1 && monotonic_ms() < end) watch.drain(20);
+    ASSERT_EQ(slot_value(image, "GAME", 1), 1) << "the save ended the first run";
+    ASSERT_TRUE(lock_file_holds(image, " vukrun holds\n"));
+    watch.drain(300);
+    watch.type("\x03");
+    while (slot_value(image, "GAME", 1) != 2 && monotonic_ms() < end) watch.drain(20);
+    ASSERT_EQ(slot_value(image, "GAME", 1), 2) << "Ctrl+C ended the second run";
+    watch.drain(300);
+    EXPECT_TRUE(watch.running()) << "the watch goes on";
+    watch.type("\x03");
+    EXPECT_EQ(watch.finish(), 0) << watch.out;
+    auto count = [&](const std::string& part) {
+        int n = 0;
+        for (size_t at = watch.out.find(part); at != std::string::npos;
+             at = watch.out.find(part, at + 1)) {
+            ++n;
+        }
+        return n;
+    };
+    EXPECT_EQ(count("\x1b[?1049h"), 1) << "the alternate screen entered once";
+    EXPECT_EQ(count("\x1b[?1049l"), 1) << "and left once, at the end";
+    size_t restored = watch.out.find("\x1b[?1049l");
+    size_t saved = watch.out.find("game.vuk saved: running GAME again");
+    size_t ended = watch.out.find("GAME ended; the next save of " + file);
+    EXPECT_NE(saved, std::string::npos) << watch.out;
+    EXPECT_NE(ended, std::string::npos) << watch.out;
+    EXPECT_GT(saved, restored);
+    EXPECT_GT(ended, restored);
+    EXPECT_EQ(slot_value(image, "GAME", 0), 2);
+    EXPECT_EQ(image_zones(image.path).count("~VUKTMP~"), 0u);
+}
+
+// A vukrun told not to wait (VUK_NO_WAIT=1, as `vuk run --no-wait` starts
+// it) gives up at its start the way the tool does: one line, status 6.
+TEST(ImageSharing, AVukrunToldNotToWaitGivesUpWithItsOneLine) {
+    ToolImage image;
+    ASSERT_EQ(image.vuk({"put", "LOOP", "-", "--raw"}, loop_program).status, 0);
+    ASSERT_EQ(image.vuk({"put", "QUICK", "-", "--raw"}, quick_program).status, 0);
+    Background run({"vukrun", "LOOP"}, background_env(image));
+    ASSERT_TRUE(lock_file_says(image, run, "vukrun", "holds"));
+    RunResult refused =
+        run_program({"vukrun", "QUICK"}, {{"VUK_RAM", image.path}, {"VUK_NO_WAIT", "1"}});
+    EXPECT_EQ(refused.status, 6);
+    EXPECT_EQ(refused.err, "vuk: " + image.path + ": in use by " + who(run, "vukrun") +
+                               "; not waiting (--no-wait)\n");
+    EXPECT_EQ(run.stop(SIGTERM), 128 + SIGTERM);
+    EXPECT_EQ(image_zones(image.path).count("~QUICK"), 0u) << "the refused run made nothing";
+}
+
+// `vuk run --no-wait` hands that on: when another program takes the image
+// between the store and vukrun's start, vukrun gives up too.
+TEST(ImageSharing, RunNoWaitHandsItOnToVukrun) {
+    ToolImage image;
+    ASSERT_EQ(image.vuk({"init"}).status, 0);
+    std::string file = image.dir.file("quick.vuk");
+    write_file(file, quick_program);
+    // Takes the lock the moment the store has replaced the image, before the
+    // vukrun that `vuk run` starts can (it has still to be loaded).
+    int events = inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(events, 0);
+    ASSERT_GE(inotify_add_watch(events, image.dir.path.c_str(), IN_MOVED_TO), 0);
+    int lock = open((image.path + ".lock").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(lock, 0);
+    Background run({"vuk", "run", "--no-wait", file}, background_env(image));
+    alignas(inotify_event) char buffer[4096];
+    ASSERT_GT(read(events, buffer, sizeof buffer), 0);
+    ASSERT_EQ(flock(lock, LOCK_EX), 0);
+    int status = run.finish();
+    flock(lock, LOCK_UN);
+    close(lock);
+    close(events);
+    EXPECT_EQ(status, 6) << run.err;
+    EXPECT_NE(run.err.find("; not waiting (--no-wait)\n"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("waiting for"), std::string::npos) << run.err;
+    EXPECT_EQ(image_zones(image.path)["QUICK"], quick_program) << "stored all the same";
+}
+
+// A shell on the terminal that has to wait for the image at its end says so
+// after the terminal is given back, not into the screen.
+TEST(ImageSharing, AShellOnTheTerminalSaysWhatItWaitsForAfterTheScreen) {
+    ToolImage image;
+    ASSERT_EQ(image.vuk({"put", "LOOP", "-", "--raw"}, loop_program).status, 0);
+    Background shell({"vukmenu"}, background_env(image, {{"VUK_DISPLAY", "term"}}), true);
+    ASSERT_TRUE(lock_file_says(image, shell, "vukmenu", "open"));
+    Background run({"vukrun", "LOOP"}, background_env(image));
+    ASSERT_TRUE(lock_file_says(image, run, "vukrun", "holds"));
+    shell.drain(300);
+    shell.type("\x1b");
+    shell.drain(1000);
+    EXPECT_TRUE(shell.running()) << "the shell waits for the image at its end";
+    EXPECT_EQ(run.stop(SIGTERM), 128 + SIGTERM);
+    EXPECT_EQ(shell.finish(), 0) << shell.out;
+    size_t restored = shell.out.rfind("\x1b[?1049l");
+    size_t waiting = shell.out.find("vuk: waiting for " + who(run, "vukrun"));
+    ASSERT_NE(restored, std::string::npos);
+    ASSERT_NE(waiting, std::string::npos) << shell.out;
+    EXPECT_GT(waiting, restored) << "the line came into the screen";
 }
 
 }  // namespace

@@ -73,7 +73,8 @@ extern Host host;
 extern volatile sig_atomic_t pending_signal;
 // Signals caught so far; a capture write gives up when one arrives.
 extern volatile sig_atomic_t signals_caught;
-// SIGUSR1 (`vuk run --watch`): the break key reads as held at its next test.
+// SIGUSR1, or a save of a watched file: the break key reads as held at its
+// next test.
 extern volatile sig_atomic_t break_requested;
 
 // settings.cpp
@@ -82,6 +83,9 @@ std::string env_text(const char* name);
 [[noreturn]] void refuse_with(int status, const std::string& reason);
 // The status of a program that cannot lock its image to write it back.
 constexpr int image_lock_status = 5;
+// The status of a program that gives up at its start because another holds
+// the image (VUK_NO_WAIT=1).
+constexpr int image_busy_status = 6;
 uint64_t env_number(const char* name, uint64_t fallback, uint64_t max);
 const FrontEnd* choose_front_end(bool* explicit_choice);
 void read_palette();
@@ -110,6 +114,12 @@ void finish_keeping_front_end();
 [[noreturn]] void leave_unstarted(const std::string& line, int status);
 [[noreturn]] void leave_on_signal();
 [[noreturn]] void leave_on_time_limit();
+// A line for standard error now, or held back while the terminal shows the
+// screen.
+void say(const std::string& line);
+// Leaves after everything was written back (between two watched runs): the
+// front end closed, the held lines shown.
+[[noreturn]] void leave_written(int status);
 
 // signals.cpp
 void catch_signals();
@@ -139,6 +149,31 @@ struct ProgramSwitch {
     std::vector<std::string> words;  // its arguments, words[0] the file
     std::string resume;              // as VUK_RESUME would hand it on
 };
+
+// watch.cpp: VUK_WATCH=FILE, the program run again on every save of FILE in
+// this process, with the front end kept open.
+// Before host_start: reads the setting for `program` (argv[1] the zone),
+// watches FILE's folder and reads FILE; false when there is no watch. A
+// folder that cannot be watched refuses the start.
+bool watch_prepare(const SystemProgram& program, int argc, char** argv);
+// After host_start: stores the text read for the first run (a text that
+// could not be read or stored waits for the next save).
+void watch_start();
+bool watch_active();
+// At the safe points where the front end is pumped (headless: at the tick):
+// a save seen ends the run, by the break key where the program hears it,
+// else (or when it has not ended a second later) from here.
+void watch_safe_point();
+// The run has ended (its exit, the time limit): everything written back,
+// the front end left open, and the host goes on in host_main.
+[[noreturn]] void watch_run_ended();
+// Between two runs, in host_main: waits for a save (Ctrl+C, SIGINT, SIGTERM,
+// SIGHUP, a closed window end the watch with status 0), then starts the
+// host again and stores the new text; false when it could not be stored
+// (said on standard error), and the watch waits again.
+bool watch_next_run(const std::string& title);
+// Thrown by watch_run_ended up to host_main.
+struct WatchRunEnded {};
 
 // host.cpp
 // Starts the host again for the next program of this process: the title

@@ -1,4 +1,4 @@
-#include "tools/line_ends.h"
+#include "host/source/line_ends.h"
 
 std::string line_ends_to_zone(const std::string& text) {
     std::string out;
