@@ -46,6 +46,8 @@ bool shared_before_exec = false;
 void before_exec() {
     shared_before_exec = host.image_shared;
     finish(false);
+    // Told to end while it waited for the image: no other program starts.
+    if (pending_signal != 0) leave_on_signal();
 }
 
 void reopen_after_failed_exec() {

@@ -55,6 +55,7 @@ struct ImageState {
     // replaces it; -1 for a fresh store that has no file yet.
     int base_fd = -1;
     bool wait = true;
+    bool (*keep_waiting)() = nullptr;
     RamImageFailure failure = RAM_IMAGE_NOT_VALID;
 };
 
@@ -412,11 +413,15 @@ bool acquire(std::string* error) {
         const ImageUser* holder = image_users_holder(users);
         bool program = holder != nullptr && holder->name != "vuk";
         if (poll >= (program ? quiet_polls_for_program : quiet_polls_for_tool)) break;
+        if (state.keep_waiting != nullptr && !state.keep_waiting()) break;
         pause_quietly();
     }
     std::vector<ImageUser> users = image_users_read(fd);
     const ImageUser* holder = image_users_holder(users);
     std::string who = holder != nullptr ? image_user_text(*holder) : "another program";
+    if (state.keep_waiting != nullptr && !state.keep_waiting()) {
+        return fail(error, RAM_IMAGE_BUSY, state.path + ": gave up waiting for " + who);
+    }
     if (!state.wait) {
         return fail(error, RAM_IMAGE_BUSY,
                     state.path + ": in use by " + who + "; not waiting (--no-wait)");
@@ -424,14 +429,27 @@ bool acquire(std::string* error) {
     std::fprintf(stderr, "vuk: waiting for %s, which has the image open (Ctrl+C to give up)\n",
                  who.c_str());
     std::fflush(stderr);
-    int locked;
-    do {
-        locked = flock(fd, LOCK_EX);
-    } while (locked != 0 && errno == EINTR);
-    if (locked != 0) {
-        return fail(error, RAM_IMAGE_NO_LOCK, lock_path + ": cannot lock: " + errno_text());
+    if (state.keep_waiting == nullptr) {
+        int locked;
+        do {
+            locked = flock(fd, LOCK_EX);
+        } while (locked != 0 && errno == EINTR);
+        if (locked != 0) {
+            return fail(error, RAM_IMAGE_NO_LOCK, lock_path + ": cannot lock: " + errno_text());
+        }
+        return true;
     }
-    return true;
+    // A program polls, so that it can still hear that it is to end.
+    for (;;) {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+        if (errno != EWOULDBLOCK && errno != EINTR) {
+            return fail(error, RAM_IMAGE_NO_LOCK, lock_path + ": cannot lock: " + errno_text());
+        }
+        if (!state.keep_waiting()) {
+            return fail(error, RAM_IMAGE_BUSY, state.path + ": gave up waiting for " + who);
+        }
+        pause_quietly();
+    }
 }
 
 // Holds the flock from now on: the lines of who has the image, and the
@@ -466,6 +484,10 @@ RamImageFailure ram_image_failure() {
 
 void ram_image_set_wait(bool wait) {
     state.wait = wait;
+}
+
+void ram_image_set_wait_check(bool (*keep_waiting)()) {
+    state.keep_waiting = keep_waiting;
 }
 
 bool ram_image_lock(std::string* error) {

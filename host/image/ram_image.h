@@ -68,6 +68,13 @@ RamImageFailure ram_image_failure();
 // either way before anything is said.
 void ram_image_set_wait(bool wait);
 
+// While a load, lock or take waits for another program, `keep_waiting` is
+// asked every 10 ms whether to go on (a program pumps its front end there
+// and looks for a signal or the break key); when it says no, the call gives
+// up with RAM_IMAGE_BUSY. Without it (null, the default) the wait goes on
+// until the lock is free.
+void ram_image_set_wait_check(bool (*keep_waiting)());
+
 // Locks the image (waiting for another program that holds it), reads it into
 // machine_ram, or creates a fresh empty store when the file is missing (the
 // file itself is written by the first save). The directory word and the

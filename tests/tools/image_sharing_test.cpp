@@ -183,6 +183,30 @@ TEST(ImageSharing, WritersGoThroughWhileTheSpriteEditorWaits) {
     EXPECT_EQ(zones["NEW"], "new");
 }
 
+// A program that shared the image and is told to end while another holds
+// it ends at once: it has nothing of the store left to write (it wrote its
+// changes when it gave the lock back), so the wait is given up, not made
+// endless. Before, one SIGTERM left it waiting for as long as the run went on.
+TEST(ImageSharing, ASignalEndsAProgramWaitingToTakeTheImageBack) {
+    for (const char* name : {"vukmenu", "vukspred"}) {
+        SCOPED_TRACE(name);
+        ToolImage image;
+        ASSERT_EQ(image.vuk({"put", "LOOP", "-", "--raw"}, loop_program).status, 0);
+        Background waiting({name}, background_env(image));
+        ASSERT_TRUE(lock_file_says(image, waiting, name, "open"));
+        Background run({"vukrun", "LOOP"}, background_env(image));
+        ASSERT_TRUE(lock_file_says(image, run, "vukrun", "holds"));
+
+        kill(waiting.pid, SIGTERM);
+        EXPECT_EQ(waiting.finish(5000), 128 + SIGTERM) << waiting.err;
+        EXPECT_NE(waiting.err.find("gave up waiting for " + who(run, "vukrun")), std::string::npos)
+            << waiting.err;
+        EXPECT_TRUE(run.running()) << "the run goes on";
+        EXPECT_EQ(run.stop(SIGTERM), 128 + SIGTERM);
+        EXPECT_EQ(image_zones(image.path)["LOOP"], as_run(loop_program));
+    }
+}
+
 TEST(ImageSharing, NamesInTheLockFileReachTheTerminalOnlyWhenPrintable) {
     ToolImage image;
     ASSERT_EQ(image.vuk({"put", "A", "-"}, "a").status, 0);
