@@ -39,3 +39,18 @@ format:
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+
+# The browser edition (docs/web.md): $(BUILD)/web/ with Debian's emscripten,
+# configured apart from the desktop build; its tests run the page in chromium.
+.PHONY: web test-web
+WEB_BUILD ?= $(BUILD)/web-cmake
+EM_ENV := NODE_PATH=/usr/share/nodejs
+
+web:
+	@command -v emcmake >/dev/null || { echo "make web: needs emscripten (apt-get install emscripten)" >&2; exit 1; }
+	@test -f $(WEB_BUILD)/CMakeCache.txt || $(EM_ENV) emcmake cmake -S cmake/web -B $(WEB_BUILD) $(GENERATOR) -DVUK_WEB_OUT=$(abspath $(BUILD))/web
+	$(EM_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
+
+test-web: all web
+	@test -d tests/web/node_modules/puppeteer-core || (cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund)
+	node tests/web/web_test.js $(BUILD)

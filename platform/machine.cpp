@@ -78,6 +78,10 @@ void machine_diagnostic(const char* line) {
     if (machine.diagnostic != nullptr) machine.diagnostic(line);
 }
 
+void machine_program_keys(const char* heading, const ProgramKey* keys, int count) {
+    if (machine.program_keys != nullptr) machine.program_keys(heading, keys, count);
+}
+
 uint32_t machine_time_of_day() {
     return machine.time_of_day != nullptr ? machine.time_of_day() : 0;
 }

@@ -35,6 +35,14 @@ enum SafePoint : uint8_t {
     SAFE_POINT_DELAY = 2,      // one iteration of a busy-wait loop
 };
 
+// A key of the running program, for the help that a front end shows over
+// the picture: its matrix position and what it does there.
+struct ProgramKey {
+    uint8_t row = 0;
+    uint8_t column = 0;
+    const char* action = "";
+};
+
 struct MachineHooks {
     // One test of matrix position (row, column): true while held. The row
     // write and the column read of the handheld are this one call, so a tick
@@ -61,6 +69,11 @@ struct MachineHooks {
     // One line for tools and editors (an error in the usual compiler form);
     // the host writes it to standard error.
     void (*diagnostic)(const char* line) = nullptr;
+    // The running program names its keys under a heading (which may say
+    // what state it is in); the front ends' help lists them first, each with
+    // the PC key that stands for it. Called again when they change; count 0
+    // takes them away.
+    void (*program_keys)(const char* heading, const ProgramKey* keys, int count) = nullptr;
     // Time of day in seconds (random seed).
     uint32_t (*time_of_day)() = nullptr;
     // Start a program in place of this one; argv ends with nullptr. Returns
@@ -92,6 +105,7 @@ void machine_console_clear();
 void machine_console_write(const char* text);
 void machine_console_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void machine_diagnostic(const char* line);
+void machine_program_keys(const char* heading, const ProgramKey* keys, int count);
 uint32_t machine_time_of_day();
 void machine_exec(const char* const* argv);
 [[noreturn]] void machine_exit(int status);

@@ -26,7 +26,10 @@ const SystemProgram programs[] = {
     {"vukspred", vukspred_main, "sprite editor", "",
      "The VUK sprite editor: paints an 8 x 8 (F1) or 16 x 16 (F2) sprite and saves\n"
      "it as bitmap source text into one of the six zones AVUKSPR1 to AVUKSPR6\n"
-     "(F6, then F1 to F6; ESC leaves the dialog without saving). F3 ends.\n"},
+     "(F6, then F1 to F6; ESC leaves the box without saving). In the editor the\n"
+     "arrow keys move, F1 to F5 pick white, light grey, dark grey, black or the\n"
+     "mask, B paints, Y fills, 6 and 0 zoom, ESC goes back to the menu; F3 there\n"
+     "ends. vuk get AVUKSPR1 shows a saved sprite.\n"},
 };
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "spredit/editor.h"
 
+#include <cstdio>
+
 #include "platform/display.h"
 #include "platform/draw.h"
 #include "platform/hooks.h"
@@ -19,6 +21,54 @@ constexpr int16_t preview_y = 5;
 constexpr int32_t zoom_delay = 50;
 constexpr int32_t pass_delay = 20;
 constexpr int32_t save_delay = 100;
+
+// The keys of each state of the editor, for the help over the picture.
+constexpr ProgramKey menu_keys[] = {
+    {10, 6, "sprite 8 x 8"},
+    {10, 5, "sprite 16 x 16"},
+    {10, 4, "exit"},
+};
+constexpr ProgramKey edit_keys[] = {
+    {9, 5, "cursor up"},         {9, 4, "cursor down"},     {9, 6, "cursor left"},
+    {9, 3, "cursor right"},      {10, 6, "colour white"},   {10, 5, "colour light grey"},
+    {10, 4, "colour dark grey"}, {10, 3, "colour black"},   {10, 2, "mask (see-through)"},
+    {8, 6, "paint the cell"},    {4, 3, "fill every cell"}, {2, 3, "zoom in"},
+    {2, 2, "zoom out"},          {8, 5, "a slower pass"},   {10, 1, "save to a slot"},
+    {7, 3, "to the menu"},
+};
+constexpr ProgramKey save_keys[] = {
+    {10, 6, "save in AVUKSPR1"}, {10, 5, "save in AVUKSPR2"}, {10, 4, "save in AVUKSPR3"},
+    {10, 3, "save in AVUKSPR4"}, {10, 2, "save in AVUKSPR5"}, {10, 1, "save in AVUKSPR6"},
+    {7, 3, "do not save"},
+};
+
+template <int N>
+void name_keys(const char* heading, const ProgramKey (&keys)[N]) {
+    machine_program_keys(heading, keys, N);
+}
+
+const char* value_name(uint8_t value) {
+    switch (value) {
+        case VALUE_WHITE:
+            return "white";
+        case VALUE_MASK:
+            return "mask";
+        case VALUE_LIGHT_GREY:
+            return "light grey";
+        case VALUE_DARK_GREY:
+            return "dark grey";
+        default:
+            return "black";
+    }
+}
+
+// The editing keys, under the colour that painting uses now.
+void name_edit_keys() {
+    char heading[48];
+    std::snprintf(heading, sizeof heading, "Sprite editor: painting in %s",
+                  value_name(editor.current_value));
+    name_keys(heading, edit_keys);
+}
 
 // The grid holds 16 x 16 values: a larger size is taken as 16.
 int grid_side(uint8_t size) {
@@ -148,18 +198,29 @@ void save_dialog(uint8_t size) {
     screen_show();
     delay_x100(save_delay);
     static const KeyPosition slot_keys[6] = {KEY_F1, KEY_F2, KEY_F3, KEY_F4, KEY_F5, KEY_F6};
+    name_keys("Sprite editor: save the sprite", save_keys);
     uint8_t slot = 0;
-    while (slot == 0) {
+    bool cancelled = false;
+    while (slot == 0 && !cancelled) {
         for (uint8_t i = 0; i < 6 && slot == 0; ++i) {
             if (held(slot_keys[i])) slot = static_cast<uint8_t>(i + 1);
         }
+        if (slot == 0 && held(KEY_ESC)) cancelled = true;
     }
-    // The store is the editor's only while it saves: before, it takes in
-    // what others stored meanwhile; after, it writes the sprite back and
-    // leaves the store to them again.
-    machine_store_claim();
-    int16_t exported = sprite_export(size, slot);
-    machine_store_release();
+    int16_t exported = 0;
+    if (cancelled) {
+        // ESC leaves the box without saving. It is let go before the editor
+        // goes on, which would take the same press for its own ESC.
+        while (held(KEY_ESC)) {
+        }
+    } else {
+        // The store is the editor's only while it saves: before, it takes in
+        // what others stored meanwhile; after, it writes the sprite back and
+        // leaves the store to them again.
+        machine_store_claim();
+        exported = sprite_export(size, slot);
+        machine_store_release();
+    }
     if (exported != 0) {
         // A failed save must not look like a success: say so for a moment.
         save_box(COLOUR_LIGHT_GREY);
@@ -169,6 +230,7 @@ void save_dialog(uint8_t size) {
     }
     save_box(COLOUR_WHITE);
     cells_draw(size);
+    name_edit_keys();
 }
 
 bool editor_pass() {
@@ -182,11 +244,13 @@ bool editor_pass() {
         grid_fill(e.size, e.current_value);
         cells_draw(e.size);
     }
+    uint8_t value_before = e.current_value;
     if (held(KEY_F1)) e.current_value = VALUE_WHITE;
     if (held(KEY_F2)) e.current_value = VALUE_LIGHT_GREY;
     if (held(KEY_F3)) e.current_value = VALUE_DARK_GREY;
     if (held(KEY_F4)) e.current_value = VALUE_BLACK;
     if (held(KEY_F5)) e.current_value = VALUE_MASK;
+    if (e.current_value != value_before) name_edit_keys();
     if (held(8, 6)) {
         cell_draw(e.cursor_x, e.cursor_y, e.current_value);
         sprite_grid[16 * e.cursor_x + e.cursor_y] = e.current_value;
@@ -214,6 +278,7 @@ void editor_open(uint8_t size, int16_t cell_size) {
     editor.cursor_x = 0;
     editor.cursor_y = 0;
     editor.current_value = VALUE_BLACK;
+    name_edit_keys();
     grid_fill(size, VALUE_MASK);
     grid_draw(size);
     cells_draw(size);
@@ -235,6 +300,7 @@ void spredit_run() {
         text(1, 31, "F3- EXIT");
         text_draw_narrow(1, 57, "by the VUK team - see README", 1, font_small);
         screen_show();
+        name_keys("Sprite editor", menu_keys);
         int choice = 0;
         while (choice == 0) choice = menu_choice();
         if (choice < 0) break;
@@ -242,6 +308,7 @@ void spredit_run() {
     }
     grey_mode(0);
     system_interrupts_enable(1);
+    machine_program_keys(nullptr, nullptr, 0);
 }
 
 void spredit_state_reset() {

@@ -7,6 +7,7 @@
 #include "tools/bitm_commands.h"
 #include "tools/check_command.h"
 #include "tools/examples_command.h"
+#include "tools/export_html_command.h"
 #include "tools/run_command.h"
 #include "tools/slots_command.h"
 #include "tools/tokens_command.h"
@@ -84,6 +85,14 @@ const ToolCommand tool_commands[] = {
      "none. Without FOLDER: the examples installed beside vuk\n"
      "(../share/vuk/examples), else those of the source tree. A zone that holds\n"
      "other text is left as it is (and said so) unless --force is given.\n"},
+    {"export-html", tool_export_html, "NAME [FILE]",
+     "write one HTML page that plays program NAME in a browser",
+     "The page holds everything it needs (the program with its bitmaps and the\n"
+     "browser edition's module), plays from a file without a server, and keeps\n"
+     "the program's save slots in the browser. FILE defaults to NAME in lower\n"
+     "case with .html; - is standard output. Needs the browser edition (make\n"
+     "web): it is looked for in $VUK_WEB_DIR, ../share/vuk/web beside vuk, and\n"
+     "the build tree.\n"},
     {"bitm-from-png", tool_bitm_from_png, "FILE.png [NAME] [--size 8|16] [--zone Z|--into P]",
      "print the bitmaps of a PNG picture as a DATA section",
      "A picture of 8 x 8 or 16 x 16 pixels gives one bitmap named NAME; a sheet\n"

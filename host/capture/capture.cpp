@@ -1,6 +1,9 @@
 #include "host/capture/capture.h"
 
+// The browser edition has no libpng: its captures are the text forms.
+#ifndef __EMSCRIPTEN__
 #include <png.h>
+#endif
 
 #include <cerrno>
 #include <csetjmp>
@@ -12,6 +15,7 @@ std::string reason(const std::string& path) {
     return path + ": " + std::strerror(errno);
 }
 
+#ifndef __EMSCRIPTEN__
 struct PngWriter {
     png_structp png = nullptr;
     png_infop info = nullptr;
@@ -38,6 +42,7 @@ bool write_png_rows(FILE* out, const ScreenFrame& frame) {
     png_write_end(writer.png, nullptr);
     return true;
 }
+#endif
 
 }  // namespace
 
@@ -87,6 +92,11 @@ bool frame_write_text(const std::string& path, const ScreenFrame& frame, std::st
 }
 
 bool frame_write_png(const std::string& path, const ScreenFrame& frame, std::string* error) {
+#ifdef __EMSCRIPTEN__
+    (void)frame;
+    *error = path + ": no PNG captures in the browser edition";
+    return false;
+#else
     FILE* out = std::fopen(path.c_str(), "wb");
     if (out == nullptr) {
         *error = reason(path);
@@ -99,6 +109,7 @@ bool frame_write_png(const std::string& path, const ScreenFrame& frame, std::str
         ok = false;
     }
     return ok;
+#endif
 }
 
 bool frame_append(FILE* out, uint32_t number, const ScreenFrame& frame) {

@@ -18,8 +18,14 @@ constexpr uint64_t virtual_delay_us = 50;
 // take what they take).
 constexpr uint64_t real_key_test_us = 5;
 constexpr uint64_t real_delay_us = 50;
-// Owed real time is slept once it reaches this much.
+// Owed real time is slept once it reaches this much. A browser's timers
+// wake no sooner than about 4 ms, so there the chunks are longer and a
+// delay keeps its length.
+#ifdef __EMSCRIPTEN__
+constexpr uint64_t real_sleep_chunk_us = 8000;
+#else
 constexpr uint64_t real_sleep_chunk_us = 1000;
+#endif
 
 // Default bound of a headless run, virtual milliseconds (VUK_TIMEOUT_MS).
 constexpr uint64_t default_timeout_ms = 600000;

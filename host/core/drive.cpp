@@ -35,6 +35,10 @@ std::string lower_without_exe(const std::string& name) {
 
 }  // namespace
 
+std::string drive_program_folder() {
+    return own_folder();
+}
+
 std::string drive_folder(char letter) {
     if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
     if (letter < 'A' || letter > 'Z') return std::string();

@@ -15,6 +15,9 @@
 // nothing.
 std::string drive_folder(char letter);
 
+// The folder that holds the running executable, "" when unknown.
+std::string drive_program_folder();
+
 // The executable file a command word names ("X:\NAME" or "X:NAME"), "" when
 // there is none.
 std::string drive_resolve(const char* word);

@@ -1,5 +1,8 @@
 // Starting another program: the host's state is written back first and the
-// clock and key script position handed on in VUK_RESUME.
+// clock and key script position handed on, in VUK_RESUME to a program
+// started by exec, or to one of the system's programs started in place.
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -71,7 +74,46 @@ void reopen_after_failed_exec() {
 
 }  // namespace
 
+namespace {
+
+bool same_file(const std::string& first, const std::string& second) {
+    struct stat a, b;
+    return stat(first.c_str(), &a) == 0 && stat(second.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+           a.st_ino == b.st_ino;
+}
+
+// The program of the table that `path` is: the file of its name beside the
+// running executable (built with it), through links too. Another file of the
+// same name (a stand-in, another build) is not.
+const SystemProgram* system_program_at(const std::string& path) {
+    if (host.programs == nullptr || path.empty()) return nullptr;
+    std::string folder = drive_program_folder();
+    if (folder.empty()) return nullptr;
+    for (int i = 0; i < host.programs->count; ++i) {
+        const SystemProgram& program = host.programs->programs[i];
+        if (same_file(path, folder + "/" + program.name)) return &program;
+    }
+    return nullptr;
+}
+
+[[noreturn]] void start_in_place(const SystemProgram* program, const std::string& path,
+                                 const char* const* argv) {
+    ProgramSwitch next;
+    next.program = program;
+    next.words.push_back(path);
+    for (int i = 1; argv[i] != nullptr; ++i) next.words.push_back(argv[i]);
+    next.resume = resume_text();
+    finish_keeping_front_end();
+    throw next;
+}
+
+}  // namespace
+
 void host_exec(const char* const* argv) {
+    if (argv == nullptr || argv[0] == nullptr) return;
+    std::string path = drive_resolve(argv[0]);
+    const SystemProgram* program = system_program_at(path);
+    if (program != nullptr) start_in_place(program, path, argv);
     std::vector<std::string> words;
     for (char** entry = environ; *entry != nullptr; ++entry) {
         if (std::strncmp(*entry, "VUK_RESUME=", 11) != 0) words.push_back(*entry);

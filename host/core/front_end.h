@@ -35,11 +35,18 @@ struct FrontEnd {
     // The help is shown: the program waits, no time passes for it, until
     // this is false again. May be null.
     bool (*paused)() = nullptr;
+    // Another program of the system takes over in this process: the title
+    // names it, every key counts as released, and the last grey-scale
+    // picture stays until the new program shows one (or writes to the
+    // console). May be null.
+    void (*program_started)(const char* title) = nullptr;
 };
 
 extern const FrontEnd term_front_end;
 // Without SDL2 in the build, its open always fails.
 extern const FrontEnd window_front_end;
+// The browser edition's canvas (host/web); only in that build.
+extern const FrontEnd canvas_front_end;
 
 // For tests: queues a key event on the open window as the window system
 // would deliver it (USB HID usage, Ctrl held or not); the next pump handles

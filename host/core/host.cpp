@@ -16,6 +16,7 @@
 #include "host/core/private/host_state.h"
 #include "host/image/ram_image.h"
 #include "host/input/key_script.h"
+#include "host/screen/help_text.h"
 #include "host/screen/screen_image.h"
 #include "platform/display.h"
 #include "platform/keys.h"
@@ -106,6 +107,10 @@ void host_diagnostic(const char* line) {
     std::fprintf(stderr, "%s\n", line);
 }
 
+void host_program_keys(const char* heading, const ProgramKey* keys, int count) {
+    help_set_program_keys(heading, keys, count);
+}
+
 uint32_t host_time_of_day() {
     return host.front == nullptr ? host.seed : clock_seconds_since_midnight();
 }
@@ -161,6 +166,7 @@ void fill_hooks() {
     machine.console_clear = host_console_clear;
     machine.console_write = host_console_write;
     machine.diagnostic = host_diagnostic;
+    machine.program_keys = host_program_keys;
     machine.time_of_day = host_time_of_day;
     machine.exec = host_exec;
     machine.exit = host_exit;
@@ -190,7 +196,51 @@ void host_atexit() {
     finish(true);
 }
 
+// The key script from its start or from where the program before left it,
+// and the clock: headless from the handed-on time, real from now.
+void start_time(const std::string& resume) {
+    uint64_t start = host.front == nullptr ? 0 : clock_real_us();
+    key_player_start(&host.player, &host.script, start);
+    resume_from(resume);
+    if (host.front == nullptr) {
+        host.next_tick_us = tick_after_us(host.clock_us);
+        host.next_event_us = std::min(host.next_tick_us, host.limit_us + 1);
+    } else {
+        host.next_tick_us = start + tick_period_us;
+        host.sleep_until_us = start;
+    }
+}
+
 }  // namespace
+
+namespace host_state {
+
+void restart_program(const std::string& title, const std::string& resume) {
+    host.program = title;
+    help_set_program_keys(nullptr, nullptr, 0);
+    if (host.front_open && host.front->program_started != nullptr) {
+        host.front->program_started(title.c_str());
+    }
+    // What a fresh process starts with; the settings, the key script, the
+    // front end and the VUK_FRAMES file stay.
+    host.finished = false;
+    host.finish_ok = true;
+    host.frame_number = 0;
+    host.have_frame = false;
+    host.countdown = real_check_every;
+    host.owed_us = 0;
+    host.next_pump_us = 0;
+    std::string error;
+    // Refused as a fresh process refuses it, the front end closed first so
+    // that the line is seen.
+    if (!ram_image_load(&error)) leave_unstarted(error, 2);
+    host.image_held = true;
+    start_gif(true);
+    start_time(resume);
+    fill_hooks();
+}
+
+}  // namespace host_state
 
 void host_start(const char* program_name, int argc, char** argv) {
     (void)argc;
@@ -218,16 +268,7 @@ void host_start(const char* program_name, int argc, char** argv) {
     ram_image_set_wait_check(host_keep_waiting);
     open_front_end(explicit_choice);
     start_gif(!env_text(resume_variable).empty());
-    uint64_t start = host.front == nullptr ? 0 : clock_real_us();
-    key_player_start(&host.player, &host.script, start);
-    resume_from(env_text(resume_variable));
-    if (host.front == nullptr) {
-        host.next_tick_us = tick_after_us(host.clock_us);
-        host.next_event_us = std::min(host.next_tick_us, host.limit_us + 1);
-    } else {
-        host.next_tick_us = start + tick_period_us;
-        host.sleep_until_us = start;
-    }
+    start_time(env_text(resume_variable));
     fill_hooks();
 }
 

@@ -1,11 +1,25 @@
 // The programs of one executable: --help and --version, then the first
 // program and the chain of the system's programs it starts in this process.
+//
+// A start in place leaves the running program by a C++ exception thrown from
+// host_exec (ProgramSwitch) and caught here, at the bottom of the stack. That
+// is safe because of how the system's code is written: plain structs and
+// static tables, no resource held in a stack frame, no catch anywhere, and
+// no start made from a tick or a signal handler; so the frames between just
+// go, and what the program left in its statics is reset before the next one
+// (SystemProgramTable::reset_state), while the host has written everything
+// back as before an exec.
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "host/core/host.h"
 #include "host/core/private/host_state.h"
 #include "platform/machine.h"
+
+using namespace host_state;
 
 #ifndef VUK_VERSION
 #define VUK_VERSION "0.1.0"
@@ -34,6 +48,33 @@ bool asks(int argc, char** argv, const char* option) {
     return argc == 2 && std::strcmp(argv[1], option) == 0;
 }
 
+// What the window title names: the program's title, else (vukrun) the zone
+// it runs, as the runner takes it (8 characters), control bytes as '?'.
+std::string program_title(const SystemProgram& program, int argc, char** argv) {
+    if (program.title != nullptr) return program.title;
+    if (argc < 2 || argv[1][0] == 0) return program.name;
+    std::string title(argv[1], strnlen(argv[1], 8));
+    for (char& c : title) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte < 32 || byte == 127 || (byte >= 128 && byte < 160)) c = '?';
+    }
+    return title;
+}
+
+// The words of a program started in place, as argc and argv.
+struct Arguments {
+    std::vector<std::string> words;
+    std::vector<char*> pointers;
+
+    void take(std::vector<std::string> from) {
+        words = std::move(from);
+        pointers.clear();
+        for (std::string& word : words) pointers.push_back(word.data());
+        pointers.push_back(nullptr);
+    }
+    int count() const { return static_cast<int>(words.size()); }
+};
+
 }  // namespace
 
 void host_print_help(const SystemProgram& program, FILE* out) {
@@ -52,6 +93,26 @@ int host_main(const SystemProgramTable& table, const char* name, int argc, char*
         std::printf("%s %s\n", program->name, VUK_VERSION);
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
-    host_start(name, argc, argv);
-    machine_exit(program->entry(argc, argv));
+    host.programs = &table;
+    host_start(program_title(*program, argc, argv).c_str(), argc, argv);
+    // Without its argument the program could only show a report that nobody
+    // sees and wait for a key that no one presses.
+    if (program->needs_argument && argc < 2 && host.front == nullptr && host.script.steps.empty()) {
+        leave_unstarted(std::string("usage: ") + program->name + " " + program->usage + " (" +
+                            program->name + " --help tells more)",
+                        2);
+    }
+    Arguments next;
+    for (;;) {
+        try {
+            machine_exit(program->entry(argc, argv));
+        } catch (ProgramSwitch& started) {
+            program = started.program;
+            next.take(std::move(started.words));
+            argc = next.count();
+            argv = next.pointers.data();
+            if (table.reset_state != nullptr) table.reset_state();
+            restart_program(program_title(*program, argc, argv), started.resume);
+        }
+    }
 }

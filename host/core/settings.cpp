@@ -47,6 +47,13 @@ uint64_t env_number(const char* name, uint64_t fallback, uint64_t max) {
 const FrontEnd* choose_front_end(bool* explicit_choice) {
     std::string display = env_text("VUK_DISPLAY");
     *explicit_choice = !display.empty();
+#ifdef __EMSCRIPTEN__
+    // In a page the canvas is the front end (isatty is always true there,
+    // and there is no terminal and no window).
+    if (display == "none") return nullptr;
+    if (display.empty() || display == "canvas") return &canvas_front_end;
+    refuse("VUK_DISPLAY: unknown front end '" + display + "' in the browser (canvas or none)");
+#endif
     if (display == "none") return nullptr;
     if (display == "term") return &term_front_end;
     if (display == "window") return &window_front_end;

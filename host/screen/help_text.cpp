@@ -24,6 +24,26 @@ const char* const term_keys[] = {
     "Ctrl+\\  quit",
 };
 
+const char* const page_keys[] = {
+    "F10, Ctrl+H  help",
+    "Ctrl+C  break key",
+    "Esc  closes the help",
+};
+
+struct ProgramHelp {
+    std::string heading;
+    std::vector<std::string> cells;
+};
+
+ProgramHelp program_help;
+
+const char* pc_key_at(int row, int column) {
+    for (const KeyMapEntry& entry : key_map) {
+        if (entry.row == row && entry.column == column) return entry.pc_key;
+    }
+    return "?";
+}
+
 std::string pad(std::string text, size_t width) {
     if (text.size() > width) text.resize(width);
     text.append(width - text.size(), ' ');
@@ -63,6 +83,16 @@ void add_table(std::vector<std::string>* lines, const std::vector<std::string>& 
 
 }  // namespace
 
+void help_set_program_keys(const char* heading, const ProgramKey* keys, int count) {
+    program_help = {};
+    if (heading == nullptr || keys == nullptr || count <= 0) return;
+    program_help.heading = heading;
+    for (int i = 0; i < count; ++i) {
+        program_help.cells.push_back(std::string(pc_key_at(keys[i].row, keys[i].column)) + "  " +
+                                     (keys[i].action != nullptr ? keys[i].action : ""));
+    }
+}
+
 std::vector<std::string> help_lines(int width, HelpFor who) {
     size_t limit = width > 0 ? static_cast<size_t>(width) : 1;
     int columns = (width + help_column_gap) / (help_cell_width + help_column_gap);
@@ -72,6 +102,11 @@ std::vector<std::string> help_lines(int width, HelpFor who) {
         if (line.size() > limit) line.resize(limit);
         lines.push_back(line);
     };
+    if (!program_help.cells.empty()) {
+        add(program_help.heading);
+        add_table(&lines, program_help.cells, columns, limit);
+        add("");
+    }
     add("VUK keys: PC key, matrix position, key code");
     add("");
     std::vector<std::string> headers(static_cast<size_t>(columns), "PC key      pos   code");
@@ -80,17 +115,22 @@ std::vector<std::string> help_lines(int width, HelpFor who) {
     for (const KeyMapEntry& entry : key_map) cells.push_back(key_cell(entry));
     add_table(&lines, cells, columns, limit);
     add("");
-    add(who == HELP_WINDOW ? "Window keys" : "Terminal keys");
+    static const char* const titles[] = {"Window keys", "Terminal keys", "Page keys"};
+    static const char* const closing[] = {"The program waits: F10, Ctrl+H or Esc closes this help",
+                                          "The program waits: F10, ? or Esc closes this help",
+                                          "The program waits: F10, Ctrl+H or Esc closes this help"};
+    add(titles[who]);
     cells.clear();
     if (who == HELP_WINDOW) {
         cells.assign(std::begin(window_keys), std::end(window_keys));
-    } else {
+    } else if (who == HELP_TERM) {
         cells.assign(std::begin(term_keys), std::end(term_keys));
+    } else {
+        cells.assign(std::begin(page_keys), std::end(page_keys));
     }
     add_table(&lines, cells, columns, limit);
     add("");
-    add(who == HELP_WINDOW ? "The program waits: F10, Ctrl+H or Esc closes this help"
-                           : "The program waits: F10, ? or Esc closes this help");
+    add(closing[who]);
     return lines;
 }
 

@@ -16,14 +16,22 @@
 #include <string>
 #include <vector>
 
+#include "platform/machine.h"
+
 enum HelpFor : unsigned char {
     HELP_WINDOW = 0,
     HELP_TERM = 1,
+    HELP_PAGE = 2,  // the browser edition's page
 };
 
 // Width of one column of the key table, without the gap between columns.
 constexpr int help_cell_width = 22;
 constexpr int help_column_gap = 2;
+
+// The running program's own keys, listed first under their heading: one
+// cell a key, the PC key that stands for its position (the first of the key
+// map) and what it does. count 0 (or no heading) takes them away.
+void help_set_program_keys(const char* heading, const ProgramKey* keys, int count);
 
 // The help as lines of at most `width` characters.
 std::vector<std::string> help_lines(int width, HelpFor who);

@@ -243,6 +243,11 @@ bool term_quit_requested() {
     return term.quit;
 }
 
+// The terminal stays as it is for the next program; no key is held over.
+void term_program_started(const char*) {
+    keys_clear();
+}
+
 void term_emergency_restore() {
     if (term.open) restore_terminal();
 }
@@ -270,4 +275,5 @@ const FrontEnd term_front_end = {
     term_emergency_restore,
     nullptr,
     term_paused,
+    term_program_started,
 };

@@ -24,12 +24,6 @@ void say(const std::string& line) {
     std::fflush(stderr);
 }
 
-void update_title() {
-    std::string title = win.title;
-    if (win.recorder != nullptr) title += " (recording)";
-    SDL_SetWindowTitle(win.window, title.c_str());
-}
-
 // In full screen only the window's scale for later changes.
 void set_scale(int scale) {
     win.window_scale = std::max(1, std::min(scale, max_scale));
@@ -59,6 +53,12 @@ void take_screenshot() {
 }
 
 }  // namespace
+
+void update_title() {
+    std::string title = win.title;
+    if (win.recorder != nullptr) title += " (recording)";
+    SDL_SetWindowTitle(win.window, title.c_str());
+}
 
 void stop_recording() {
     if (win.recorder == nullptr) return;

@@ -15,6 +15,10 @@
 // key; so does opening the help, and while it is open no key reaches the
 // matrix and the program waits (FrontEnd::paused). Closing the window ends
 // the program as SIGTERM does.
+//
+// One window serves every program the process runs in turn: a program
+// started in place (host/core/program_chain.cpp) gets it as it is, retitled,
+// with the last grey-scale picture kept up until its own first one.
 #include "host/core/front_end.h"
 
 #ifdef VUK_HAVE_SDL
@@ -136,6 +140,8 @@ bool window_open(const char* title, std::string* error) {
     win.quit = false;
     win.fullscreen = false;
     win.help_open = false;
+    win.holding = false;
+    win.have_last_picture = false;
     std::memset(win.down, 0, sizeof win.down);
     key_latch_clear(&win.keys);
     draw();
@@ -153,10 +159,11 @@ bool window_any_held(uint64_t) {
 
 void window_frame_shown() {
     win.dirty = true;
-    if (win.recorder != nullptr && win.grey_on) {
-        screen_image_compose(&win.image, true, win.console);
-        gif_record_frame(win.recorder, win.image, clock_real_us());
-    }
+    if (!win.grey_on) return;
+    screen_image_compose(&win.last_picture, true, win.console);
+    win.have_last_picture = true;
+    win.holding = false;
+    if (win.recorder != nullptr) gif_record_frame(win.recorder, win.last_picture, clock_real_us());
 }
 
 void window_grey_mode_changed(bool on) {
@@ -179,11 +186,24 @@ void window_discard_input() {
 
 void window_console_clear() {
     console_screen_clear(&win.console);
+    win.holding = false;
     win.dirty = true;
 }
 
 void window_console_text(const char* text) {
     console_screen_write(&win.console, text);
+    win.holding = false;
+    win.dirty = true;
+}
+
+// The same window for the next program: its place, size, scale, full screen
+// and recording stay; no key is held over.
+void window_program_started(const char* title) {
+    win.title = std::string("VUK - ") + title;
+    update_title();
+    release_all();
+    window_discard_input();
+    win.holding = win.have_last_picture;
     win.dirty = true;
 }
 
@@ -214,6 +234,7 @@ const FrontEnd window_front_end = {
     nullptr,
     window_picture_scale,
     window_paused,
+    window_program_started,
 };
 
 void window_test_key(int usage, bool ctrl, bool down) {

@@ -49,7 +49,11 @@ void draw_help(int out_w, int out_h) {
 }  // namespace
 
 void draw() {
-    screen_image_compose(&win.image, win.grey_on, win.console);
+    if (win.holding) {
+        win.image = win.last_picture;
+    } else {
+        screen_image_compose(&win.image, win.grey_on, win.console);
+    }
     for (int y = 0; y < screen_height; ++y) {
         for (int x = 0; x < screen_width; ++x) {
             win.pixels[y * screen_width + x] = 0xFF000000u | screen_image_rgb(win.image, x, y);

@@ -147,6 +147,29 @@ TEST_P(ExampleCapture, LastFrameIsTheCheckedInOne) {
                   << actual_dir;
 }
 
+// No example ends by itself: without its key script it is still on its
+// screen when the time runs out. And the program writes on the screen which
+// key ends it (EXE, F1 or the break key).
+TEST_P(ExampleCapture, WaitsForTheKeyItNames) {
+    const std::string& name = GetParam();
+    ExampleImage image;
+    ASSERT_EQ(image.imported.status, 0) << image.imported.err;
+    RunResult run = run_program({"vukrun", zone_of(name)},
+                                {{"VUK_RAM", image.ram}, {"VUK_TIMEOUT_MS", "20000"}});
+    EXPECT_EQ(run.status, 3) << name << " ended by itself: " << run.out;
+    std::string source = read_file(examples_dir + "/" + name + ".vuk");
+    bool named = false;
+    size_t at = 0;
+    while (!named && (at = source.find("#TEXT", at)) != std::string::npos) {
+        std::string line = source.substr(at, source.find('\n', at) - at);
+        named = line.find("end") != std::string::npos &&
+                (line.find("EXE") != std::string::npos || line.find("F1") != std::string::npos ||
+                 line.find("BREAK") != std::string::npos);
+        ++at;
+    }
+    EXPECT_TRUE(named) << name << " does not say which key ends it";
+}
+
 // Each example is a test of its own, named after it.
 std::string example_test_name(const testing::TestParamInfo<std::string>& param) {
     return param.param;

@@ -25,7 +25,7 @@ std::string all_text(const std::vector<std::string>& lines) {
 TEST(HelpText, EveryKeyInEveryWidth) {
     for (int width : {22, 40, 64, 80, 128, 200}) {
         SCOPED_TRACE(width);
-        for (HelpFor who : {HELP_WINDOW, HELP_TERM}) {
+        for (HelpFor who : {HELP_WINDOW, HELP_TERM, HELP_PAGE}) {
             std::vector<std::string> lines = help_lines(width, who);
             for (const std::string& line : lines) {
                 EXPECT_LE(static_cast<int>(line.size()), width) << line;
@@ -35,8 +35,8 @@ TEST(HelpText, EveryKeyInEveryWidth) {
                 EXPECT_NE(text.find(std::string(entry.pc_key) + " "), std::string::npos)
                     << entry.pc_key;
             }
-            EXPECT_NE(text.find(who == HELP_WINDOW ? "F12  screenshot" : "F10, ?  help"),
-                      std::string::npos);
+            const char* own[] = {"F12  screenshot", "F10, ?  help", "F10, Ctrl+H  help"};
+            EXPECT_NE(text.find(own[who]), std::string::npos);
         }
     }
     // A wide terminal puts the table in columns: it fits in 32 rows.
@@ -123,6 +123,24 @@ TEST(DesktopDoc, KeyMapIsTheOnePrinted) {
     ASSERT_NE(end, std::string::npos);
     EXPECT_EQ(doc.substr(start, end - start), printed)
         << "docs/desktop.md: copy the output of `vuk keys` into its key map block";
+}
+
+// A program's own keys come first, each under the PC key that stands for
+// its matrix position, and go when the program takes them away.
+TEST(HelpText, TheProgramsOwnKeysFirst) {
+    const ProgramKey keys[] = {{8, 6, "paint the cell"}, {2, 3, "zoom in"}, {10, 1, "save"}};
+    help_set_program_keys("Sprite editor: painting in white", keys, 3);
+    for (HelpFor who : {HELP_WINDOW, HELP_TERM}) {
+        std::vector<std::string> lines = help_lines(80, who);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines[0], "Sprite editor: painting in white");
+        std::string text = all_text(lines);
+        EXPECT_LT(text.find("B  paint the cell"), text.find("VUK keys"));
+        EXPECT_NE(text.find("6  zoom in"), std::string::npos);
+        EXPECT_NE(text.find("F6  save"), std::string::npos);
+    }
+    help_set_program_keys(nullptr, nullptr, 0);
+    EXPECT_EQ(all_text(help_lines(80, HELP_WINDOW)).find("paint the cell"), std::string::npos);
 }
 
 }  // namespace

@@ -95,7 +95,9 @@ TEST(VukrunPrograms, SaveSlotsOutliveTheRun) {
     Program program;
     for (int runs = 1; runs <= 2; ++runs) {
         ASSERT_TRUE(program.image.put("PROG", example("counter.vuk")));
-        RunResult run = run_program({"vukrun", "PROG"}, program.image.env());
+        RunResult run = run_program(
+            {"vukrun", "PROG"},
+            program.image.env({{"VUK_KEYS", program.image.keys("wait 300\ntap EXE\n")}}));
         ASSERT_EQ(run.status, 0) << run.out;
         EXPECT_EQ(program.slot(0), runs);
     }
@@ -134,13 +136,18 @@ TEST(VukrunPrograms, WkeyWaitsForTheKeyOfTheScript) {
     ASSERT_TRUE(program.image.put("PROG", example("keys.vuk")));
     std::map<std::string, std::string> extra = {
         {"VUK_SCREEN_TEXT", program.screen_file},
-        {"VUK_KEYS", program.image.keys("wait 300\nhold 4,6\nwait 5000\n")}};
+        {"VUK_KEYS",
+         program.image.keys("wait 300\nhold 4,6\nwait 5000\nrelease 4,6\nwait 300\ntap EXE\n")}};
     RunResult run = run_program({"vukrun", "PROG"}, program.image.env(extra));
     ASSERT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_EQ(program.slot(0), 62);
     std::string shown = program.screen();
     ASSERT_EQ(
-        program.run("#FNCT MAIN\n#CLRS\n#TEXT .4 .4 \"Key code 62\" .3\n#DRAW\n#FEND\n").status, 0);
+        program
+            .run("#FNCT MAIN\n#CLRS\n#TEXT .4 .4 \"Key code 62\" .3\n#TEXT .4 .56 \"EXE ends\" .2\n"
+                 "#DRAW\n#FEND\n")
+            .status,
+        0);
     EXPECT_EQ(shown, program.screen());
 }
 
@@ -263,7 +270,7 @@ TEST(VukrunPrograms, ExamplesRun) {
     const Case cases[] = {
         {"hello.vuk", "wait 100\ntap EXE\n"},
         {"bounce.vuk", "wait 2000\ntap F1\n"},
-        {"dice.vuk", ""},
+        {"dice.vuk", "wait 100\ntap EXE\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

@@ -2,9 +2,12 @@
 // contrast keys and their latch, and the delays and frames of one pass.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/display.h"
 #include "platform/keys.h"
@@ -85,6 +88,56 @@ TEST(EditorLoop, DelaysAndFramesOfOnePass) {
         EXPECT_EQ(stub.safe_points[SAFE_POINT_DELAY], c.delays);
         EXPECT_EQ(stub.frames_shown, c.frames);
     }
+}
+
+// The editor names its keys for the help over the picture, under a heading
+// that says which colour painting uses now.
+std::vector<std::string>* headings = nullptr;
+std::vector<ProgramKey>* last_keys = nullptr;
+
+TEST(EditorLoop, NamesItsKeysAndTheCurrentColour) {
+    std::vector<std::string> seen;
+    std::vector<ProgramKey> keys;
+    headings = &seen;
+    last_keys = &keys;
+    pass = 0;
+    display_reset();
+    MachineStub stub;
+    machine.program_keys = [](const char* heading, const ProgramKey* named, int count) {
+        headings->push_back(heading != nullptr ? heading : "");
+        last_keys->assign(named, named + count);
+    };
+    // Pass 1: F2 (light grey); pass 2: F5 (mask); pass 3: ESC.
+    stub.on_key_test = [](MachineStub& s, int row, int column) {
+        if (row != KEY_UP.row || column != KEY_UP.column) return;
+        ++pass;
+        const KeyPosition key = pass == 1 ? KEY_F2 : pass == 2 ? KEY_F5 : KEY_ESC;
+        s.held = {{key.row, key.column}};
+    };
+    editor_open(8, 4);
+    EXPECT_EQ(seen, (std::vector<std::string>{"Sprite editor: painting in black",
+                                              "Sprite editor: painting in light grey",
+                                              "Sprite editor: painting in mask"}));
+    auto names = [&](int row, int column, const char* action) {
+        for (const ProgramKey& key : keys) {
+            if (key.row == row && key.column == column && std::string(key.action) == action) {
+                return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(names(8, 6, "paint the cell"));
+    EXPECT_TRUE(names(4, 3, "fill every cell"));
+    EXPECT_TRUE(names(10, 1, "save to a slot"));
+    EXPECT_TRUE(names(2, 3, "zoom in"));
+    EXPECT_TRUE(names(KEY_ESC.row, KEY_ESC.column, "to the menu"));
+    for (KeyPosition colour : {KEY_F1, KEY_F2, KEY_F3, KEY_F4, KEY_F5}) {
+        EXPECT_TRUE(std::any_of(keys.begin(), keys.end(), [&](const ProgramKey& key) {
+            return key.row == colour.row && key.column == colour.column;
+        }));
+    }
+    headings = nullptr;
+    last_keys = nullptr;
 }
 
 }  // namespace

@@ -127,4 +127,44 @@ TEST(EditorSave, NoRoomKeepsTheOldSpriteAndSaysSo) {
     EXPECT_EQ(grid_difference(second.frames[n - 2], model), "");
 }
 
+// ESC in the save box leaves it without saving, and the editor goes on with
+// the sprite as it was: six saved sprites stay as they were, and a save
+// made after that holds the work of before the ESC.
+TEST(EditorSave, EscapeInTheSaveBoxKeepsEverySlot) {
+    VukImage image;
+    EditorScript first;
+    first.open(8).fill(0);
+    for (int slot = 1; slot <= 6; ++slot) first.paint(slot, slot, 4).save(slot);
+    ASSERT_EQ(run_editor(image, first.quit().text).result.status, 0);
+    std::string before[7];
+    for (int slot = 1; slot <= 6; ++slot) {
+        before[slot] = image.get("AVUKSPR" + std::to_string(slot));
+        ASSERT_NE(before[slot], "<missing>");
+    }
+
+    EditorScript cancel;
+    // idle(): the ESC of quit() would else be let go of in the same box.
+    cancel.open(8).fill(4).tap("F6").tap("ESC").paint(0, 0, 0).tap("F6").tap("ESC").idle();
+    EditorRun run = run_editor(image, cancel.quit().text);
+    ASSERT_EQ(run.result.status, 0) << run.result.err;
+    for (int slot = 1; slot <= 6; ++slot) {
+        EXPECT_EQ(image.get("AVUKSPR" + std::to_string(slot)), before[slot]) << slot;
+    }
+    // The box is gone and the grid shows the sprite with the cursor.
+    GridModel model(8, 4, 4);
+    model.values[0][0] = 0;
+    model.cursor_x = model.cursor_y = 0;
+    model.save_box_cleared = true;
+    ASSERT_GE(run.frames.size(), 2u);
+    EXPECT_EQ(grid_difference(run.frames[run.frames.size() - 2], model), "");
+
+    EditorScript kept;
+    kept.open(8).fill(4).tap("F6").tap("ESC").paint(3, 5, 0).save(2);
+    ASSERT_EQ(run_editor(image, kept.quit().text).result.status, 0);
+    // Black all over but the white pixel (3, 5): bit 0x10 of row 5.
+    EXPECT_EQ(image.get("AVUKSPR2"), header_8 + line("FFFFFFFFFFEFFFFF") +
+                                         line("FFFFFFFFFFEFFFFF") + line(zeros(16)) +
+                                         std::string(5, '\0'));
+}
+
 }  // namespace

@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "host/capture/gif_record.h"
 #include "host/clock/clock.h"
 #include "host/core/front_end.h"
+#include "host/core/program_table.h"
 #include "host/input/key_script.h"
 #include "platform/display.h"
 #include "platform/machine.h"
@@ -33,9 +35,10 @@ struct Host {
     bool finished = false;
     bool finish_ok = true;
     bool image_held = false;
-    bool image_shared = false;  // the program gave the lock back while it waits
-    std::string program;
-    const FrontEnd* front = nullptr;  // null: headless
+    bool image_shared = false;                     // the program gave the lock back while it waits
+    std::string program;                           // what the title names
+    const SystemProgramTable* programs = nullptr;  // may start in this process
+    const FrontEnd* front = nullptr;               // null: headless
     bool front_open = false;
     // Key script.
     KeyScript script;
@@ -89,7 +92,13 @@ void write_captures();
 // leaving.cpp
 void report(const std::string& line);
 bool finish(bool final_exit);
+// As finish before starting another program in this process: everything
+// written back, the front end left open.
+void finish_keeping_front_end();
 [[noreturn]] void leave(int status);
+// Ends a program that has not begun: one line on standard error, the image
+// unlocked and not written, the front end closed.
+[[noreturn]] void leave_unstarted(const std::string& line, int status);
 [[noreturn]] void leave_on_signal();
 [[noreturn]] void leave_on_time_limit();
 
@@ -104,6 +113,23 @@ uint64_t now_us();
 
 // exec_start.cpp
 void resume_from(const std::string& text);
+// Starts the program argv names: one of the system's programs in this
+// process (throws ProgramSwitch once everything is written back), anything
+// else by exec. Returns only when nothing was started.
 void host_exec(const char* const* argv);
+
+// The next program of this process, thrown from host_exec up to host_main,
+// which runs it after the state of the one before has been reset.
+struct ProgramSwitch {
+    const SystemProgram* program = nullptr;
+    std::vector<std::string> words;  // its arguments, words[0] the file
+    std::string resume;              // as VUK_RESUME would hand it on
+};
+
+// host.cpp
+// Starts the host again for the next program of this process: the title
+// shown, the image read again, captures and time as a fresh process with
+// VUK_RESUME set to `resume` has them.
+void restart_program(const std::string& title, const std::string& resume);
 
 }  // namespace host_state

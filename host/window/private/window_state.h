@@ -52,6 +52,11 @@ struct Window {
     std::string recording_path;
     ConsoleScreen console;
     ScreenImage image;
+    // The last picture shown in grey mode, kept over a program switch until
+    // the next program shows one (or writes to the console).
+    ScreenImage last_picture;
+    bool have_last_picture = false;
+    bool holding = false;
     uint32_t pixels[screen_height * screen_width] = {};
     std::vector<uint32_t> help_pixels;
 };
@@ -73,6 +78,8 @@ void window_pump(uint64_t now);
 void run_command(const WindowKey& key);
 void toggle_help();
 void stop_recording();
+// The title, with "(recording)" while the window records.
+void update_title();
 
 // window_render.cpp
 void draw();

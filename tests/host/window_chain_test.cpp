@@ -1,0 +1,163 @@
+// One window for a whole chain of programs, tried as a person would: the
+// shell and a program in a window on a virtual X server of the test's own,
+// keys pressed with xdotool, the screen taken with ImageMagick's import
+// while the shell starts the program and the program comes back to it.
+// Skipped where there is no SDL2, Xvfb, xdotool or import.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "tests/host/png_read.h"
+#include "tests/host/spawn.h"
+#include "tests/host/xvfb.h"
+#include "tests/support/run.h"
+#include "tests/support/vuk_image.h"
+
+namespace {
+
+#ifdef VUK_HAVE_SDL
+constexpr bool have_window = true;
+#else
+constexpr bool have_window = false;
+#endif
+
+// A command's standard output, its last line end taken off; "" on failure.
+std::string command_output(const std::string& command) {
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return "";
+    std::string out;
+    char buffer[256];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    if (pclose(pipe) != 0) return "";
+    if (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+}
+
+struct Geometry {
+    int x = -1, y = -1, width = -1, height = -1;
+    bool operator==(const Geometry&) const = default;
+};
+
+// What the screen shows in the window's place.
+struct Shot {
+    bool taken = false;
+    double black = 0;  // share of pure black pixels
+};
+
+class Desktop {
+  public:
+    explicit Desktop(const std::string& display) : display_(display) {}
+
+    std::string run(const std::string& command) const {
+        return command_output("DISPLAY=" + display_ + " " + command + " 2>/dev/null");
+    }
+    std::string find(const std::string& title) const {
+        return run("xdotool search --name '^" + title + "$'");
+    }
+    std::string title(const std::string& window) const {
+        return run("xdotool getwindowname " + window);
+    }
+    Geometry geometry(const std::string& window) const {
+        std::string out = run("xdotool getwindowgeometry --shell " + window);
+        Geometry g;
+        std::sscanf(out.c_str(), "WINDOW=%*d\nX=%d\nY=%d\nWIDTH=%d\nHEIGHT=%d", &g.x, &g.y,
+                    &g.width, &g.height);
+        return g;
+    }
+    // A key held for `hold_ms` on the focused window, as a person presses it.
+    void press(const std::string& window, const std::string& key, int hold_ms) const {
+        run("xdotool windowfocus --sync " + window + " keydown " + key + " sleep " +
+            std::to_string(hold_ms / 1000.0) + " keyup " + key);
+    }
+    Shot shot(const Geometry& where, const std::string& path) const {
+        Shot shot;
+        run("import -window root PNG24:" + path);
+        PngImage image = png_read_file(path);
+        if (!image.ok || where.width <= 0 || image.bit_depth != 8 || image.channels < 3)
+            return shot;
+        long black = 0, all = 0;
+        for (int y = where.y; y < where.y + where.height && y < image.height; ++y) {
+            for (int x = where.x; x < where.x + where.width && x < image.width; ++x) {
+                const uint8_t* p = &image.pixels[(static_cast<size_t>(y) * image.width + x) *
+                                                 static_cast<size_t>(image.channels)];
+                bool dark = true;
+                for (int c = 0; c < image.channels && c < 3; ++c) dark = dark && p[c] == 0;
+                black += dark;
+                ++all;
+            }
+        }
+        shot.taken = all > 0;
+        shot.black = all > 0 ? static_cast<double>(black) / static_cast<double>(all) : 0;
+        return shot;
+    }
+
+  private:
+    std::string display_;
+};
+
+bool have_tools() {
+    return access("/usr/bin/Xvfb", X_OK) == 0 &&
+           command_output(
+               "command -v xdotool >/dev/null && command -v import >/dev/null && "
+               "echo yes") == "yes";
+}
+
+// A program that shows a white screen with a line of text until EXE.
+const char* const waiting_program =
+    "VUK:\n#FNCT MAIN\n#CLRS\n#TEXT .10 .28 \"Waiting for EXE\" .3\n#DRAW\n#PAUS\n#FEND\n";
+
+TEST(WindowChain, TheWindowStaysWithItsScaleFromShellToProgramAndBack) {
+    if (!have_window) GTEST_SKIP() << "built without SDL2";
+    if (!have_tools()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick's import";
+    Xvfb server;
+    ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
+    Desktop desktop(server.display);
+    VukImage image;
+    ASSERT_TRUE(image.put("GAME", waiting_program));
+    Spawned shell = spawn_program(
+        {"vukmenu"}, image.env({{"VUK_DISPLAY", "window"}, {"DISPLAY", server.display}}));
+
+    std::string window;
+    for (int i = 0; i < 100 && window.empty(); ++i) {
+        window = desktop.find("VUK - shell");
+        if (window.empty()) usleep(100000);
+    }
+    ASSERT_FALSE(window.empty()) << "no shell window";
+    // Scale 3, chosen with the window's own key; the shell draws its menu.
+    desktop.run("xdotool windowfocus --sync " + window + " key --delay 100 ctrl+3");
+    usleep(400000);
+    Geometry scaled = desktop.geometry(window);
+    ASSERT_EQ(scaled.width, 3 * 128);
+    ASSERT_EQ(scaled.height, 3 * 64);
+    std::string folder = image.dir.path;
+
+    // Each switch: the same window all the time, never black, and its title
+    // names the program that runs now.
+    auto watch_switch = [&](const std::string& next_title, const char* what) {
+        SCOPED_TRACE(what);
+        desktop.press(window, "Return", 150);
+        int after = -1;
+        for (int i = 0; i < 40 && (after < 0 || i < after + 5); ++i) {
+            Shot shot = desktop.shot(scaled, folder + "/shot.png");
+            std::string title = desktop.title(window);
+            ASSERT_FALSE(title.empty()) << "the window went away, shot " << i;
+            ASSERT_TRUE(shot.taken);
+            EXPECT_LT(shot.black, 0.9) << "a black frame in shot " << i;
+            if (after < 0 && title == next_title) after = i;
+        }
+        EXPECT_GE(after, 0) << "the title never became " << next_title;
+        EXPECT_EQ(desktop.geometry(window), scaled);
+    };
+    watch_switch("VUK - GAME", "the shell starts the program");
+    watch_switch("VUK - shell", "the program ends and the shell comes back");
+
+    desktop.press(window, "Escape", 150);
+    RunResult result = finish_program(shell, 20000);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(image.has("~GAME")) << "the program ran";
+}
+
+}  // namespace

@@ -1,0 +1,568 @@
+// The browser edition in Debian's chromium, driven by puppeteer-core: the
+// page served from 127.0.0.1 and an exported page opened from a file. The
+// pictures in the canvas are read back pixel by pixel and compared with the
+// headless captures (VUK_SCREEN_TEXT) of the desktop programs.
+//
+//   node tests/web/web_test.js [BUILD]     (BUILD: build folder, default build)
+//
+// Needs BUILD/web (make web), BUILD/bin (make) and /usr/bin/chromium. Prints
+// one line a test and "N passed, N failed"; the exit status is 1 when any
+// failed.
+'use strict';
+
+const assert = require('assert');
+const childProcess = require('child_process');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const puppeteer = require('puppeteer-core');
+const { serve } = require('./serve');
+
+const root = path.resolve(__dirname, '..', '..');
+const build = path.resolve(root, process.argv[2] || process.env.VUK_BUILD || 'build');
+const webDir = path.join(build, 'web');
+const binDir = path.join(build, 'bin');
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'vuk-web-'));
+const deskImage = path.join(work, 'desk.img');
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// ---- the desktop side --------------------------------------------------
+
+function vuk(args, env) {
+  return childProcess.execFileSync(path.join(binDir, 'vuk'), args,
+    { env: Object.assign({}, process.env, { VUK_RAM: deskImage }, env || {}), cwd: work });
+}
+
+// The last frame a desktop program shows, headless, on a copy of the image.
+function deskCapture(program, args, setup) {
+  const image = path.join(work, 'capture.img');
+  fs.copyFileSync(deskImage, image);
+  if (setup) setup(image);
+  const out = path.join(work, 'capture.txt');
+  fs.rmSync(out, { force: true });
+  childProcess.spawnSync(path.join(binDir, program), args, {
+    env: Object.assign({}, process.env, {
+      VUK_RAM: image, VUK_DISPLAY: 'none', VUK_TIMEOUT_MS: '3000', VUK_SCREEN_TEXT: out,
+    }),
+    stdio: 'ignore',
+  });
+  return fs.readFileSync(out, 'utf8').split('\n').slice(0, 64);
+}
+
+// ---- the page side -------------------------------------------------------
+
+// The canvas's pixels as grey levels, by the colours the page shows each
+// level in now; '?' for a colour that is no level's.
+async function canvasLevels(page) {
+  return page.evaluate(() => {
+    const instance = (window.vukPage.running && window.vukPage.running.config) || window.vukPage.current;
+    const colours = [];
+    for (let level = 0; level < 5; ++level) colours.push(instance._web_level_colour(level));
+    const canvas = document.getElementById('screen');
+    const data = canvas.getContext('2d').getImageData(0, 0, 128, 64).data;
+    const lines = [];
+    for (let y = 0; y < 64; ++y) {
+      let line = '';
+      for (let x = 0; x < 128; ++x) {
+        const at = (y * 128 + x) * 4;
+        const rgb = (data[at] << 16) | (data[at + 1] << 8) | data[at + 2];
+        const level = colours.indexOf(rgb);
+        line += level < 0 ? '?' : String(level);
+      }
+      lines.push(line);
+    }
+    return lines;
+  });
+}
+
+function differing(a, b) {
+  let count = 0;
+  for (let y = 0; y < 64; ++y) {
+    for (let x = 0; x < 128; ++x) if ((a[y] || '')[x] !== (b[y] || '')[x]) ++count;
+  }
+  return count;
+}
+
+// Waits until the canvas shows `expected`; fails with the number of pixels
+// that still differ.
+async function waitForPicture(page, expected, what) {
+  let last = null;
+  for (let i = 0; i < 100; ++i) {
+    last = await canvasLevels(page);
+    if (differing(last, expected) === 0) return;
+    await sleep(50);
+  }
+  const row = last.findIndex((line, y) => line !== expected[y]);
+  throw new Error(what + ': ' + differing(last, expected) + ' pixels differ from the desktop capture;' +
+    ' first in row ' + row + ':\n  page    ' + last[row] + '\n  desktop ' + expected[row]);
+}
+
+async function waitFor(page, predicate, arg, what) {
+  try {
+    await page.waitForFunction(predicate, { timeout: 10000, polling: 25 }, arg);
+  } catch (error) {
+    const events = await page.evaluate(() => JSON.stringify(window.vukPage && window.vukPage.events));
+    throw new Error('timed out waiting for ' + what + '; events: ' + events);
+  }
+}
+
+// Waits for a start of `words` (joined by spaces) after event number `from`.
+function waitForStart(page, words, from, what) {
+  return waitFor(page, ([joined, after]) => window.vukPage.events.slice(after)
+    .some((e) => e.kind === 'start' && e.words.join(' ') === joined), [words, from], what);
+}
+
+const eventCount = (page) => page.evaluate(() => window.vukPage.events.length);
+
+async function press(page, key, times) {
+  for (let i = 0; i < (times || 1); ++i) {
+    await page.keyboard.press(key);
+    await sleep(120);
+  }
+}
+
+// Save slot 0 of a program, read with the page's own `vuk get`.
+async function slotZero(page, program) {
+  return page.evaluate(async (name) => {
+    const result = await window.vukPage.tool(['get', '~' + name, '/slots', '--raw']);
+    const bytes = result.files('/slots');
+    if (result.status !== 0 || !bytes) return -1;
+    return (bytes[0] === 0 ? 1 : -1) * ((bytes[1] << 8) | bytes[2]);
+  }, program);
+}
+
+// ---- the module alone, in node --------------------------------------------
+
+// Runs one program of the module in node (no page): resolves with its exit
+// status, what it printed and a reader of its files.
+function runModule(words, env, files) {
+  const createVuk = require(path.join(webDir, 'vuk.js'));
+  // Handed over, so that the module does not fetch it (node's fetch takes
+  // no file names).
+  ctx.wasm = ctx.wasm || fs.readFileSync(path.join(webDir, 'vuk.wasm'));
+  return new Promise((resolve) => {
+    const result = { status: -1, out: '', err: '' };
+    const config = {
+      wasmBinary: ctx.wasm,
+      thisProgram: words[0], arguments: words.slice(1), vukEnv: env, vukFiles: files,
+      print: (text) => { result.out += text + '\n'; },
+      printErr: (text) => { result.err += text + '\n'; },
+      vukEnded: (status) => {
+        result.status = status;
+        result.files = (file) => config.vukReadFile(file);
+        resolve(result);
+      },
+    };
+    createVuk(config);
+  });
+}
+
+// ---- the tests -----------------------------------------------------------
+
+const tests = [];
+function test(name, body) { tests.push({ name, body }); }
+
+const ctx = {};
+
+test('the module plays every example headless as the desktop programs do', async () => {
+  process.setMaxListeners(0);  // each instance listens on the process
+  const ram = '/vuk/ram.img';
+  const made = await runModule(['vuk', 'import', '/examples'], { VUK_RAM: ram }, {});
+  assert.strictEqual(made.status, 0, made.err);
+  const image = made.files(ram);
+  const examples = path.join(root, 'examples');
+  const names = fs.readdirSync(examples).filter((f) => f.endsWith('.vuk')).map((f) => f.slice(0, -4));
+  assert.ok(names.length > 5);
+  const wrong = [];
+  for (const name of names) {
+    const expected = fs.readFileSync(path.join(examples, name + '.screen.txt'), 'utf8');
+    const keys = path.join(examples, name + '.keys');
+    const files = { [ram]: image };
+    const env = { VUK_RAM: ram, VUK_DISPLAY: 'none', VUK_TIMEOUT_MS: '120000', VUK_SCREEN_TEXT: '/screen.txt' };
+    if (fs.existsSync(keys)) { files['/keys'] = fs.readFileSync(keys); env.VUK_KEYS = '/keys'; }
+    const run = await runModule(['vukrun', name.toUpperCase()], env, files);
+    const screen = run.files('/screen.txt');
+    if (run.status !== 0 || !screen || Buffer.from(screen).toString() !== expected) {
+      wrong.push(name + ' (status ' + run.status + ') ' + run.err.trim());
+    }
+  }
+  assert.deepStrictEqual(wrong, []);
+});
+
+test('first visit: the shell with the examples, its picture as the desktop shows it', async () => {
+  const page = ctx.page;
+  const start = Date.now();
+  await page.goto(ctx.url);
+  await waitFor(page, () => window.vukPage && window.vukPage.ready, null, 'the first picture');
+  await waitForStart(page, 'vukmenu', 0, 'the shell');
+  await waitForPicture(page, ctx.shell, 'the shell');
+  ctx.readyMs = await page.evaluate(() => window.vukPage.readyMs);
+  ctx.loadedMs = Date.now() - start;
+});
+
+test('the canvas is crisp at the largest whole scale that fits', async () => {
+  const page = ctx.page;
+  for (const [width, height] of [[900, 700], [500, 400], [1280, 900]]) {
+    await page.setViewport({ width, height });
+    await sleep(100);
+    const box = await page.evaluate(() => {
+      const canvas = document.getElementById('screen');
+      const rect = canvas.getBoundingClientRect();
+      return { w: rect.width, h: rect.height, right: rect.right, bottom: rect.bottom,
+        rendering: getComputedStyle(canvas).imageRendering, scale: window.vukPage.scale,
+        room: document.getElementById('screen-box').clientWidth };
+    });
+    assert.strictEqual(box.w, 128 * box.scale, 'width ' + box.w + ' at scale ' + box.scale);
+    assert.strictEqual(box.h, 64 * box.scale);
+    assert.ok(box.right <= width && box.bottom <= height, 'fits the page ' + JSON.stringify(box));
+    assert.ok(128 * (box.scale + 1) > box.room || box.bottom + 64 > height, 'a larger scale would not fit');
+    assert.strictEqual(box.rendering, 'pixelated');
+  }
+  await page.setViewport({ width: 900, height: 700 });
+});
+
+test('Down and Enter start a program, its picture, and the break key brings the shell back', async () => {
+  const page = ctx.page;
+  let from = await eventCount(page);
+  await press(page, 'ArrowDown', 5);  // BOUNCE COUNTER DICE DRAW GAME HELLO
+  await press(page, 'Enter');
+  await waitForStart(page, 'vukrun HELLO VUKMENU.EXE', from, 'vukrun HELLO');
+  await waitForPicture(page, ctx.hello, 'HELLO');
+  from = await eventCount(page);
+  await press(page, 'Pause');
+  await waitForStart(page, 'vukmenu', from, 'the shell again');
+  await waitForPicture(page, ctx.shell, 'the shell after the break key');
+});
+
+test('a save slot survives a reload', async () => {
+  const page = ctx.page;
+  let from = await eventCount(page);
+  await press(page, 'ArrowDown');
+  await press(page, 'Enter');  // COUNTER: slot 0 counts its runs; EXE ends it
+  await waitForStart(page, 'vukrun COUNTER VUKMENU.EXE', from, 'COUNTER');
+  await sleep(300);
+  await press(page, 'Enter');
+  await waitForStart(page, 'vukmenu', from + 1, 'the shell after COUNTER');
+  assert.strictEqual(await slotZero(page, 'COUNTER'), 1);
+  await page.reload();
+  await waitFor(page, () => window.vukPage && window.vukPage.ready, null, 'the page again');
+  assert.strictEqual(await slotZero(page, 'COUNTER'), 1, 'slot 0 after the reload');
+  from = await eventCount(page);
+  await press(page, 'ArrowDown');
+  await press(page, 'Enter');
+  await waitForStart(page, 'vukrun COUNTER VUKMENU.EXE', from, 'COUNTER again');
+  await sleep(300);
+  await press(page, 'Enter');
+  await waitForStart(page, 'vukmenu', from + 1, 'the shell after COUNTER again');
+  assert.strictEqual(await slotZero(page, 'COUNTER'), 2, 'the second run read the first one\'s slot');
+});
+
+test('an imported .vuk file runs; while it is busy the page answers and the break key ends it', async () => {
+  const page = ctx.page;
+  const from = await eventCount(page);
+  const input = await page.$('#import-file');
+  await input.uploadFile(ctx.busyFile);
+  await waitFor(page, (after) => window.vukPage.events.slice(after)
+    .some((e) => e.kind === 'imported' && e.name === 'ABUSY' && e.status === 0), from, 'the import');
+  await waitForStart(page, 'vukmenu', from, 'the shell after the import');
+  await sleep(300);
+  const started = await eventCount(page);
+  await press(page, 'Enter');  // ABUSY sorts first
+  await waitForStart(page, 'vukrun ABUSY VUKMENU.EXE', started, 'vukrun ABUSY');
+  await waitForPicture(page, ctx.busy, 'ABUSY');
+  // The program never waits: the page still answers and sees keys.
+  for (let i = 0; i < 5; ++i) {
+    const t0 = Date.now();
+    await page.evaluate(() => document.title);
+    ctx.busyAnswerMs = Math.max(ctx.busyAnswerMs || 0, Date.now() - t0);
+    await press(page, 'KeyQ');
+  }
+  const stopped = await eventCount(page);
+  await press(page, 'Pause');
+  await waitForStart(page, 'vukmenu', stopped, 'the shell after breaking ABUSY');
+  await waitForPicture(page, ctx.shellWithBusy, 'the shell that lists ABUSY');
+});
+
+test('the on-screen keys: Down and EXE start a program', async () => {
+  const page = ctx.page;
+  await sleep(300);
+  const from = await eventCount(page);
+  await page.click('#keys button[data-key="9,4"]');
+  await sleep(150);
+  await page.click('#keys button[data-key="9,4"]');
+  await sleep(150);
+  await page.click('#keys button[data-key="1,2"]');  // ABUSY BOUNCE COUNTER
+  await waitForStart(page, 'vukrun COUNTER VUKMENU.EXE', from, 'COUNTER from the on-screen keys');
+  await sleep(300);
+  await page.click('#keys button[data-key="1,2"]');  // EXE ends it
+  await waitForStart(page, 'vukmenu', from + 1, 'the shell after COUNTER');
+});
+
+test('on a touch screen the on-screen keys answer taps', async () => {
+  const page = ctx.page;
+  // A touch viewport may reload the page: the shell starts again.
+  await page.setViewport({ width: 390, height: 740, isMobile: true, hasTouch: true, deviceScaleFactor: 2 });
+  await waitFor(page, () => window.vukPage && window.vukPage.running && window.vukPage.ready, null, 'the shell');
+  await sleep(300);
+  const from = await eventCount(page);
+  const tap = async (key) => {
+    const box = await (await page.$('#keys button[data-key="' + key + '"]')).boundingBox();
+    await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
+    await sleep(150);
+  };
+  await tap('9,4');
+  await tap('9,4');
+  await tap('1,2');
+  await waitForStart(page, 'vukrun COUNTER VUKMENU.EXE', from, 'COUNTER from taps');
+  await sleep(300);
+  await tap('1,2');  // EXE ends it
+  await waitForStart(page, 'vukmenu', from + 1, 'the shell after COUNTER');
+  await page.setViewport({ width: 900, height: 700 });
+  await waitFor(page, () => window.vukPage && window.vukPage.running && window.vukPage.ready, null, 'the shell');
+  await sleep(300);
+});
+
+test('the Sprite editor button starts vukspred in place of the shell', async () => {
+  const page = ctx.page;
+  const from = await eventCount(page);
+  await page.click('[data-start="vukspred"]');
+  await waitForStart(page, 'vukspred', from, 'vukspred');
+  await waitForPicture(page, ctx.spred, 'the sprite editor');
+  const back = await eventCount(page);
+  await page.click('[data-start="vukmenu"]');
+  await waitForStart(page, 'vukmenu', back, 'the shell again');
+  await waitForPicture(page, ctx.shellWithBusy, 'the shell again');
+});
+
+test('a .vuk file dropped on the page is imported', async () => {
+  const page = ctx.page;
+  const from = await eventCount(page);
+  await page.evaluate((text) => {
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([text], 'Dropped.vuk', { type: 'text/plain' }));
+    document.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  }, '#FNCT MAIN\r\n#FEND\r\n');
+  await waitFor(page, (after) => window.vukPage.events.slice(after)
+    .some((e) => e.kind === 'imported' && e.name === 'DROPPED' && e.status === 0), from, 'the drop');
+  await waitForStart(page, 'vukmenu', from, 'the shell after the drop');
+  const text = await page.evaluate(async () => {
+    const result = await window.vukPage.tool(['get', 'DROPPED', '/out']);
+    return new TextDecoder().decode(result.files('/out'));
+  });
+  assert.strictEqual(text, 'VUK:\n#FNCT MAIN\n#FEND\n');
+  // Taken out again, with the shell stopped so that it cannot write it back.
+  const back = await eventCount(page);
+  await page.evaluate(async () => {
+    await window.vukPage.stopRunning();
+    await window.vukPage.tool(['rm', 'DROPPED']);
+    window.vukPage.startPlaying(['vukmenu']);
+  });
+  await waitForStart(page, 'vukmenu', back, 'the shell without DROPPED');
+});
+
+test('a second tab with the page says that the tabs share no lock', async () => {
+  const second = await ctx.browser.newPage();
+  await second.goto(ctx.url);
+  await waitFor(second, () => !document.getElementById('tabs').hidden, null, 'the note in the new tab');
+  await waitFor(ctx.page, () => !document.getElementById('tabs').hidden, null, 'the note in the first tab');
+  await second.close();
+  await ctx.page.bringToFront();
+});
+
+test('the page with everything is at most 400 KB gzipped', async () => {
+  let total = 0;
+  for (const file of fs.readdirSync(webDir)) {
+    if (file === 'player.html') continue;  // the template of vuk export-html, not loaded
+    total += require('zlib').gzipSync(fs.readFileSync(path.join(webDir, file)), { level: 9 }).length;
+  }
+  ctx.gzipped = total;
+  assert.ok(total <= 400 * 1024, total + ' bytes gzipped');
+});
+
+test('the help shows the key map over the picture; Esc closes it', async () => {
+  const page = ctx.page;
+  await sleep(200);
+  await press(page, 'F10');
+  await waitFor(page, () => !document.getElementById('help').hidden, null, 'the help');
+  const text = await page.$eval('#help-text', (element) => element.textContent);
+  assert.match(text, /PageDown\s+6,1/);
+  assert.match(text, /Page keys/);
+  assert.match(text, /The program waits/);
+  const from = await eventCount(page);
+  await press(page, 'Enter');  // reaches no program while the help is open
+  await press(page, 'Escape');
+  await waitFor(page, () => document.getElementById('help').hidden, null, 'the help to close');
+  await sleep(300);
+  assert.strictEqual(await eventCount(page), from, 'no program started');
+  await waitForPicture(page, ctx.shellWithBusy, 'the shell under the help');
+});
+
+test('the LCD palette shows the same levels in its own colours', async () => {
+  const page = ctx.page;
+  const grey = await page.evaluate(() => window.vukPage.running.config._web_level_colour(0));
+  await page.click('#palette');
+  const lcd = await page.evaluate(() => window.vukPage.running.config._web_level_colour(0));
+  assert.notStrictEqual(lcd, grey);
+  await waitForPicture(page, ctx.shellWithBusy, 'the shell in the LCD palette');
+  await page.click('#palette');
+  await waitForPicture(page, ctx.shellWithBusy, 'the shell in grey again');
+});
+
+test('export a program\'s text and download the image; both read on the desktop', async () => {
+  const page = ctx.page;
+  const downloads = path.join(work, 'downloads');
+  fs.mkdirSync(downloads, { recursive: true });
+  const session = await page.target().createCDPSession();
+  await session.send('Page.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+  await page.click('#export');
+  await page.waitForSelector('#export-list button');
+  const buttons = await page.$$eval('#export-list button', (list) => list.map((b) => b.textContent));
+  assert.ok(buttons.includes('HELLO') && buttons.includes('ABUSY'), buttons.join(' '));
+  await page.evaluate(() => [...document.querySelectorAll('#export-list button')]
+    .find((b) => b.textContent === 'HELLO').click());
+  await page.click('#download');
+  const exported = path.join(downloads, 'hello.vuk');
+  const image = path.join(downloads, 'ram.img');
+  for (let i = 0; i < 100 && !(fs.existsSync(exported) && fs.existsSync(image)); ++i) await sleep(50);
+  await sleep(200);
+  assert.strictEqual(fs.readFileSync(exported, 'utf8'), vuk(['get', 'HELLO']).toString());
+  assert.strictEqual(fs.statSync(image).size, 1 << 20);
+  const listing = vuk(['ls'], { VUK_RAM: image }).toString();
+  assert.match(listing, /ABUSY .* VUK:/);
+  assert.match(listing, /~COUNTER .* vuksave/);
+});
+
+test('an uploaded image replaces the page\'s; a file that is no image is refused', async () => {
+  const page = ctx.page;
+  const upload = path.join(work, 'upload.img');
+  fs.copyFileSync(deskImage, upload);
+  vuk(['put', 'AAUP', path.join(root, 'examples', 'hello.vuk')], { VUK_RAM: upload });
+  let from = await eventCount(page);
+  await (await page.$('#upload-file')).uploadFile(upload);
+  await waitForStart(page, 'vukmenu', from, 'the shell on the uploaded image');
+  const names = await page.evaluate(() => window.vukPage.programNames());
+  assert.strictEqual(names[0], 'AAUP');
+  assert.ok(!names.includes('ABUSY'), 'the old image is gone');
+  const bad = path.join(work, 'bad.img');
+  fs.writeFileSync(bad, Buffer.alloc(1000));
+  await (await page.$('#upload-file')).uploadFile(bad);
+  await waitFor(page, () => /not a RAM image/.test(document.getElementById('output').textContent),
+    null, 'the refusal');
+  assert.deepStrictEqual(await page.evaluate(() => window.vukPage.programNames()), names);
+});
+
+test('a reload while a program runs keeps what it wrote, as a closed terminal does', async () => {
+  const page = ctx.page;
+  let from = await eventCount(page);
+  await page.evaluate(() => window.vukPage.importFile(
+    new File(['VUK:\n#FNCT MAIN\n#WRTE .0 .7\n#PAUS\n#FEND\n'], 'aaslot.vuk')));
+  await waitForStart(page, 'vukmenu', from, 'the shell after the import');
+  await sleep(300);
+  from = await eventCount(page);
+  await press(page, 'Enter');  // AASLOT sorts first
+  await waitForStart(page, 'vukrun AASLOT VUKMENU.EXE', from, 'AASLOT');
+  await sleep(300);  // it has written slot 0 and waits for EXE
+  await page.reload();
+  await waitFor(page, () => window.vukPage && window.vukPage.ready, null, 'the page again');
+  assert.strictEqual(await slotZero(page, 'AASLOT'), 7);
+});
+
+test('vuk export-html: the page plays its program from a file, and keeps its save slots', async () => {
+  const page = ctx.page;
+  const hello = path.join(work, 'hello.html');
+  vuk(['export-html', 'HELLO', hello]);
+  await page.goto('file://' + hello);
+  await waitFor(page, () => window.vukPage && window.vukPage.ready, null, 'the exported page');
+  await waitForPicture(page, ctx.hello, 'HELLO from the file');
+  const counter = path.join(work, 'counter.html');
+  vuk(['export-html', 'COUNTER', counter]);
+  // COUNTER counts its runs in slot 0 and waits for EXE.
+  const playOnce = async (what) => {
+    await waitFor(page, () => window.vukPage && window.vukPage.ready, null, what);
+    await sleep(300);
+    await press(page, 'Enter');
+    await waitFor(page, () => window.vukPage.events.some((e) => e.kind === 'idle'), null, what + ' to end');
+  };
+  await page.goto('file://' + counter);
+  await playOnce('COUNTER');
+  assert.strictEqual(await slotZero(page, 'COUNTER'), 1);
+  await page.reload();
+  await playOnce('COUNTER again');
+  assert.strictEqual(await slotZero(page, 'COUNTER'), 2);
+  const size = fs.statSync(counter).size;
+  const gzipped = require('zlib').gzipSync(fs.readFileSync(counter), { level: 9 }).length;
+  ctx.exported = { size, gzipped };
+});
+
+test('the page raised no errors', async () => {
+  assert.deepStrictEqual(ctx.errors, []);
+});
+
+// ---- running them -------------------------------------------------------
+
+async function main() {
+  for (const needed of [path.join(webDir, 'vuk.wasm'), path.join(binDir, 'vuk')]) {
+    if (!fs.existsSync(needed)) {
+      console.log('web tests: ' + needed + ' is missing (make web, make)');
+      console.log('0 passed, 1 failed');
+      process.exit(1);
+    }
+  }
+  vuk(['import-examples']);
+  ctx.busyFile = path.join(work, 'abusy.vuk');
+  fs.writeFileSync(ctx.busyFile, fs.readFileSync(path.join(__dirname, 'busy.vuk')));
+  ctx.shell = deskCapture('vukmenu', []);
+  ctx.hello = deskCapture('vukrun', ['HELLO']);
+  const putBusy = (image) => vuk(['put', 'ABUSY', ctx.busyFile], { VUK_RAM: image });
+  ctx.busy = deskCapture('vukrun', ['ABUSY'], putBusy);
+  ctx.shellWithBusy = deskCapture('vukmenu', [], putBusy);
+  ctx.spred = deskCapture('vukspred', []);
+
+  const server = await serve(webDir);
+  ctx.url = 'http://127.0.0.1:' + server.address().port + '/';
+  const args = ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync'];
+  if (process.getuid?.() === 0) args.push('--no-sandbox');
+  const browser = await puppeteer.launch({
+    executablePath: process.env.CHROMIUM || '/usr/bin/chromium', headless: 'new', args,
+    userDataDir: path.join(work, 'profile'),
+  });
+  ctx.browser = browser;
+  // Whatever ends this process ends the browser too.
+  process.on('exit', () => {
+    try { browser.process().kill('SIGKILL'); } catch (error) { /* already gone */ }
+  });
+  ctx.page = await browser.newPage();
+  ctx.errors = [];
+  ctx.page.on('pageerror', (error) => ctx.errors.push(error.message));
+  await ctx.page.setViewport({ width: 900, height: 700 });
+
+  let passed = 0;
+  let failed = 0;
+  for (const { name, body } of tests) {
+    try {
+      await body();
+      ++passed;
+      console.log('ok      ' + name);
+    } catch (error) {
+      ++failed;
+      console.log('FAILED  ' + name + '\n        ' + String(error && error.message).split('\n').join('\n        '));
+    }
+  }
+  console.log('first picture ' + Math.round(ctx.readyMs || 0) + ' ms after navigation; page loaded in ' +
+    (ctx.loadedMs || 0) + ' ms; slowest answer while busy ' + (ctx.busyAnswerMs || 0) + ' ms');
+  console.log('the page with everything ' + (ctx.gzipped || 0) + ' bytes gzipped');
+  if (ctx.exported) console.log('exported page ' + ctx.exported.size + ' bytes, ' + ctx.exported.gzipped + ' gzipped');
+  await browser.close();
+  server.close();
+  fs.rmSync(work, { recursive: true, force: true });
+  console.log(passed + ' passed, ' + failed + ' failed');
+  process.exit(failed === 0 ? 0 : 1);
+}
+
+main().catch((error) => {
+  console.log('web tests: ' + (error && error.stack));
+  console.log('0 passed, 1 failed');
+  process.exit(1);
+});
