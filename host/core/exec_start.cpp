@@ -104,6 +104,11 @@ const SystemProgram* system_program_at(const std::string& path) {
     for (int i = 1; argv[i] != nullptr; ++i) next.words.push_back(argv[i]);
     next.resume = resume_text();
     finish_keeping_front_end();
+    // Told to end while it waited for the image: no other program starts.
+    if (pending_signal != 0) {
+        host.finished = false;
+        leave_on_signal();
+    }
     throw next;
 }
 

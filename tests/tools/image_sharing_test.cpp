@@ -207,6 +207,25 @@ TEST(ImageSharing, ASignalEndsAProgramWaitingToTakeTheImageBack) {
     }
 }
 
+// The same for the shell starting a program (in its own process) while a
+// run holds the image: the start is given up with the wait, and the
+// terminal is given back.
+TEST(ImageSharing, ASignalEndsAShellWaitingToStartAProgram) {
+    ToolImage image;
+    ASSERT_EQ(image.vuk({"put", "LOOP", "-", "--raw"}, loop_program).status, 0);
+    Background menu({"vukmenu"}, background_env(image, {{"VUK_DISPLAY", "term"}}), true);
+    ASSERT_TRUE(lock_file_says(image, menu, "vukmenu", "open"));
+    Background run({"vukrun", "LOOP"}, background_env(image));
+    ASSERT_TRUE(lock_file_says(image, run, "vukrun", "holds"));
+    menu.type("\r");  // EXE on LOOP
+    ASSERT_TRUE(menu.wait_for_out("waiting for " + who(run, "vukrun")));
+    EXPECT_EQ(menu.stop(SIGTERM, 5000), 128 + SIGTERM) << menu.out;
+    EXPECT_NE(menu.out.find("gave up waiting"), std::string::npos);
+    EXPECT_NE(menu.out.rfind("\x1b[?1049l"), std::string::npos) << "terminal given back";
+    EXPECT_TRUE(run.running());
+    EXPECT_EQ(run.stop(SIGTERM), 128 + SIGTERM);
+}
+
 TEST(ImageSharing, NamesInTheLockFileReachTheTerminalOnlyWhenPrintable) {
     ToolImage image;
     ASSERT_EQ(image.vuk({"put", "A", "-"}, "a").status, 0);
