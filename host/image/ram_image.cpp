@@ -54,6 +54,10 @@ struct ImageState {
     // so that its bytes stay readable (and its inode number unique) whatever
     // replaces it; -1 for a fresh store that has no file yet.
     int base_fd = -1;
+    // The base's modification time when it was read or written: a foreign
+    // tool that writes the same file in place changes it (fstat of base_fd
+    // sees the file as it is now, so it cannot tell).
+    timespec base_mtime = {};
     bool wait = true;
     bool (*keep_waiting)() = nullptr;
     RamImageFailure failure = RAM_IMAGE_NOT_VALID;
@@ -264,6 +268,14 @@ void forget_base() {
     state.base_fd = -1;
 }
 
+// `fd` (the image file machine_ram now holds) becomes the base.
+void set_base(int fd) {
+    forget_base();
+    state.base_fd = fd;
+    struct stat info;
+    state.base_mtime = fstat(fd, &info) == 0 ? info.st_mtim : timespec{};
+}
+
 // Reads a checked image straight into machine_ram and keeps it as the base.
 bool take_image(int fd, std::string* error) {
     if (!read_at(fd, machine_ram, ram_image_bytes, 0)) {
@@ -271,8 +283,7 @@ bool take_image(int fd, std::string* error) {
         close(fd);
         return false;
     }
-    forget_base();
-    state.base_fd = fd;
+    set_base(fd);
     zone_store_reset();
     return true;
 }
@@ -286,7 +297,8 @@ bool replaced_since() {
     struct stat base;
     if (fstat(state.base_fd, &base) != 0) return true;
     return now.st_dev != base.st_dev || now.st_ino != base.st_ino ||
-           now.st_mtim.tv_sec != base.st_mtim.tv_sec || now.st_mtim.tv_nsec != base.st_mtim.tv_nsec;
+           now.st_mtim.tv_sec != state.base_mtime.tv_sec ||
+           now.st_mtim.tv_nsec != state.base_mtime.tv_nsec;
 }
 
 // The system data area (0x40:0x00 to 0x40:0xFF): the bytes programs change
@@ -332,6 +344,14 @@ bool matches_file(bool store_only) {
 bool merge_image(int fd, std::string* error) {
     uint8_t theirs[chunk_bytes];
     uint8_t base[chunk_bytes];
+    // Written in place (the same file, by a foreign tool): the base's bytes
+    // are gone, so nothing tells which bytes this program changed. It changed
+    // none of the store while it shared the image: the store comes from the
+    // new image whole, the system data area stays this program's.
+    struct stat new_file, base_file;
+    bool in_place = state.base_fd >= 0 && fstat(fd, &new_file) == 0 &&
+                    fstat(state.base_fd, &base_file) == 0 && new_file.st_dev == base_file.st_dev &&
+                    new_file.st_ino == base_file.st_ino;
     for (uint32_t at = 0; at < ram_image_bytes; at += chunk_bytes) {
         bool read = read_at(fd, theirs, chunk_bytes, at);
         if (read && state.base_fd >= 0) {
@@ -347,12 +367,13 @@ bool merge_image(int fd, std::string* error) {
         }
         uint8_t* ours = machine_ram + at;
         for (size_t i = 0; i < chunk_bytes; ++i) {
-            if (ours[i] == base[i]) ours[i] = theirs[i];
+            bool mine =
+                in_place ? outside_store(at + static_cast<uint32_t>(i)) : ours[i] != base[i];
+            if (!mine) ours[i] = theirs[i];
         }
     }
     if (!ram_image_valid(machine_ram, nullptr)) return take_image(fd, error);
-    forget_base();
-    state.base_fd = fd;
+    set_base(fd);
     zone_store_reset();
     return true;
 }
@@ -656,8 +677,7 @@ bool ram_image_save(std::string* error) {
         unlink(temp.c_str());
         return false;
     }
-    forget_base();
-    state.base_fd = fd;
+    set_base(fd);
     return true;
 }
 
