@@ -649,9 +649,13 @@ bool ram_image_take(std::string* error) {
     int found = open_image(state.path, &fd, error);
     if (found == 0) return true;
     if (found < 0) {
-        // Not ours to overwrite, and not a store to go on with.
+        // Not ours to overwrite, and not a store to go on with; nor a reason
+        // to keep the others (a mending vuk init) waiting.
         state.writable = false;
         state.failure = RAM_IMAGE_NOT_VALID;
+        image_users_enter(state.lock_fd, false);
+        flock(state.lock_fd, LOCK_UN);
+        state.locked = false;
         return false;
     }
     return merge_image(fd, error);

@@ -450,6 +450,9 @@ TEST_F(RamImageTest, AReplacedImageThatIsNotValidIsNeitherTakenNorOverwritten) {
 
     EXPECT_FALSE(ram_image_take(&error));
     EXPECT_NE(error.find("not a RAM image"), std::string::npos) << error;
+    // A program that cannot go on with the image does not keep others from
+    // it (vuk init --force mends it while the program still runs).
+    EXPECT_TRUE(lock_free(image + ".lock"));
     EXPECT_NE(zone_text("MINE"), "<missing>") << "machine RAM stays as it was";
     EXPECT_FALSE(ram_image_save(&error));
     EXPECT_EQ(read_file(image), bad);
