@@ -195,7 +195,9 @@ int tool_run_watch(int argc, char** argv) {
     watch.base = path.filename().string();
     watch.folder = path.has_parent_path() ? path.parent_path().string() : ".";
     watch.zone = run_zone_name(watch.file);
-    if (watch.zone.empty()) return tool_fail(TOOL_REFUSED, "%s gives no zone name", argv[0]);
+    if (watch.zone.empty()) {
+        return tool_fail(TOOL_REFUSED, "%s gives no zone name", watch.file.c_str());
+    }
     if (!tool_name_ok(watch.zone)) return TOOL_REFUSED;
     if (!set_up(&watch)) {
         return tool_fail(TOOL_REFUSED, "cannot watch %s: %s", watch.folder.c_str(),
