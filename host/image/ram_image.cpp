@@ -524,7 +524,9 @@ bool ram_image_lock(std::string* error) {
     }
     path = resolve(path);
     std::string lock_path = path + ".lock";
-    int fd = open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    // Not through a link: the lock file is written (the lines of who has the
+    // image), and its name is known to anyone who can write in the folder.
+    int fd = open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd < 0) {
         return fail(error, RAM_IMAGE_NO_LOCK,
                     lock_path + ": cannot make the lock file: " + errno_text());

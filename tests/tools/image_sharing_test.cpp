@@ -279,6 +279,22 @@ TEST(ImageSharing, AnImageThatCannotBeLockedStillReads) {
     EXPECT_EQ(read_file(image.path), before);
 }
 
+// The lock file's name is known to anyone who can write in the image's
+// folder: a symbolic link planted there must not make a change of the store
+// write the lines of who has the image into the file it points to.
+TEST(ImageSharing, ALinkInPlaceOfTheLockFileIsNotFollowed) {
+    ToolImage image;
+    ASSERT_EQ(image.vuk({"put", "A", "-"}, "a").status, 0);
+    std::string victim = image.dir.file("victim.txt");
+    write_file(victim, "precious\n");
+    std::remove((image.path + ".lock").c_str());
+    ASSERT_EQ(symlink(victim.c_str(), (image.path + ".lock").c_str()), 0);
+    RunResult put = image.vuk({"put", "B", "-"}, "b");
+    EXPECT_EQ(put.status, 5) << put.err;
+    EXPECT_NE(put.err.find(".lock: cannot make the lock file"), std::string::npos) << put.err;
+    EXPECT_EQ(read_file(victim), "precious\n");
+}
+
 TEST(ImageSharing, ARefusedImageGetsNoLockFile) {
     ToolImage image;
     ASSERT_EQ(mkfifo(image.path.c_str(), 0600), 0);
