@@ -316,6 +316,9 @@ bool outside_store(uint32_t at) {
 // `store_only`, the bytes of the system data area may differ.
 bool matches_file(bool store_only) {
     if (replaced_since()) return false;
+    // A file removed or moved away meanwhile holds nothing.
+    struct stat now;
+    if (state.base_fd >= 0 && stat(state.path.c_str(), &now) != 0) return false;
     // Without a file a fresh store is written at the first save, and given
     // back untouched without one.
     if (state.base_fd < 0 && !store_only) return false;

@@ -395,6 +395,29 @@ TEST_F(RamImageTest, ASaveThatWouldChangeNothingWritesNothing) {
               machine_ram[ram_contrast_byte]);
 }
 
+// "Nothing to write" means the file holds these bytes: a file removed (or
+// moved away) while the program ran holds nothing, and the program's image
+// is written again rather than lost with it.
+TEST_F(RamImageTest, AnImageRemovedWhileTheProgramRunsIsWrittenAgain) {
+    vuk_put(image, "A", "a");
+    std::string error;
+    ASSERT_TRUE(ram_image_load(&error)) << error;
+    ASSERT_EQ(rename(image.c_str(), (image + ".moved").c_str()), 0);
+    ASSERT_TRUE(ram_image_save(&error)) << error;
+    ram_image_unlock();
+    ASSERT_TRUE(file_exists(image));
+    ASSERT_TRUE(ram_image_read(&error)) << error;
+    EXPECT_EQ(zone_text("A"), "a");
+
+    // The same for a program that shares the image.
+    ASSERT_TRUE(ram_image_load(&error)) << error;
+    ASSERT_TRUE(ram_image_release(&error)) << error;
+    ASSERT_EQ(unlink(image.c_str()), 0);
+    ASSERT_TRUE(ram_image_save(&error)) << error;
+    ram_image_unlock();
+    EXPECT_TRUE(file_exists(image));
+}
+
 TEST_F(RamImageTest, AProgramThatSharesTheImageTakesInOthersChangesAndKeepsItsOwn) {
     ASSERT_EQ(run_program({"vuk", "put", "A", "-"}, {{"VUK_RAM", image}}, "a").status, 0);
     std::string error;
