@@ -5,7 +5,7 @@ FUZZ_BUILD ?= build-fuzz
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: all configure test run bench asan fuzz format clean
+.PHONY: all configure test run bench bench-lua asan fuzz format clean
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -22,6 +22,10 @@ run: all
 bench: configure
 	cmake --build $(BUILD) -j $(JOBS) --target vuk_bench
 	$(BUILD)/bin/vuk_bench
+
+# bench/loop.vuk against bench/loop.lua, when lua5.4 is installed.
+bench-lua: all
+	@scripts/bench_lua.sh $(BUILD) $${PAIRS:-11}
 
 asan:
 	@test -f $(ASAN_BUILD)/CMakeCache.txt || cmake -S . -B $(ASAN_BUILD) $(GENERATOR) -DVUK_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug

@@ -1,6 +1,8 @@
 // The interpreter's speed: statements per second of a loop-heavy program and
 // frames per second of a sprite-heavy frame loop, run in-process with the
-// default (do-nothing) machine hooks and a counting safe point.
+// default (do-nothing) machine hooks and a counting safe point; the loops
+// both through the decoded form (a statement budget as the headless host
+// gives, up to the next tick) and through the byte loop alone.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -23,13 +25,20 @@ uint8_t save_buffer[99];
 
 uint64_t statements = 0;
 uint64_t frames = 0;
+constexpr uint32_t statements_per_tick = 2747;  // 54,945 us of 20 us statements
 
 // Tokenizes `source` into the static buffers as the runner would.
-void load(const std::string& source) {
+void load(const std::string& source, bool decoded) {
     machine = {};
     machine.safe_point = [](SafePoint kind) {
         if (kind == SAFE_POINT_STATEMENT) ++statements;
     };
+    if (decoded) {
+        machine.statement_budget = [] {
+            return statements_per_tick - static_cast<uint32_t>(statements % statements_per_tick);
+        };
+        machine.statements_passed = [](uint32_t count) { statements += count; };
+    }
     machine.frame_shown = [] { ++frames; };
     // A program error is a fault of the benchmark: show it, answer the
     // report's prompt (F6) and stop.
@@ -63,13 +72,13 @@ const char* const loop_program =
     "#FEND\r";
 
 void BM_statements(benchmark::State& state) {
-    load(loop_program);
+    load(loop_program, state.range(0) != 0);
     statements = 0;
     for (auto _ : state) run_program();
     state.counters["statements_per_second"] =
         benchmark::Counter(static_cast<double>(statements), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_statements)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_statements)->ArgName("decoded")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 // 24 sprites of 16 x 16 drawn, moved and shown every frame.
 std::string sprite_program(int sprite_count, int frame_count) {
@@ -90,7 +99,7 @@ std::string sprite_program(int sprite_count, int frame_count) {
 }
 
 void BM_sprite_frames(benchmark::State& state) {
-    load(sprite_program(24, 200));
+    load(sprite_program(24, 200), true);
     frames = 0;
     for (auto _ : state) run_program();
     state.counters["frames_per_second"] =

@@ -1,5 +1,7 @@
 #include "interp/exec.h"
 
+#include "interp/assign.h"
+#include "interp/decoded.h"
 #include "interp/expr.h"
 #include "interp/graphics.h"
 #include "interp/image_read.h"
@@ -199,9 +201,23 @@ void interp_state_reset() {
     input_reset();
 }
 
+// While the host's budget covers them, statements run as operations of the
+// decoded form and their safe points are handed over in one call; the
+// statement the form leaves to the byte loop, or that the budget does not
+// cover, runs here with its own safe point, where ticks, key tests and the
+// time limit fall.
 void run_program() {
     start_run();
+    decoded_reset();
     while (stop_flag == 0) {
+        uint32_t budget = machine_statement_budget();
+        if (budget != 0) {
+            uint32_t passed = decoded_run(exec_pos, current_function, budget);
+            if (passed != 0) {
+                machine_statements_passed(passed);
+                continue;
+            }
+        }
         if (exec_pos >= token_length) report_past_end();
         dispatch_statement(exec_pos);
         machine_safe_point(SAFE_POINT_STATEMENT);

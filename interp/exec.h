@@ -1,9 +1,13 @@
 // The execution loop and control flow of a tokenized program.
 //
 // run_program walks the token image (lang/token_image.h) statement by
-// statement from the body of MAIN. Every statement is decoded straight from
-// the image each time it runs; exec_pos is the one cursor that the loop, the
-// statement handlers and the argument readers share and advance.
+// statement from the body of MAIN. The byte loop decodes every statement
+// straight from the image each time it runs; exec_pos is the one cursor that
+// the loop, the statement handlers and the argument readers share and
+// advance. Where the host hands out a statement budget (platform/machine.h),
+// the statements that the decoded form (interp/decoded.h) holds run as its
+// operations instead, with the same effect, statement count and time; the
+// byte loop stays the reference, and a host without a budget runs it alone.
 //
 // A statement starts with its lead byte:
 //
@@ -41,9 +45,7 @@
 
 #include <cstdint>
 
-// MAIN's return_pos at start: no call can store it, since a return point is
-// a position inside the image and the image is shorter than 65535 bytes.
-constexpr uint16_t NO_CALLER = 0xFFFF;
+#include "lang/token_image.h"  // NO_CALLER
 
 // Offset in the token image of the next byte to read.
 extern uint16_t exec_pos;

@@ -1,5 +1,5 @@
-// The run-time variables of a program, the four assignment statements and
-// the storage commands ARRY and FMEM.
+// The run-time variables of a program: the storage that the readers
+// (interp/expr.h) and the statements (interp/assign.h and the commands) use.
 //
 // Variables are only their index bytes in the token image; the tokenizer
 // keeps every index below its table's capacity.
@@ -10,17 +10,9 @@
 //   arrays        20 x ArraySlot: length (0 = not created) and storage of
 //                 length int16 elements taken from the heap (lang/heap.h)
 //
-// Statements (pos on the lead byte; each leaves pos after what it used):
-//
-//   '%' n '=' expression
-//   '@' n '(' expression ')' '=' expression      subscript checked first
-//   '$' n '=' text { '+' text } <one more byte, consumed>
-//   '^' n '.' X|Y|DX|DY|VX|VY <byte> expression
-//   '^' n '.' B M P <byte> <byte> bitmap-index
-//
-// Beyond the language as first written:
-//  - A joined string longer than 49 characters keeps its first 49.
-//  - A new array's elements start at 0.
+// The interpreter's files depend one way: storage (this file), then the
+// readers (expr), then the statements (assign, graphics, input, save_slots,
+// exec); the decoded form (decoded) reads and writes storage only.
 #pragma once
 
 #include <cstdint>
@@ -58,11 +50,3 @@ void arrays_release();
 
 int16_t array_get(uint8_t array, uint16_t subscript);
 void array_set(uint8_t array, uint16_t subscript, int16_t value);
-
-void assign_int(uint16_t& pos);
-void assign_array(uint16_t& pos);
-void assign_string(uint16_t& pos);
-void assign_sprite(uint16_t& pos);
-
-void cmd_arry(uint16_t& pos, uint8_t command);
-void cmd_fmem(uint16_t& pos, uint8_t command);

@@ -106,6 +106,10 @@ constexpr int array_capacity = 20;
 // MAIN; execution starts there.
 constexpr int main_function = 0;
 
+// MAIN's return_pos at start: no call can store it, since a return point is
+// a position inside the image and the image is shorter than 65535 bytes.
+constexpr uint16_t NO_CALLER = 0xFFFF;
+
 struct FunctionEntry {
     uint16_t body_start = 0;  // first byte after the FNCT line's 35, 0, f, 255
     uint16_t return_pos = 0;  // interpreter's

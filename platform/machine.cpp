@@ -10,6 +10,7 @@
 
 uint8_t machine_ram[ram_bytes] = {};
 MachineHooks machine = {};
+volatile sig_atomic_t machine_attention = 0;
 
 namespace {
 bool in_tick = false;
@@ -39,6 +40,14 @@ bool machine_key_any_held() {
 
 void machine_safe_point(SafePoint kind) {
     if (machine.safe_point != nullptr) machine.safe_point(kind);
+}
+
+uint32_t machine_statement_budget() {
+    return machine.statement_budget != nullptr ? machine.statement_budget() : 0;
+}
+
+void machine_statements_passed(uint32_t count) {
+    if (machine.statements_passed != nullptr && count != 0) machine.statements_passed(count);
 }
 
 void machine_frame_shown() {

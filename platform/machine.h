@@ -16,6 +16,7 @@
 //   0x0041D  byte  keyboard buffer tail (0x40:0x1D)
 #pragma once
 
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 
@@ -54,6 +55,14 @@ struct MachineHooks {
     // A safe point: time passes; the host runs `machine_tick` from here when
     // a timer tick is due (never from inside a tick).
     void (*safe_point)(SafePoint kind) = nullptr;
+    // The statement budget: how many statement safe points from now on would
+    // do nothing but pass time (no tick, no time limit, no look at the clock
+    // or the front end, no signal). The interpreter may run that many
+    // statements and account for them at once through `statements_passed`.
+    // Unset, the budget is 0: every statement has its own safe point.
+    uint32_t (*statement_budget)() = nullptr;
+    // `count` statement safe points at once, count never above the budget.
+    void (*statements_passed)(uint32_t count) = nullptr;
     // `screen_show` has copied the display planes to the visible planes.
     void (*frame_shown)() = nullptr;
     // Grey mode was entered (true) or left (false); the visible planes have
@@ -93,10 +102,17 @@ struct MachineHooks {
 
 extern MachineHooks machine;
 
+// Set by the host, from a signal handler too, when it wants its next safe
+// point at once: a program running statements on a budget hands them over
+// at the next statement boundary.
+extern volatile sig_atomic_t machine_attention;
+
 // Thin callers of the hooks, each safe with a hook left unset.
 bool machine_key_held(int row, int column);
 bool machine_key_any_held();
 void machine_safe_point(SafePoint kind);
+uint32_t machine_statement_budget();
+void machine_statements_passed(uint32_t count);
 void machine_frame_shown();
 void machine_grey_mode_changed(bool on);
 void machine_contrast_step(int n);

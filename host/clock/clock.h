@@ -39,7 +39,16 @@ constexpr uint64_t tick_after_us(uint64_t t) {
     while (tick_time_us(n) <= t) ++n;
     return tick_time_us(n);
 }
-constexpr uint64_t tick_period_us = 54945;  // 1,000,000 / 18.2, rounded down
+constexpr uint64_t tick_period_us = 54945;
+
+// Headless: how many statements from virtual time `now` on have their safe
+// points strictly before `event` (statement i's falls at now + i * 20 us),
+// capped so that the count fits a statement budget.
+constexpr uint32_t statements_before_us(uint64_t now, uint64_t event) {
+    if (event <= now) return 0;
+    uint64_t count = (event - now - 1) / virtual_statement_us;
+    return count < 0x40000000 ? static_cast<uint32_t>(count) : 0x40000000;
+}  // 1,000,000 / 18.2, rounded down
 
 // CLOCK_MONOTONIC in microseconds.
 uint64_t clock_real_us();

@@ -159,6 +159,12 @@ void fill_hooks() {
     machine.key_held = host_key_held;
     machine.key_any_held = host_key_any_held;
     machine.safe_point = host.front == nullptr ? headless_safe_point : real_safe_point;
+    if (!host.byte_loop) {
+        machine.statement_budget =
+            host.front == nullptr ? headless_statement_budget : real_statement_budget;
+        machine.statements_passed =
+            host.front == nullptr ? headless_statements_passed : real_statements_passed;
+    }
     machine.frame_shown = host_frame_shown;
     machine.grey_mode_changed = host_grey_mode_changed;
     machine.contrast_step = host_contrast_step;
@@ -256,6 +262,7 @@ void host_start(const char* program_name, int argc, char** argv) {
     std::string error;
     if (!keys.empty() && !key_script_load(keys, &host.script, &error)) refuse(error);
     read_palette();
+    host.byte_loop = read_byte_loop_choice();
     read_captures();
     check_gif();
     if (!ram_image_load(&error)) {

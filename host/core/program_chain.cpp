@@ -37,6 +37,7 @@ constexpr const char* settings_help =
     "  VUK_TIMEOUT_MS, VUK_SEED   the time limit and the random seed headless\n"
     "  VUK_DRIVE_L .. VUK_DRIVE_Q the folders the programs start each other from\n"
     "  VUK_ERROR_STATUS 1: an error report ends vukrun with status 4\n"
+    "  VUK_INTERP       decoded (default) or bytes: the reference byte loop alone\n"
     "\n"
     "In the window and the terminal F10 shows the keys.\n"
     "Exit status: 0 the program ended (an error report too, unless\n"

@@ -100,6 +100,28 @@ void real_safe_point(SafePoint kind) {
     if (host.owed_us >= real_sleep_chunk_us || pending_signal != 0) real_sleep();
 }
 
+uint32_t headless_statement_budget() {
+    if (pending_signal != 0) return 0;
+    return statements_before_us(host.clock_us, host.next_event_us);
+}
+
+void headless_statements_passed(uint32_t count) {
+    host.clock_us += virtual_statement_us * count;
+    if (host.clock_us >= host.next_event_us || pending_signal != 0) headless_event();
+}
+
+uint32_t real_statement_budget() {
+    if (pending_signal != 0) return 0;
+    return static_cast<uint32_t>(host.countdown - 1);
+}
+
+void real_statements_passed(uint32_t count) {
+    host.countdown -= static_cast<int>(count);
+    if (host.countdown > 0 && pending_signal == 0) return;
+    host.countdown = real_check_every;
+    real_event(clock_real_us());
+}
+
 uint64_t now_us() {
     return host.front == nullptr ? host.clock_us : clock_real_us();
 }

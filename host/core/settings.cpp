@@ -67,6 +67,13 @@ const FrontEnd* choose_front_end(bool* explicit_choice) {
     return nullptr;
 }
 
+bool read_byte_loop_choice() {
+    std::string choice = env_text("VUK_INTERP");
+    if (choice.empty() || choice == "decoded") return false;
+    if (choice == "bytes") return true;
+    refuse("VUK_INTERP: unknown interpreter '" + choice + "' (decoded or bytes)");
+}
+
 void read_palette() {
     std::string name = env_text("VUK_PALETTE");
     if (name.empty()) return;

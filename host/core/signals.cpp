@@ -24,6 +24,7 @@ void on_signal(int number) {
         _exit(128 + number);
     }
     pending_signal = number;
+    machine_attention = 1;
 }
 
 void on_break_request(int) {

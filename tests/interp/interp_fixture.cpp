@@ -1,5 +1,6 @@
 #include "tests/interp/interp_fixture.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "interp/exec.h"
@@ -25,6 +26,7 @@ struct CutOff {};
 MachineStub* active_stub = nullptr;
 const InterpOptions* active_options = nullptr;
 uint32_t safe_points = 0;
+uint32_t statements_in_bulk = 0;
 
 bool zone_create_with(const char* name, const std::string& data) {
     uint32_t size = static_cast<uint32_t>(data.size()) + zone_overhead_type1;
@@ -62,6 +64,22 @@ void install_hooks(MachineStub& stub, const InterpOptions& options) {
         if (active_options->ticks) machine_tick();
     };
     machine.time_of_day = [] { return static_cast<uint32_t>(active_options->seed); };
+    statements_in_bulk = 0;
+    machine.statement_budget = nullptr;
+    machine.statements_passed = nullptr;
+    if (options.budget != 0) {
+        // Every safe point of a run with ticks has work to do.
+        machine.statement_budget = []() -> uint32_t {
+            if (active_options->ticks) return 0;
+            uint32_t room = active_options->safe_point_limit - safe_points;
+            return std::min(room, active_options->budget);
+        };
+        machine.statements_passed = [](uint32_t count) {
+            active_stub->safe_points[SAFE_POINT_STATEMENT] += static_cast<int>(count);
+            safe_points += count;
+            statements_in_bulk += count;
+        };
+    }
 }
 
 void load(const std::string& body, const InterpOptions& options) {
@@ -116,6 +134,7 @@ InterpResult run_vuk(MachineStub& stub, const std::string& body, const InterpOpt
     if (result.reported) result.source_line = result.console.substr(0, result.console.find('\n'));
     result.temporary_zone_left = zone_start(temporary_zone_name) != nullptr;
     result.save_data = zone_contents(save_zone);
+    result.statements_in_bulk = statements_in_bulk;
     active_stub = nullptr;
     return result;
 }

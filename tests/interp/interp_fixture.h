@@ -14,6 +14,9 @@ struct InterpOptions {
     bool ticks = false;                   // run machine_tick at every safe point
     uint32_t safe_point_limit = 2000000;  // the run is cut off past this
     std::string save_data;                // initial save zone data (99 bytes by default)
+    // A statement budget of at most this many statements (without ticks), so
+    // that the decoded form runs; 0: no budget, the byte loop alone.
+    uint32_t budget = 0;
 };
 
 struct InterpResult {
@@ -23,7 +26,8 @@ struct InterpResult {
     std::string source_line;  // line shown by the report
     std::string error;        // "ERROR n: first second"
     bool temporary_zone_left = false;
-    std::string save_data;  // the save zone's data after the run
+    std::string save_data;            // the save zone's data after the run
+    uint32_t statements_in_bulk = 0;  // statement safe points passed on a budget
 };
 
 // Runs "VUK:\n" + body (lines ended by '\n'). The stub answers the report's

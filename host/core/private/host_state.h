@@ -40,6 +40,7 @@ struct Host {
     const SystemProgramTable* programs = nullptr;  // may start in this process
     const FrontEnd* front = nullptr;               // null: headless
     bool front_open = false;
+    bool byte_loop = false;  // VUK_INTERP=bytes
     // Key script.
     KeyScript script;
     KeyPlayer player;
@@ -82,6 +83,8 @@ constexpr int image_lock_status = 5;
 uint64_t env_number(const char* name, uint64_t fallback, uint64_t max);
 const FrontEnd* choose_front_end(bool* explicit_choice);
 void read_palette();
+// VUK_INTERP: true for "bytes", the byte loop alone (no statement budget).
+bool read_byte_loop_choice();
 
 // host_captures.cpp
 void read_captures();
@@ -109,6 +112,11 @@ void ignore_broken_pipes();
 // safe_point.cpp
 void headless_safe_point(SafePoint kind);
 void real_safe_point(SafePoint kind);
+// The statement budget and its bulk safe points (platform/machine.h).
+uint32_t headless_statement_budget();
+void headless_statements_passed(uint32_t count);
+uint32_t real_statement_budget();
+void real_statements_passed(uint32_t count);
 uint64_t now_us();
 
 // exec_start.cpp

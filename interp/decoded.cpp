@@ -1,0 +1,618 @@
+#include "interp/decoded.h"
+
+#include <cstring>
+
+#include "interp/image_read.h"
+#include "interp/vars.h"
+#include "lang/run_state.h"
+#include "lang/token_image.h"
+#include "platform/hooks.h"
+#include "platform/machine.h"
+
+namespace {
+
+// Operation kinds; op_labels in decoded_run follows this order.
+enum OpKind : uint8_t {
+    OP_UNDECODED = 0,  // ops[0], for the positions op_at has not decoded yet
+    OP_BYTES,          // for the byte loop
+    OP_LINE_ENDS,
+    OP_SET,  // %a=.n
+    OP_ADD,  // %a=%b+.n (also %a=%b, %a=%b-.n, %a=.n+%b)
+    OP_EXPR,
+    OP_IIFF_LESS,       // #IIFF %a<.n
+    OP_IIFF_LESS_FGOB,  // the same, its line end and #FGOB
+    OP_IIFF,
+    OP_IIFF_FGOB,
+    OP_FRUN,
+    OP_FEND,
+    OP_FGOB,
+    OP_HALT,
+    OP_KINDS,
+};
+
+// One operation: 32 bytes. `statements` is what the budget must cover (the
+// longest path); `taken` and `failed` what each path counts. next_op and
+// next_failed_op cache the operations at next and next_failed once found.
+struct Op {
+    uint8_t kind = OP_UNDECODED;
+    uint8_t statements = 0;
+    uint8_t taken = 0;         // the only path, or IIFF's when its list holds
+    uint8_t failed = 0;        // IIFF's when its list fails
+    uint8_t a = 0;             // destination, IIFF's variable, FRUN's function
+    uint8_t b = 0;             // OP_ADD's source variable
+    int16_t value = 0;         // the literal
+    uint16_t next = 0;         // the position after (IIFF: when it holds)
+    uint16_t next_failed = 0;  // IIFF: when it fails
+    uint32_t terms = 0;        // OP_EXPR, OP_IIFF: first term
+    Op* next_op = nullptr;
+    Op* next_failed_op = nullptr;
+};
+static_assert(sizeof(Op) == 32);
+
+// Terms of expressions and condition lists, run in order by decoded_run
+// (its term_labels follow this order). An expression is its terms and
+// TERM_STORE; a list is, for each condition, the left terms, TERM_COMPARE,
+// the right terms and TERM_TEST, the last condition ending in TERM_LAST.
+enum TermKind : uint8_t {
+    TERM_LOAD_VAR = 0,  // the first operand of an expression
+    TERM_LOAD_LIT,
+    TERM_ADD_VAR,
+    TERM_ADD_LIT,  // also '-' with the literal negated
+    TERM_SUB_VAR,
+    TERM_MUL_VAR,
+    TERM_MUL_LIT,
+    TERM_DIV_VAR,
+    TERM_DIV_LIT,
+    TERM_REM_VAR,
+    TERM_REM_LIT,
+    TERM_STORE,    // the end of an expression: into variable a of the operation
+    TERM_COMPARE,  // value: 0 '=', 1 '!', 2 '<', 3 '>'
+    TERM_TEST,
+    TERM_LAST,
+    TERM_KINDS,
+};
+
+struct Term {
+    uint8_t kind = TERM_STORE;
+    uint8_t index = 0;        // variable
+    int16_t value = 0;        // literal
+    uint32_t multiplier = 0;  // literal divisor (LiteralDivisor)
+};
+static_assert(sizeof(Term) == 8);
+
+constexpr uint32_t position_count = 65536;
+constexpr uint32_t op_capacity = 65536;
+constexpr uint32_t term_capacity = 65536;
+constexpr int scratch_terms = 1024;  // longest expression or list decoded
+constexpr int line_ends_max = 200;   // line ends one operation takes in
+constexpr uint16_t OP_INDEX_BYTES = 1;
+
+// Position -> operation; 0 not decoded, 1 the byte loop. Cleared up to the
+// image's length at the start of a run.
+uint16_t op_at[position_count] = {};
+// ops[0] and ops[1] stand for "not decoded" and "byte loop".
+Op ops[op_capacity] = {};
+uint32_t op_count = 2;
+Term terms[term_capacity] = {};
+uint32_t term_count = 0;
+// The operation at each function's body_start, once found (FGOB).
+Op* body_op[function_capacity] = {};
+
+Term scratch[scratch_terms] = {};
+int scratch_count = 0;
+
+bool is_arith_operator(uint8_t b) {
+    return b == '+' || b == '-' || b == '*' || b == '/' || b == '|';
+}
+
+int comparison_code(uint8_t b) {
+    switch (b) {
+        case '=':
+            return 0;
+        case '!':
+            return 1;
+        case '<':
+            return 2;
+        case '>':
+            return 3;
+        default:
+            return -1;
+    }
+}
+
+// The 16-bit value whose bits are the low 16 of acc.
+inline int32_t value16(uint32_t acc) {
+    return static_cast<int16_t>(static_cast<uint16_t>(acc));
+}
+
+bool holds(int32_t left, int comparison, int32_t right) {
+    switch (comparison) {
+        case 0:
+            return left == right;
+        case 1:
+            return left != right;
+        case 2:
+            return left < right;
+        default:
+            return left > right;
+    }
+}
+
+bool scratch_add(uint8_t kind, uint8_t index, int16_t value) {
+    if (scratch_count == scratch_terms) return false;
+    Term& term = scratch[scratch_count++];
+    term.kind = kind;
+    term.index = index;
+    term.value = value;
+    term.multiplier = 0;
+    if (kind == TERM_DIV_LIT || kind == TERM_REM_LIT) {
+        term.multiplier = literal_divisor(value).multiplier;
+    }
+    return true;
+}
+
+// One operand and the operator before it, as eval_at_depth reads them: q
+// on the operand, left after it. False for what only the byte loop runs.
+bool decode_term(uint16_t& q, uint8_t op) {
+    uint8_t lead = image_byte(q);
+    bool is_var = false;
+    uint8_t index = 0;
+    int16_t value = 0;
+    if (lead == '%') {
+        index = image_byte(static_cast<uint16_t>(q + 1));
+        if (index >= int_var_capacity) return false;
+        q = static_cast<uint16_t>(q + 2);
+        is_var = true;
+    } else if (lead == '.') {
+        ++q;
+        bool negative = image_byte(q) == '-';
+        if (negative) ++q;
+        uint16_t number = 0;
+        while (image_byte(q) <= 9) number = static_cast<uint16_t>(number * 10 + image_byte(q++));
+        if (negative) number = static_cast<uint16_t>(-number);
+        value = static_cast<int16_t>(number);
+    } else {
+        return false;  // arrays, sprite fields and errors
+    }
+    switch (op) {
+        case '+':
+            return is_var ? scratch_add(TERM_ADD_VAR, index, 0)
+                          : scratch_add(TERM_ADD_LIT, 0, value);
+        case '-':
+            return is_var ? scratch_add(TERM_SUB_VAR, index, 0)
+                          : scratch_add(TERM_ADD_LIT, 0, static_cast<int16_t>(-value));
+        case '*':
+            return is_var ? scratch_add(TERM_MUL_VAR, index, 0)
+                          : scratch_add(TERM_MUL_LIT, 0, value);
+        case '/':
+            if (is_var) return scratch_add(TERM_DIV_VAR, index, 0);
+            return value != 0 && scratch_add(TERM_DIV_LIT, 0, value);
+        default:  // '|'
+            if (is_var) return scratch_add(TERM_REM_VAR, index, 0);
+            return value != 0 && scratch_add(TERM_REM_LIT, 0, value);
+    }
+}
+
+// An expression at q into the scratch terms, q left on the byte after it.
+// Its first operand, added to 0, becomes a load.
+bool decode_expression(uint16_t& q) {
+    if (!decode_term(q, '+')) return false;
+    Term& first = scratch[scratch_count - 1];
+    first.kind = first.kind == TERM_ADD_VAR ? TERM_LOAD_VAR : TERM_LOAD_LIT;
+    for (;;) {
+        uint8_t next = image_byte(q);
+        if (!is_arith_operator(next)) return true;
+        ++q;
+        if (!decode_term(q, next)) return false;
+    }
+}
+
+// A condition list at q, as eval_condition_list reads it.
+bool decode_condition_list(uint16_t& q) {
+    for (;;) {
+        if (image_byte(q) == '&') ++q;
+        if (!decode_expression(q)) return false;
+        int comparison = comparison_code(image_byte(q++));
+        if (!scratch_add(TERM_COMPARE, 0, static_cast<int16_t>(comparison))) return false;
+        if (!decode_expression(q) || comparison < 0) return false;
+        bool more = image_byte(q) == '&';
+        if (!scratch_add(more ? TERM_TEST : TERM_LAST, 0, 0)) return false;
+        if (!more) return true;
+    }
+}
+
+// The scratch terms into the pool; false when it has no room.
+bool keep_terms(Op& op) {
+    if (static_cast<uint32_t>(scratch_count) > term_capacity - term_count) return false;
+    op.terms = term_count;
+    std::memcpy(terms + term_count, scratch, sizeof(Term) * static_cast<uint32_t>(scratch_count));
+    term_count += static_cast<uint32_t>(scratch_count);
+    return true;
+}
+
+// Line ends from q on (at most line_ends_max).
+int line_ends_at(uint16_t q) {
+    int count = 0;
+    while (count < line_ends_max &&
+           image_byte(static_cast<uint16_t>(q + count)) == TOKEN_LINE_END) {
+        ++count;
+    }
+    return count;
+}
+
+// skip_line, on a copy of the position.
+uint16_t after_line_end(uint16_t q) {
+    while (q < token_length) {
+        if (token_image[q++] == TOKEN_LINE_END) return q;
+    }
+    return q;
+}
+
+bool is_fgob_at(uint16_t q) {
+    return image_byte(q) == '#' && image_byte(static_cast<uint16_t>(q + 1)) == CMD_FGOB;
+}
+
+// A statement that ends at q, with the line ends after it.
+void finish_simple(Op& op, uint16_t q) {
+    int line_ends = line_ends_at(q);
+    op.taken = static_cast<uint8_t>(1 + line_ends);
+    op.statements = op.taken;
+    op.next = static_cast<uint16_t>(q + line_ends);
+}
+
+bool decode_assignment(uint16_t p, Op& op) {
+    uint8_t a = image_byte(static_cast<uint16_t>(p + 1));
+    if (a >= int_var_capacity || image_byte(static_cast<uint16_t>(p + 2)) != '=') return false;
+    uint16_t q = static_cast<uint16_t>(p + 3);
+    scratch_count = 0;
+    if (!decode_expression(q)) return false;
+    op.a = a;
+    const Term* t = scratch;
+    if (scratch_count == 1 && t[0].kind == TERM_LOAD_LIT) {
+        op.kind = OP_SET;
+        op.value = t[0].value;
+    } else if (scratch_count == 1 && t[0].kind == TERM_LOAD_VAR) {
+        op.kind = OP_ADD;
+        op.b = t[0].index;
+    } else if (scratch_count == 2 && t[0].kind == TERM_LOAD_VAR && t[1].kind == TERM_ADD_LIT) {
+        op.kind = OP_ADD;
+        op.b = t[0].index;
+        op.value = t[1].value;
+    } else if (scratch_count == 2 && t[0].kind == TERM_LOAD_LIT && t[1].kind == TERM_ADD_VAR) {
+        op.kind = OP_ADD;
+        op.b = t[1].index;
+        op.value = t[0].value;
+    } else {
+        if (!scratch_add(TERM_STORE, 0, 0) || !keep_terms(op)) return false;
+        op.kind = OP_EXPR;
+    }
+    finish_simple(op, q);
+    return true;
+}
+
+bool decode_iiff(uint16_t p, Op& op) {
+    uint16_t q = static_cast<uint16_t>(p + 2);
+    scratch_count = 0;
+    if (!decode_condition_list(q)) return false;
+    const Term* t = scratch;
+    bool less = scratch_count == 4 && t[0].kind == TERM_LOAD_VAR && t[1].kind == TERM_COMPARE &&
+                t[1].value == 2 && t[2].kind == TERM_LOAD_LIT;
+    if (less) {
+        op.a = t[0].index;
+        op.value = t[2].value;
+    } else if (!keep_terms(op)) {
+        return false;
+    }
+    // When the list holds: the line ends after it, then perhaps FGOB.
+    int line_ends = line_ends_at(q);
+    op.next = static_cast<uint16_t>(q + line_ends);
+    op.taken = static_cast<uint8_t>(1 + line_ends);
+    bool fgob = is_fgob_at(op.next);
+    if (fgob) ++op.taken;
+    op.kind = less ? (fgob ? OP_IIFF_LESS_FGOB : OP_IIFF_LESS) : (fgob ? OP_IIFF_FGOB : OP_IIFF);
+    // When it fails: the rest of the line and the next line skipped.
+    uint16_t skipped = after_line_end(after_line_end(q));
+    line_ends = line_ends_at(skipped);
+    op.next_failed = static_cast<uint16_t>(skipped + line_ends);
+    op.failed = static_cast<uint8_t>(1 + line_ends);
+    op.statements = op.taken > op.failed ? op.taken : op.failed;
+    return true;
+}
+
+bool decode_command(uint16_t p, Op& op) {
+    uint8_t command = image_byte(static_cast<uint16_t>(p + 1));
+    op.taken = 1;
+    op.statements = 1;
+    op.next = static_cast<uint16_t>(p + 2);
+    switch (command) {
+        case CMD_FEND:
+            op.kind = OP_FEND;
+            return true;
+        case CMD_HALT:
+            op.kind = OP_HALT;
+            return true;
+        case CMD_FGOB:
+            op.kind = OP_FGOB;
+            return true;
+        case CMD_FRUN: {
+            uint8_t f = image_byte(static_cast<uint16_t>(p + 2));
+            if (f >= function_capacity || functions[f].body_start == 0) return false;
+            op.kind = OP_FRUN;
+            op.a = f;
+            op.next = static_cast<uint16_t>(p + 3);
+            return true;
+        }
+        case CMD_IIFF:
+            return decode_iiff(p, op);
+        default:
+            return false;
+    }
+}
+
+// Decodes the statement at p (p < token_length) into op_at[p].
+void decode_at(uint16_t p) {
+    op_at[p] = OP_INDEX_BYTES;
+    if (op_count == op_capacity) return;
+    Op op;
+    bool decoded = false;
+    uint32_t terms_before = term_count;
+    switch (token_image[p]) {
+        case TOKEN_LINE_END: {
+            int line_ends = line_ends_at(p);
+            op.kind = OP_LINE_ENDS;
+            op.taken = static_cast<uint8_t>(line_ends);
+            op.statements = op.taken;
+            op.next = static_cast<uint16_t>(p + line_ends);
+            decoded = true;
+            break;
+        }
+        case '%':
+            decoded = decode_assignment(p, op);
+            break;
+        case '#':
+            decoded = decode_command(p, op);
+            break;
+        default:
+            break;
+    }
+    if (!decoded) {
+        term_count = terms_before;
+        return;
+    }
+    ops[op_count] = op;
+    op_at[p] = static_cast<uint16_t>(op_count);
+    ++op_count;
+}
+
+// The operation at position pos, decoded when it has not been yet; the
+// byte loop's for a position at or past the end of the image.
+Op* op_for(uint16_t pos) {
+    if (pos >= token_length) return &ops[OP_INDEX_BYTES];
+    if (op_at[pos] == 0) decode_at(pos);
+    return &ops[op_at[pos]];
+}
+
+}  // namespace
+
+LiteralDivisor literal_divisor(int16_t divisor) {
+    LiteralDivisor d;
+    int32_t value = divisor;
+    d.magnitude = static_cast<uint32_t>(value < 0 ? -value : value);
+    if (d.magnitude == 0) d.magnitude = 1;
+    d.multiplier = static_cast<uint32_t>((uint64_t{1} << 31) / d.magnitude + 1);
+    d.sign = value < 0 ? -1 : 0;
+    return d;
+}
+
+// |a| * multiplier >> 31 is floor(|a| / |d|) for |a|, |d| <= 32768: the
+// error of the rounded-up multiplier stays below 1 / |d| (2^15 * 2^15 < 2^31).
+int16_t literal_quotient(int16_t dividend, LiteralDivisor divisor) {
+    int32_t a = dividend;
+    int32_t a_sign = a >> 31;
+    uint32_t magnitude = static_cast<uint32_t>((a ^ a_sign) - a_sign);
+    int32_t q = static_cast<int32_t>((uint64_t{magnitude} * divisor.multiplier) >> 31);
+    int32_t q_sign = a_sign ^ divisor.sign;
+    return static_cast<int16_t>((q ^ q_sign) - q_sign);
+}
+
+int16_t literal_remainder(int16_t dividend, LiteralDivisor divisor) {
+    int32_t d = static_cast<int32_t>(divisor.magnitude);
+    if (divisor.sign != 0) d = -d;
+    int32_t q = literal_quotient(dividend, divisor);
+    return static_cast<int16_t>(dividend - q * d);
+}
+
+void decoded_reset() {
+    std::memset(op_at, 0, sizeof(uint16_t) * (static_cast<uint32_t>(token_length) + 1));
+    op_count = 2;
+    term_count = 0;
+    ops[0] = {};
+    ops[1] = {};
+    ops[1].kind = OP_BYTES;
+    for (Op*& op : body_op) op = nullptr;
+}
+
+// Operations and terms are chained by computed goto: each label does its
+// work and jumps straight to the next one's. pos is always the position of
+// the operation being run, so leaving at any point leaves pos on a
+// statement that has not run yet.
+uint32_t decoded_run(uint16_t& pos_ref, uint16_t& function_ref, uint32_t budget) {
+    static const void* const op_labels[OP_KINDS] = {
+        &&bytes,          &&bytes, &&line_ends, &&set,  &&add,  &&expr, &&iiff_less,
+        &&iiff_less_fgob, &&iiff,  &&iiff_fgob, &&frun, &&fend, &&fgob, &&halt,
+    };
+    static const void* const term_labels[TERM_KINDS] = {
+        &&load_var, &&load_lit, &&add_var, &&add_lit, &&sub_var, &&mul_var, &&mul_lit, &&div_var,
+        &&div_lit,  &&rem_var,  &&rem_lit, &&store,   &&compare, &&test,    &&last,
+    };
+    uint32_t left = budget;
+    uint16_t pos = pos_ref;
+    uint16_t function = function_ref;
+    Op* op = nullptr;
+    const Term* t = nullptr;
+    uint32_t acc = 0;  // the accumulator, modulo 2^16 (see value16)
+    int32_t left_side = 0;
+    int comparison = 0;
+// Run the operation `next`.
+#define RUN(next)                                                      \
+    do {                                                               \
+        op = (next);                                                   \
+        if (op->statements > left || machine_attention != 0) goto out; \
+        goto* op_labels[op->kind];                                     \
+    } while (0)
+// Go on at `position`, whose operation `cache` holds once found.
+#define FOLLOW(position, cache)                        \
+    do {                                               \
+        pos = (position);                              \
+        if ((cache) == nullptr) (cache) = op_for(pos); \
+        RUN(cache);                                    \
+    } while (0)
+#define NEXT_TERM()                 \
+    do {                            \
+        ++t;                        \
+        goto* term_labels[t->kind]; \
+    } while (0)
+#define START_TERMS()               \
+    do {                            \
+        t = &terms[op->terms];      \
+        goto* term_labels[t->kind]; \
+    } while (0)
+
+    RUN(op_for(pos));
+bytes:
+    goto out;
+line_ends:
+    left -= op->taken;
+    FOLLOW(op->next, op->next_op);
+set:
+    int_vars[op->a] = op->value;
+    left -= op->taken;
+    FOLLOW(op->next, op->next_op);
+add:
+    int_vars[op->a] = static_cast<int16_t>(int_vars[op->b] + op->value);
+    left -= op->taken;
+    FOLLOW(op->next, op->next_op);
+expr:
+iiff:
+iiff_fgob:
+    START_TERMS();
+iiff_less:
+iiff_less_fgob:
+    if (int_vars[op->a] < op->value) goto holds;
+    goto fails;
+holds:
+    left -= op->taken;
+    if (op->kind == OP_IIFF_FGOB || op->kind == OP_IIFF_LESS_FGOB) {
+        FOLLOW(functions[function].body_start, body_op[function]);
+    }
+    FOLLOW(op->next, op->next_op);
+fails:
+    left -= op->failed;
+    FOLLOW(op->next_failed, op->next_failed_op);
+frun : {
+    FunctionEntry& entry = functions[op->a];
+    entry.return_pos = op->next;
+    entry.caller = function;
+    function = op->a;
+    left -= 1;
+    FOLLOW(entry.body_start, body_op[function]);
+}
+fend : {
+    const FunctionEntry& entry = functions[function];
+    left -= 1;
+    if (entry.return_pos == NO_CALLER) {
+        stop_flag = 1;
+        pos = op->next;
+        goto out;
+    }
+    pos = entry.return_pos;
+    function = entry.caller;
+    RUN(op_for(pos));
+}
+fgob:
+    left -= 1;
+    FOLLOW(functions[function].body_start, body_op[function]);
+halt:
+    stop_flag = 1;
+    pos = op->next;
+    left -= 1;
+    goto out;
+
+// Terms. + - * wrap the same modulo 2^16 whenever the 16 bits are taken,
+// so acc keeps any 32-bit value with the right low 16 bits, and the exact
+// 16-bit value is taken only for a divide, a comparison and the store.
+load_var:
+    acc = static_cast<uint32_t>(int_vars[t->index]);
+    NEXT_TERM();
+load_lit:
+    acc = static_cast<uint32_t>(t->value);
+    NEXT_TERM();
+add_var:
+    acc += static_cast<uint32_t>(int_vars[t->index]);
+    NEXT_TERM();
+add_lit:
+    acc += static_cast<uint32_t>(t->value);
+    NEXT_TERM();
+sub_var:
+    acc -= static_cast<uint32_t>(int_vars[t->index]);
+    NEXT_TERM();
+mul_var:
+    acc *= static_cast<uint32_t>(int_vars[t->index]);
+    NEXT_TERM();
+mul_lit:
+    acc *= static_cast<uint32_t>(t->value);
+    NEXT_TERM();
+div_var:
+    if (int_vars[t->index] == 0) goto out;  // the byte loop replays it
+    acc = static_cast<uint32_t>(value16(acc) / int_vars[t->index]);
+    NEXT_TERM();
+div_lit : {
+    int32_t a = value16(acc);
+    if ((a | t->value) >= 0) {
+        acc = static_cast<uint32_t>((uint64_t{static_cast<uint32_t>(a)} * t->multiplier) >> 31);
+    } else {
+        acc = static_cast<uint32_t>(
+            literal_quotient(static_cast<int16_t>(a), {0, t->multiplier, t->value < 0 ? -1 : 0}));
+    }
+    NEXT_TERM();
+}
+rem_var:
+    if (int_vars[t->index] == 0) goto out;
+    acc = static_cast<uint32_t>(value16(acc) % int_vars[t->index]);
+    NEXT_TERM();
+rem_lit : {
+    int32_t a = value16(acc);
+    uint32_t q = 0;
+    if ((a | t->value) >= 0) {
+        q = static_cast<uint32_t>((uint64_t{static_cast<uint32_t>(a)} * t->multiplier) >> 31);
+    } else {
+        q = static_cast<uint32_t>(
+            literal_quotient(static_cast<int16_t>(a), {0, t->multiplier, t->value < 0 ? -1 : 0}));
+    }
+    acc = static_cast<uint32_t>(a) - q * static_cast<uint32_t>(t->value);
+    NEXT_TERM();
+}
+store:
+    int_vars[op->a] = static_cast<int16_t>(value16(acc));
+    left -= op->taken;
+    FOLLOW(op->next, op->next_op);
+compare:
+    left_side = value16(acc);
+    comparison = t->value;
+    NEXT_TERM();
+test:
+    if (!holds(left_side, comparison, value16(acc))) goto fails;
+    NEXT_TERM();
+last:
+    if (holds(left_side, comparison, value16(acc))) goto holds;
+    goto fails;
+
+out:
+#undef RUN
+#undef FOLLOW
+#undef NEXT_TERM
+#undef START_TERMS
+    pos_ref = pos;
+    function_ref = function;
+    return budget - left;
+}
