@@ -47,7 +47,8 @@ struct Op {
     Op* next_op = nullptr;
     Op* next_failed_op = nullptr;
 };
-static_assert(sizeof(Op) == 32);
+// Two operations to a 64-byte cache line on 64-bit hosts.
+static_assert(sizeof(Op) == 16 + 2 * sizeof(Op*));
 
 // Terms of expressions and condition lists, run in order by decoded_run
 // (its term_labels follow this order). An expression is its terms and

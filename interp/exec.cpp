@@ -22,7 +22,6 @@ namespace {
 
 using CommandHandler = void (*)(uint16_t& pos, uint8_t command);
 
-constexpr uint16_t zone_type_text = 1;
 constexpr const char* TEXT_NO_FUNCTION = "FRUN is trying to execute non-existing function";
 
 // Command numbers that never run: FNCT (execution must not reach a function
@@ -163,10 +162,7 @@ void start_run() {
 
 void end_run() {
     arrays_release();
-    ZoneDesc desc;
-    if (zone_find(zone_type_text, temporary_zone_name, &desc) >= 0) {
-        zone_change(zone_type_text, temporary_zone_name, 0, ZONE_DELETE);
-    }
+    temporary_zone_delete();
     grey_mode(0);
     system_interrupts_enable(1);
     tick_hook_remove();

@@ -42,10 +42,7 @@ void wait_for_esc() {
 }
 
 [[noreturn]] void end_program() {
-    ZoneDesc desc;
-    if (zone_find(zone_type_text, temporary_zone_name, &desc) >= 0) {
-        zone_change(zone_type_text, temporary_zone_name, 0, ZONE_DELETE);
-    }
+    temporary_zone_delete();
     key_buffer_discard();
     machine_exit(error_exit_status);
 }

@@ -4,6 +4,7 @@
 #include "lang/heap.h"
 #include "lang/token_image.h"
 #include "lang/tokenizer.h"
+#include "platform/zone.h"
 
 char source_name[9] = {};
 uint8_t* source_text = nullptr;
@@ -24,4 +25,11 @@ void lang_state_reset() {
     tokenizer_reset();
     heap_reset();
     diagnostic_state_reset();
+}
+
+void temporary_zone_delete() {
+    ZoneDesc desc;
+    if (zone_find(1, temporary_zone_name, &desc) >= 0) {
+        zone_change(1, temporary_zone_name, 0, ZONE_DELETE);
+    }
 }

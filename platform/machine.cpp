@@ -99,6 +99,21 @@ void machine_exec(const char* const* argv) {
     if (machine.exec != nullptr) machine.exec(argv);
 }
 
+namespace {
+void (*forced_exit_work)() = nullptr;
+}  // namespace
+
+void machine_set_forced_exit_work(void (*work)()) {
+    forced_exit_work = work;
+}
+
+void machine_forced_exit_work() {
+    void (*work)() = forced_exit_work;
+    // Once: a second way out from inside the work does not run it again.
+    forced_exit_work = nullptr;
+    if (work != nullptr) work();
+}
+
 void machine_exit(int status) {
     if (machine.exit != nullptr) machine.exit(status);
     std::exit(status);
@@ -130,4 +145,5 @@ void platform_state_reset() {
     zone_store_reset();
     for (InterruptHandler& handler : vectors) handler = nullptr;
     in_tick = false;
+    forced_exit_work = nullptr;
 }

@@ -128,6 +128,13 @@ void machine_exec(const char* const* argv);
 void machine_store_release();
 void machine_store_claim();
 
+// Work a program wants done on the ways out it does not take itself (a
+// signal, the time limit, the window's close button): the host runs it at
+// that safe point, before it writes the RAM image back. Null: nothing.
+// vukrun deletes "~VUKTMP~" there, as its own ends do.
+void machine_set_forced_exit_work(void (*work)());
+void machine_forced_exit_work();
+
 // Interrupt vectors. The host has no interrupt controller; this table stands
 // in for the vector table and the get-vector / set-vector services. A null
 // entry is the system's own handler, which does nothing here.

@@ -23,9 +23,12 @@ int32_t zone_find(uint16_t type, const char* name, ZoneDesc* desc) {
     uint32_t base = 0;
     if (type == 0 || type > zone_type_max || name == nullptr || !directory_base(&base)) return -1;
     uint32_t position = slot_address(base, type);
+    uint32_t end = zone_run_end(base, type);
     uint16_t size = 0;
     // Every step moves on by at least zone_size_min bytes, so the walk ends.
-    while (zone_probe(position, type, ram_bytes, &size) == ZONE_PROBE_MATCH) {
+    // A zone that reaches past its type's run is never found: its size word
+    // would hand out bytes of the zones behind it.
+    while (zone_probe(position, type, end, &size) == ZONE_PROBE_MATCH) {
         if (zone_name_compare(name, position + zone_offset_name) == 0) {
             if (desc != nullptr) {
                 zone_describe(desc, position, linear_to_far(position), size, type);

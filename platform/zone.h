@@ -73,9 +73,11 @@ FarAddr zone_type_start(uint16_t type);
 
 // Looks up the zone of that type (1..16) and name (its first 8 characters
 // count). Returns its size word and fills *desc (when not null), or -1 when
-// there is no such zone. A zone found lies wholly inside the image; a zone
-// of the type whose size word is too small for its type (below 24 for type
-// 1, below 14 otherwise) or that runs past the image ends the lookup (-1).
+// there is no such zone. A zone found lies wholly inside its type's run
+// (up to the next type's start, and never past the last byte in use or the
+// image); a zone of the type whose size word is too small for its type
+// (below 24 for type 1, below 14 otherwise) or that reaches past its run
+// ends the lookup (-1).
 int32_t zone_find(uint16_t type, const char* name, ZoneDesc* desc);
 
 // Creates, resizes or deletes a zone of type 1..15; size is the whole zone
@@ -110,7 +112,8 @@ void zone_clear(const ZoneDesc* desc);
 //    1  *desc describes a zone of the expected type
 //   -2  *desc describes a zone of another type (the walk left the type)
 //   -1  the end: a size word of 0 (only header and size, 0, written), or a
-//       zone that would not lie wholly inside the image (likewise)
+//       zone that would not lie wholly inside its type's run, the used
+//       area and the image (likewise)
 // zone_first starts at the type's slot (types 1..16; others give -1 at 0:0).
 // zone_next steps from the zone *desc describes to the one after it. Both
 // fill every field but the tag.

@@ -23,14 +23,20 @@ uint16_t clamp_copy(const ZoneDesc& desc, uint16_t offset, uint16_t count, uint3
 
 // Describes the zone at `position` (far form `header`) for a walk. Returns
 // its type, or -1 at a size word of 0 or a zone that does not lie wholly
-// inside the image; then only header and size (0) are written.
+// inside its type's run (zone_run_end; the used area for a type byte above
+// 16) and the image; then only header and size (0) are written.
 int32_t describe_step(ZoneDesc* desc, uint32_t position, FarAddr header) {
     desc->header = header;
     desc->size = 0;
+    uint32_t base = 0;
+    if (!directory_base(&base)) return -1;
     if (position >= ram_bytes || ram_bytes - position < zone_offset_name) return -1;
     uint16_t size = ram_word(position);
     uint8_t type = ram_byte(position + zone_offset_type);
-    if (size == 0 || size < zone_min_size(type) || size > ram_bytes - position) return -1;
+    uint32_t end = zone_run_end(base, type >= 1 && type <= zone_type_max ? type : zone_type_max);
+    if (size == 0 || size < zone_min_size(type) || position >= end || size > end - position) {
+        return -1;
+    }
     zone_describe(desc, position, header, size, type);
     return type;
 }

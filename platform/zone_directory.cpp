@@ -61,6 +61,15 @@ void slot_copy_type3(uint32_t base) {
     for (uint32_t i = 0; i < 3; ++i) ram_set_byte(to + i, ram_byte(from + i));
 }
 
+uint32_t zone_run_end(uint32_t base, uint16_t type) {
+    uint32_t end = slot_address(base, slot_last_in_use) + 1;
+    if (type < zone_type_max) {
+        uint32_t next = slot_address(base, type + 1);
+        if (next < end) end = next;
+    }
+    return end < ram_bytes ? end : ram_bytes;
+}
+
 int zone_name_compare(const char* name, uint32_t zone_name) {
     for (uint32_t i = 0; i < zone_name_bytes; ++i) {
         int given = static_cast<unsigned char>(name[i]);

@@ -12,6 +12,7 @@
 #include "lang/tokenizer.h"
 #include "platform/display.h"
 #include "platform/hooks.h"
+#include "platform/machine.h"
 #include "platform/zone.h"
 #include "runner/banner.h"
 #include "runner/command_line.h"
@@ -150,6 +151,9 @@ void vukrun(int argc, const char* const* argv) {
     source_name[8] = '\0';
 
     tick_hook_install();
+    // A run ended from outside (a signal, the time limit, the window
+    // closed) leaves no token image behind either.
+    machine_set_forced_exit_work(temporary_zone_delete);
 
     char save_name[9];
     save_zone_name(source_name, save_name);

@@ -1,5 +1,10 @@
 #!/usr/bin/env bash
 # Run every libFuzzer target of a fuzz build for a bounded time each.
+#   scripts/fuzz.sh BUILD [SECONDS]
+# The language targets (tokenizer, interpreter) start from the seed corpus
+# that scripts/fuzz_corpus.sh extracts (the examples and every program of
+# the language manual) plus tests/fuzz/corpus/NAME, and use the keyword
+# dictionary tests/fuzz/vuk.dict; the zone store's target starts empty.
 set -eu
 build=$1
 seconds=${2:-60}
@@ -10,8 +15,15 @@ for target in "$build"/bin/fuzz_*; do
   corpus="tests/fuzz/corpus/${name#fuzz_}"
   work=$(mktemp -d)
   [ -d "$corpus" ] && cp "$corpus"/* "$work"/ 2>/dev/null || true
+  options=()
+  case "$name" in
+    fuzz_tokenizer|fuzz_interp)
+      scripts/fuzz_corpus.sh "$work"
+      options+=(-dict=tests/fuzz/vuk.dict)
+      ;;
+  esac
   echo "fuzz: $name for ${seconds}s"
-  "$target" -max_total_time="$seconds" -rss_limit_mb=2048 "$work"
+  "$target" -max_total_time="$seconds" -rss_limit_mb=2048 "${options[@]}" "$work"
   rm -rf "$work"
   ran=1
 done

@@ -271,7 +271,7 @@ bool source_text(const std::string& source, std::string* text) {
         *text = line_ends_to_zone(*text);
         return true;
     }
-    if (!tool_name_ok(source)) return false;
+    if (!tool_name_ok(source, false)) return false;
     if (!tool_image_read()) return false;
     ZoneDesc desc;
     if (zone_find(text_type, source.c_str(), &desc) < 0) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/image/ram_image.h"
+#include "host/text/printable.h"
 #include "platform/zone.h"
 #include "tools/line_ends.h"
 #include "tools/run_command.h"
@@ -171,7 +172,8 @@ int tool_import_examples(int argc, char** argv) {
             if (states[i] == ZONE_SAME || (states[i] == ZONE_OTHER && !force)) tool_image_close();
         }
         if (states[i] == ZONE_SAME) {
-            std::printf("%-8s %s: up to date\n", example.zone.c_str(), example.file.c_str());
+            std::printf("%-8s %s: up to date\n", example.zone.c_str(),
+                        text_printable(example.file).c_str());
             ++current;
             continue;
         }
@@ -189,10 +191,11 @@ int tool_import_examples(int argc, char** argv) {
             ++skipped;
             continue;
         }
-        std::printf("%-8s %s: imported\n", example.zone.c_str(), example.file.c_str());
+        std::printf("%-8s %s: imported\n", example.zone.c_str(),
+                    text_printable(example.file).c_str());
         ++imported;
     }
-    std::printf("%s: %d imported, %d up to date, %d skipped\n", image.c_str(), imported, current,
-                skipped + kept);
+    std::printf("%s: %d imported, %d up to date, %d skipped\n", text_printable(image).c_str(),
+                imported, current, skipped + kept);
     return skipped == 0 ? TOOL_DONE : TOOL_REFUSED;
 }

@@ -6,14 +6,20 @@
 #include <cstring>
 
 #include "host/image/ram_image.h"
+#include "host/text/printable.h"
 
 int tool_fail(int status, const char* format, ...) {
-    std::fputs("vuk: ", stderr);
     va_list args;
     va_start(args, format);
-    std::vfprintf(stderr, format, args);
+    va_list again;
+    va_copy(again, args);
+    int length = std::vsnprintf(nullptr, 0, format, args);
     va_end(args);
-    std::fputc('\n', stderr);
+    std::string message(length > 0 ? static_cast<size_t>(length) : 0, '\0');
+    std::vsnprintf(message.data(), message.size() + 1, format, again);
+    va_end(again);
+    // Names, paths and arguments in the message may hold any byte.
+    std::fprintf(stderr, "vuk: %s\n", text_printable(message).c_str());
     return status;
 }
 
@@ -126,7 +132,7 @@ bool tool_write_output(const std::string& path, const std::string& data) {
     bool done = std::fwrite(data.data(), 1, data.size(), out) == data.size();
     done = (to_stdout ? std::fflush(out) : std::fclose(out)) == 0 && done;
     if (!done) {
-        tool_fail(TOOL_REFUSED, "cannot write %s: %s", tool_file_label(path).c_str(),
+        tool_fail(TOOL_REFUSED, "cannot write %s: %s", to_stdout ? "standard output" : path.c_str(),
                   std::strerror(errno));
         return false;
     }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "host/image/ram_image.h"
+#include "host/text/printable.h"
 #include "platform/zone.h"
 #include "tools/commands.h"
 #include "tools/line_ends.h"
@@ -32,8 +33,8 @@ bool parse(const char* command, int argc, char** argv, std::initializer_list<con
 
 }  // namespace
 
-bool tool_name_ok(const std::string& name) {
-    std::string problem = zone_name_problem(name);
+bool tool_name_ok(const std::string& name, bool to_change) {
+    std::string problem = zone_name_problem(name, to_change);
     if (problem.empty()) return true;
     tool_fail(TOOL_REFUSED, "zone name '%s' %s", zone_text_printable(name).c_str(),
               problem.c_str());
@@ -130,7 +131,8 @@ int tool_init(int argc, char** argv) {
     int32_t free_bytes = zone_free_bytes();
     int status = tool_image_save();
     if (status == TOOL_DONE) {
-        std::printf("%s: empty RAM image, %" PRId32 " bytes free\n", path.c_str(), free_bytes);
+        std::printf("%s: empty RAM image, %" PRId32 " bytes free\n", text_printable(path).c_str(),
+                    free_bytes);
     }
     return status;
 }
@@ -179,7 +181,7 @@ int tool_get(int argc, char** argv) {
     if (!parse("get", argc, argv, {"--raw"}, 1, 2, &args)) return TOOL_REFUSED;
     const std::string& name = args.words[0];
     std::string file = args.words.size() > 1 ? args.words[1] : "-";
-    if (!tool_name_ok(name)) return TOOL_REFUSED;
+    if (!tool_name_ok(name, false)) return TOOL_REFUSED;
     if (!tool_image_read()) return TOOL_BAD_IMAGE;
     ZoneDesc desc;
     if (zone_find(text_type, name.c_str(), &desc) < 0) return no_zone(name);

@@ -15,8 +15,9 @@ constexpr unsigned zone_data_max_bytes = 65535 - 24;
 int tool_store_zone(const std::string& name, const std::string& data);
 // The same with the image already open (read, change, write under one lock).
 int tool_store_zone_held(const std::string& name, const std::string& data);
-// True when the tool accepts the zone name; else false after a message.
-bool tool_name_ok(const std::string& name);
+// True when the tool accepts the zone name (to change it, or only to read
+// it); else false after a message.
+bool tool_name_ok(const std::string& name, bool to_change = true);
 
 int tool_init(int argc, char** argv);  // init [--force]
 int tool_ls(int argc, char** argv);    // ls

@@ -12,9 +12,15 @@
 
 constexpr size_t zone_name_max_bytes = 8;
 
+// The interpreter's temporary zone: every run deletes and remakes it, so
+// the tool never makes, replaces or deletes a zone of that name (one made
+// by hand would be listed by the shell and wiped by its own run).
+constexpr const char* zone_name_temporary = "~VUKTMP~";
+
 // Empty when the name is acceptable, else what is wrong with it (to follow
-// "zone name 'NAME' ").
-std::string zone_name_problem(const std::string& name);
+// "zone name 'NAME' "). A name to change (put, rm, run, import-examples)
+// must not be the temporary zone's; one only read (get) may.
+std::string zone_name_problem(const std::string& name, bool to_change = true);
 
 // The name (or any store text) with every byte outside 33..126 written as
 // \xNN, for messages and listings.

@@ -30,8 +30,26 @@ void frame_from_planes(const uint8_t planes[plane_count][plane_bytes], ScreenFra
 uint8_t level_grey(int level);
 
 std::string frame_text(const ScreenFrame& frame);
+
+// Capture files never block a program for good. They are opened without
+// waiting: a FIFO that no program reads is refused at once ("FILE: no
+// program reads this FIFO"). A write that cannot go on at once (a FIFO
+// whose reader is slow) waits for room, but gives up ("FILE: interrupted")
+// as soon as `give_up` (null: never) returns true; the host gives up when
+// a signal arrives.
+using CaptureGiveUp = bool (*)();
+// Opens a capture file for writing (replacing it, or appending); the
+// descriptor, or -1 with "FILE: reason".
+int capture_open(const std::string& path, bool append, std::string* error);
+bool capture_write(int fd, const std::string& path, const std::string& data, CaptureGiveUp give_up,
+                   std::string* error);
+
 // Write a capture file (replacing it); false with "FILE: reason" on failure.
-bool frame_write_text(const std::string& path, const ScreenFrame& frame, std::string* error);
-bool frame_write_png(const std::string& path, const ScreenFrame& frame, std::string* error);
-// Appends one frame log entry; false when the write failed.
-bool frame_append(FILE* out, uint32_t number, const ScreenFrame& frame);
+bool frame_write_text(const std::string& path, const ScreenFrame& frame, std::string* error,
+                      CaptureGiveUp give_up = nullptr);
+bool frame_write_png(const std::string& path, const ScreenFrame& frame, std::string* error,
+                     CaptureGiveUp give_up = nullptr);
+// Appends one frame log entry to a descriptor from capture_open; false with
+// "FILE: reason" when the write failed.
+bool frame_append(int fd, const std::string& path, uint32_t number, const ScreenFrame& frame,
+                  std::string* error, CaptureGiveUp give_up = nullptr);

@@ -13,6 +13,7 @@
 #include "host/core/drive.h"
 #include "host/core/private/host_state.h"
 #include "host/image/ram_image.h"
+#include "host/text/printable.h"
 
 extern char** environ;
 
@@ -128,7 +129,8 @@ void host_exec(const char* const* argv) {
     for (std::string& word : words) envp.push_back(word.data());
     envp.push_back(nullptr);
     if (drive_exec(argv, envp.data(), before_exec) == -1) return;
-    std::fprintf(stderr, "vuk: %s: cannot start: %s\n", argv[0], std::strerror(errno));
+    std::fprintf(stderr, "vuk: %s: cannot start: %s\n", text_printable(argv[0]).c_str(),
+                 std::strerror(errno));
     reopen_after_failed_exec();
 }
 

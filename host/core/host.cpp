@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -60,10 +61,19 @@ void host_frame_shown() {
         ++host.frame_number;
         std::memcpy(host.last_frame, visible_planes, sizeof host.last_frame);
         host.have_frame = true;
-        if (host.frames != nullptr) {
+        if (host.frames >= 0) {
             ScreenFrame frame;
             frame_from_planes(host.last_frame, &frame);
-            if (!frame_append(host.frames, host.frame_number, frame)) host.finish_ok = false;
+            std::string error;
+            capture_watch_signals();
+            if (!frame_append(host.frames, host.frames_path, host.frame_number, frame, &error,
+                              capture_signal_arrived)) {
+                // Said once; the log stops at the first frame it lost.
+                report(error);
+                host.finish_ok = false;
+                close(host.frames);
+                host.frames = -1;
+            }
         }
         if (host.gif != nullptr) {
             static ScreenImage image;
@@ -99,6 +109,8 @@ void host_console_write(const char* text) {
     }
 }
 
+// The diagnostic's text comes safe for the terminal (lang/diagnostic.cpp
+// shows control characters as '?' and keeps UTF-8 file names for editors).
 void host_diagnostic(const char* line) {
     if (host.front == &term_front_end && host.front_open) {
         host.held_errors += std::string(line) + "\n";

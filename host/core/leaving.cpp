@@ -6,11 +6,13 @@
 
 #include "host/core/private/host_state.h"
 #include "host/image/ram_image.h"
+#include "host/text/printable.h"
+#include "platform/machine.h"
 
 namespace host_state {
 
 void report(const std::string& line) {
-    host.held_errors += "vuk: " + line + "\n";
+    host.held_errors += "vuk: " + text_printable(line) + "\n";
 }
 
 namespace {
@@ -22,9 +24,10 @@ void show_held_errors() {
     std::fflush(stderr);
 }
 
-// Captures written, the image written back and unlocked.
+// The image written back and unlocked, then the captures: a capture that
+// is slow to take its bytes (a FIFO) must not keep the image unwritten or
+// locked.
 void write_back() {
-    write_captures();
     if (host.image_held) {
         std::string error;
         if (!ram_image_save(&error)) {
@@ -35,6 +38,7 @@ void write_back() {
         host.image_held = false;
         host.image_shared = false;
     }
+    write_captures();
 }
 
 }  // namespace
@@ -61,7 +65,11 @@ void finish_keeping_front_end() {
 }
 
 [[noreturn]] void leave(int status) {
-    if (!finish(true) && status == 0) status = 1;
+    bool finished = finish(true);
+    // A signal that came while the captures were written ends the program
+    // as a signal does.
+    if (pending_signal != 0 && status < 128) status = 128 + pending_signal;
+    if (!finished && status == 0) status = 1;
     std::exit(status);
 }
 
@@ -72,16 +80,18 @@ void finish_keeping_front_end() {
     if (host.front != nullptr && host.front_open) host.front->close(true);
     host.front_open = false;
     show_held_errors();
-    std::fprintf(stderr, "vuk: %s\n", line.c_str());
+    std::fprintf(stderr, "vuk: %s\n", text_printable(line).c_str());
     std::exit(status);
 }
 
 [[noreturn]] void leave_on_signal() {
+    machine_forced_exit_work();
     leave(128 + pending_signal);
 }
 
 [[noreturn]] void leave_on_time_limit() {
     report("time limit reached");
+    machine_forced_exit_work();
     leave(3);
 }
 

@@ -9,6 +9,7 @@
 #include "host/core/private/host_state.h"
 #include "host/image/ram_image.h"
 #include "host/screen/shade.h"
+#include "host/text/printable.h"
 
 namespace host_state {
 
@@ -22,7 +23,7 @@ std::string env_text(const char* name) {
 }
 
 [[noreturn]] void refuse_with(int status, const std::string& reason) {
-    std::fprintf(stderr, "vuk: %s\n", reason.c_str());
+    std::fprintf(stderr, "vuk: %s\n", text_printable(reason).c_str());
     // Nothing has run: the image (when loaded) is left as it is, and the
     // exit handler has nothing to write back or report.
     ram_image_unlock();

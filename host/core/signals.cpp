@@ -11,11 +11,13 @@
 namespace host_state {
 
 volatile sig_atomic_t pending_signal = 0;
+volatile sig_atomic_t signals_caught = 0;
 volatile sig_atomic_t break_requested = 0;
 
 namespace {
 
 void on_signal(int number) {
+    signals_caught = signals_caught + 1;
     if (pending_signal != 0) {
         // A second signal before the first was acted on: go at once.
         if (host.front != nullptr && host.front->emergency_restore != nullptr) {

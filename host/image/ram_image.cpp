@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -118,13 +119,25 @@ bool make_folders(const std::string& folder, std::string* error) {
 }
 
 // A symbolic link to the image is followed, so the write-back replaces the
-// file it names rather than the link.
+// file it names rather than the link; a link whose target does not exist
+// yet names the file the first write-back creates. The result is the
+// canonical path, so every program locks the same file.
 std::string resolve(const std::string& path) {
-    struct stat info;
-    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+    std::string at = path;
+    for (int depth = 0; depth < 40; ++depth) {
+        struct stat info;
+        if (lstat(at.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) break;
+        char target[PATH_MAX];
+        ssize_t length = readlink(at.c_str(), target, sizeof target - 1);
+        if (length <= 0) break;
+        target[length] = '\0';
+        at = target[0] == '/' ? std::string(target) : folder_of(at) + "/" + target;
+    }
+    if (at == path) return path;
     char real[PATH_MAX];
-    if (realpath(path.c_str(), real) == nullptr) return path;
-    return real;
+    if (realpath(at.c_str(), real) != nullptr) return real;
+    if (realpath(folder_of(at).c_str(), real) == nullptr) return at;
+    return std::string(real) + at.substr(at.rfind('/'));
 }
 
 // Directory slot `slot` of a directory's bytes.
@@ -212,6 +225,26 @@ bool head_valid(const ImageHead& head, std::string* error) {
     if (last > limit) {
         set_error(error, "not a RAM image: the last byte in use " + hex(last) +
                              " is above the limit " + hex(limit));
+        return false;
+    }
+    // The zone area, from the first type's start up to the limit, is what a
+    // change moves and zeroes: a directory (or the word that places it)
+    // there would be overwritten by the first change.
+    uint32_t area = limit;
+    for (int slot = 1; slot <= 16; ++slot) {
+        uint32_t start = slot_address(head, slot);
+        if (start < area) area = start;
+    }
+    auto overlaps = [&](uint32_t at, uint32_t bytes) { return at <= limit && at + bytes > area; };
+    std::string inside;
+    if (overlaps(directory, directory_bytes)) {
+        inside = "the zone directory at " + hex(directory);
+    } else if (overlaps(ram_directory_word, 2)) {
+        inside = "the directory word at " + hex(ram_directory_word);
+    }
+    if (!inside.empty()) {
+        set_error(error, "not a RAM image: " + inside + " lies inside the zone area " + hex(area) +
+                             " - " + hex(limit));
         return false;
     }
     return true;
@@ -390,9 +423,26 @@ mode_t image_mode(const std::string& path) {
     return 0666 & ~mask;
 }
 
+// A file-size limit (ulimit -f) must make the write fail (EFBIG), not kill
+// the program with SIGXFSZ before it can remove the temporary file and say
+// why; the signal is ignored while the image is written.
+struct FileSizeSignalIgnored {
+    struct sigaction saved = {};
+    FileSizeSignalIgnored() {
+        struct sigaction ignore = {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        sigaction(SIGXFSZ, &ignore, &saved);
+    }
+    ~FileSizeSignalIgnored() { sigaction(SIGXFSZ, &saved, nullptr); }
+    FileSizeSignalIgnored(const FileSizeSignalIgnored&) = delete;
+    FileSizeSignalIgnored& operator=(const FileSizeSignalIgnored&) = delete;
+};
+
 // Writes machine_ram to the temporary file and flushes it to disk; the open
 // descriptor in *fd_out (it becomes the base once renamed).
 bool write_temp(const std::string& temp, mode_t mode, int* fd_out, std::string* error) {
+    FileSizeSignalIgnored file_size_signal;
     unlink(temp.c_str());
     int fd = open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {

@@ -5,8 +5,10 @@
 // the zones where its slots say (platform/zone.h). Any such image is taken,
 // whatever its P, slot addresses and limit, as long as the directory and the
 // addresses of slots 1 to 17 and 19 lie inside the image and the last byte
-// in use (slot 17) is not above the limit (slot 19). Slots 0 and 18 are not
-// checked: the zone store never reads them.
+// in use (slot 17) is not above the limit (slot 19), and neither the
+// directory nor the word at 0x4E0 lies inside the zone area (from the
+// lowest start of types 1 to 16 up to the limit), which changes move and
+// zero. Slots 0 and 18 are not checked: the zone store never reads them.
 //
 // A fresh store (a missing file, `vuk init`) is laid out as:
 //
@@ -129,7 +131,8 @@ bool ram_image_save();
 void ram_image_unlock();
 
 // Whether an image is a valid store: directory and every address it holds
-// inside the image, last byte in use not above the limit. `image` holds
+// inside the image, last byte in use not above the limit, directory and
+// its word outside the zone area. `image` holds
 // ram_image_bytes bytes. A one-line reason in *error (may be null) when not.
 bool ram_image_valid(const unsigned char* image, std::string* error);
 

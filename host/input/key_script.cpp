@@ -1,11 +1,42 @@
 #include "host/input/key_script.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 
 namespace {
+
+// Reads the whole file into *text, at most key_script_max_bytes; the reason
+// it cannot, or empty.
+std::string read_bounded(const std::string& path, std::string* text) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::strerror(errno);
+    std::string reason;
+    struct stat info;
+    if (fstat(fd, &info) != 0) {
+        reason = std::strerror(errno);
+    } else if (S_ISDIR(info.st_mode)) {
+        reason = std::strerror(EISDIR);
+    }
+    char buffer[16384];
+    while (reason.empty()) {
+        ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) reason = std::strerror(errno);
+        if (n <= 0) break;
+        if (text->size() + static_cast<size_t>(n) > key_script_max_bytes) {
+            reason = "larger than " + std::to_string(key_script_max_bytes) +
+                     " bytes, the limit of a key script";
+        }
+        text->append(buffer, static_cast<size_t>(n));
+    }
+    close(fd);
+    return reason;
+}
 
 struct NamedKey {
     const char* name;
@@ -163,20 +194,15 @@ bool key_script_parse(const std::string& text, KeyScript* script, int* fault_lin
 }
 
 bool key_script_load(const std::string& path, KeyScript* script, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        *error = path + ": cannot read: " + std::strerror(errno);
-        return false;
-    }
-    std::stringstream text;
-    text << in.rdbuf();
-    if (in.bad()) {
-        *error = path + ": cannot read: " + std::strerror(errno);
+    std::string text;
+    std::string reason = read_bounded(path, &text);
+    if (!reason.empty()) {
+        *error = path + ": cannot read: " + reason;
         return false;
     }
     int line = 0;
     std::string fault;
-    if (!key_script_parse(text.str(), script, &line, &fault)) {
+    if (!key_script_parse(text, script, &line, &fault)) {
         *error = path + ":" + std::to_string(line) + ": " + fault;
         return false;
     }

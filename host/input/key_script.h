@@ -56,8 +56,14 @@ bool key_script_key(const std::string& word, uint8_t* row, uint8_t* column);
 bool key_script_parse(const std::string& text, KeyScript* script, int* fault_line,
                       std::string* fault);
 
+// Largest key script file: a script is read whole before the program
+// starts, so a larger one (or an endless device such as /dev/zero) is
+// refused rather than read without bound.
+constexpr size_t key_script_max_bytes = 1u << 20;
+
 // Reads and parses a script file. On a fault: false and *error =
-// "FILE:LINE: fault" (or "FILE: cannot read: reason").
+// "FILE:LINE: fault" (or "FILE: cannot read: reason", also for a folder and
+// for a file larger than key_script_max_bytes).
 bool key_script_load(const std::string& path, KeyScript* script, std::string* error);
 
 struct KeyPlayer {

@@ -15,6 +15,7 @@ namespace host_state {
 
 volatile sig_atomic_t pending_signal = 0;
 volatile sig_atomic_t break_requested = 0;
+volatile sig_atomic_t signals_caught = 0;
 
 void catch_signals() {}
 

@@ -13,6 +13,7 @@
 #include "host/capture/snapshot.h"
 #include "host/clock/clock.h"
 #include "host/screen/screen_image.h"
+#include "host/text/printable.h"
 
 namespace window_state {
 
@@ -20,7 +21,7 @@ namespace {
 
 void say(const std::string& line) {
     std::fflush(stdout);
-    std::fprintf(stderr, "vuk: %s\n", line.c_str());
+    std::fprintf(stderr, "vuk: %s\n", text_printable(line).c_str());
     std::fflush(stderr);
 }
 

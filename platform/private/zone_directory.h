@@ -44,6 +44,12 @@ void slot_shift(uint32_t base, int slot, int32_t delta);
 // Copies bytes 0..2 of slot 3 into slot 18.
 void slot_copy_type3(uint32_t base);
 
+// Where the zones of `type` (1..16) must end: the next type's start (the
+// end of the used area for type 16), never past the end of the used area
+// (slot 17 + 1) or the image. A zone whose size word reaches beyond it is
+// not trusted by any lookup or walk.
+uint32_t zone_run_end(uint32_t base, uint16_t type);
+
 // Smallest size word a zone of this type can have: header and trailer.
 inline uint16_t zone_min_size(uint16_t type) {
     return type == 1 ? zone_overhead_type1 : zone_overhead_other;

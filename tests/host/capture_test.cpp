@@ -1,7 +1,10 @@
 #include "host/capture/capture.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <vector>
@@ -80,15 +83,46 @@ TEST(Capture, WriteFailuresNameTheFile) {
     EXPECT_EQ(error.rfind("/nonexistent/dir/s.png: ", 0), 0u) << error;
 }
 
+// A FIFO nobody reads is refused at once; one whose reader has stopped
+// reading holds a write only until the caller gives up.
+TEST(Capture, AFifoNeverBlocksForGood) {
+    TempDir dir;
+    std::string fifo = dir.file("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ScreenFrame frame;
+    std::string error;
+    EXPECT_FALSE(frame_write_text(fifo, frame, &error));
+    EXPECT_EQ(error, fifo + ": no program reads this FIFO");
+    EXPECT_FALSE(frame_write_png(fifo, frame, &error));
+    EXPECT_EQ(error, fifo + ": no program reads this FIFO");
+    EXPECT_LT(capture_open(fifo, true, &error), 0);
+
+    int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    int out = capture_open(fifo, true, &error);
+    ASSERT_GE(out, 0) << error;
+    static int asked = 0;
+    asked = 0;
+    // 64 KiB fills the pipe; the caller gives up on its third look.
+    std::string lots(1 << 20, 'x');
+    EXPECT_FALSE(capture_write(
+        out, fifo, lots, [] { return ++asked == 3; }, &error));
+    EXPECT_EQ(error, fifo + ": interrupted");
+    EXPECT_EQ(asked, 3);
+    close(out);
+    close(reader);
+}
+
 TEST(Capture, FrameLogEntry) {
     TempDir dir;
-    FILE* out = std::fopen(dir.file("frames").c_str(), "w");
-    ASSERT_NE(out, nullptr);
+    std::string error;
+    int out = capture_open(dir.file("frames"), true, &error);
+    ASSERT_GE(out, 0) << error;
     ScreenFrame frame;
     frame.level[63][127] = 4;
-    ASSERT_TRUE(frame_append(out, 1, frame));
-    ASSERT_TRUE(frame_append(out, 2, frame));
-    std::fclose(out);
+    ASSERT_TRUE(frame_append(out, dir.file("frames"), 1, frame, &error)) << error;
+    ASSERT_TRUE(frame_append(out, dir.file("frames"), 2, frame, &error)) << error;
+    close(out);
     std::string text = read_file(dir.file("frames"));
     std::string one = "frame 1\n" + frame_text(frame);
     EXPECT_EQ(text, one + "frame 2\n" + frame_text(frame));

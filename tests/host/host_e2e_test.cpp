@@ -118,6 +118,27 @@ TEST(HostRun, BadKeyScriptIsRefusedWithItsLine) {
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.err.rfind("vuk: " + probe.dir.file("missing.txt") + ": cannot read", 0), 0u)
         << result.err;
+    // A folder, and a script larger than the limit (an endless device among
+    // them), cannot be read either.
+    write_file(probe.dir.file("big.txt"), std::string((1u << 20) + 1, '\n'));
+    for (std::string path : {probe.dir.path, std::string("/dev/zero"), probe.dir.file("big.txt")}) {
+        SCOPED_TRACE(path);
+        probe.env["VUK_KEYS"] = path;
+        result = probe.run({"console", "ran"});
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err.rfind("vuk: " + path + ": cannot read: ", 0), 0u) << result.err;
+    }
+    // One of exactly the limit is read.
+    write_file(probe.dir.file("big.txt"), std::string(1u << 20, '\n'));
+    probe.env["VUK_KEYS"] = probe.dir.file("big.txt");
+    EXPECT_EQ(probe.run({"console", "ran"}).status, 0);
+    // A bad line is quoted with its bytes escaped.
+    probe.keys("tap \x1b]0;x\x07\x1b[2J\n");
+    result = probe.run({"console", "ran"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err,
+              "vuk: " + probe.dir.file("keys.txt") + ":1: unknown key '\\x1B]0;x\\x07\\x1B[2J'\n");
 }
 
 TEST(HostRun, BadSettingsAreRefused) {
@@ -130,6 +151,15 @@ TEST(HostRun, BadSettingsAreRefused) {
         {"VUK_DISPLAY", "tv", "vuk: VUK_DISPLAY: unknown front end 'tv' (window, term or none)\n"},
         {"VUK_TIMEOUT_MS", "10s", "vuk: VUK_TIMEOUT_MS: bad number '10s'\n"},
         {"VUK_SEED", "99999999999", "vuk: VUK_SEED: bad number '99999999999'\n"},
+        // The bytes of a bad value are shown escaped: a title change, a
+        // screen clear and a C1 control never reach the terminal.
+        {"VUK_DISPLAY", "\x1b]0;x\x07\x1b[2J",
+         "vuk: VUK_DISPLAY: unknown front end '\\x1B]0;x\\x07\\x1B[2J' (window, term or none)\n"},
+        {"VUK_PALETTE",
+         "\x9b"
+         "2J",
+         "vuk: VUK_PALETTE: unknown palette '\\x9B2J' (grey or lcd)\n"},
+        {"VUK_TIMEOUT_MS", "1\x1b[2J", "vuk: VUK_TIMEOUT_MS: bad number '1\\x1B[2J'\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

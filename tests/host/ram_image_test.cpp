@@ -209,6 +209,27 @@ TEST_F(RamImageTest, SaveThroughASymbolicLinkReplacesTheTarget) {
     EXPECT_EQ(read_file(target), std::string(reinterpret_cast<char*>(machine_ram), ram_bytes));
 }
 
+TEST_F(RamImageTest, SaveThroughADanglingLinkCreatesItsTarget) {
+    // Relative, through a second link and a "..": the target is made where
+    // the chain ends, and both links stay links.
+    ASSERT_EQ(mkdir(dir.file("sub").c_str(), 0700), 0);
+    ASSERT_EQ(symlink("sub/../middle", image.c_str()), 0);
+    ASSERT_EQ(symlink("sub/new.img", dir.file("middle").c_str()), 0);
+    std::string error;
+    ASSERT_TRUE(ram_image_load(&error)) << error;
+    ASSERT_EQ(zone_change(1, "A", 30, ZONE_CREATE), 0);
+    ASSERT_TRUE(ram_image_save(&error)) << error;
+    struct stat info;
+    ASSERT_EQ(lstat(image.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    ASSERT_EQ(lstat(dir.file("middle").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    EXPECT_EQ(read_file(dir.file("sub/new.img")),
+              std::string(reinterpret_cast<char*>(machine_ram), ram_bytes));
+    EXPECT_FALSE(file_exists(dir.file("sub/new.img.tmp")));
+    EXPECT_FALSE(file_exists(image + ".tmp"));
+}
+
 TEST_F(RamImageTest, BadImagesAreRefusedAndNeverWritten) {
     const std::vector<uint8_t> good = fresh_image();
     struct Case {
@@ -240,6 +261,30 @@ TEST_F(RamImageTest, BadImagesAreRefusedAndNeverWritten) {
              put_slot(b, ram_image_fresh_directory, 17, ram_image_fresh_limit + 1);
          }),
          "above the limit"},
+        // A change moves and zeroes the zone area up to the limit: a
+        // directory there (in a zone's data, or in the free room) or the
+        // word that places it would be overwritten.
+        {"directory in the zone area", mutated([&](auto& b) {
+             // The directory moves to 0x20000, in the free room.
+             std::memmove(b.data() + 0x20000, b.data() + ram_image_fresh_directory, 101);
+             b[0x4E0] = 0x2E, b[0x4E1] = 0x1E;
+         }),
+         "the zone directory at 0x20000 lies inside the zone area 0x10080 - 0x8FFFF"},
+        {"directory just reaching the first zone", mutated([&](auto& b) {
+             for (int slot = 1; slot <= 16; ++slot) {
+                 put_slot(b, ram_image_fresh_directory, slot, ram_image_fresh_directory + 100);
+             }
+             put_slot(b, ram_image_fresh_directory, 17, ram_image_fresh_directory + 99);
+         }),
+         "lies inside the zone area 0x10064"},
+        {"directory word in the zone area", mutated([&](auto& b) {
+             for (int slot = 1; slot <= 16; ++slot) {
+                 put_slot(b, ram_image_fresh_directory, slot, 0x400);
+             }
+             put_slot(b, ram_image_fresh_directory, 17, 0x3FF);
+             put_slot(b, ram_image_fresh_directory, 19, 0x8000);
+         }),
+         "the directory word at 0x004E0 lies inside"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -290,6 +335,10 @@ TEST_F(RamImageTest, AnyLayoutInsideTheImageIsAccepted) {
         // Directory at 0xFFF90, as high as its 101 bytes can go; zones below.
         {"directory at the top", 0xFE27, 0x20000, 0x40000, 0x1FFFF},
         {"limit on the last byte", 0x0E2E, 0x10080, 0xFFFFF, 0x1007F},
+        // Directory at 0x40000, the byte after the limit; zones below it.
+        {"directory just past the limit", 0x3E2E, 0x20000, 0x3FFFF, 0x1FFFF},
+        // Directory at 0x2D20 .. 0x2D84, the first zone at the next byte.
+        {"zones right behind the directory", 0x0100, 0x2D85, 0x23000, 0x2D84},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

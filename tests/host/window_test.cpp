@@ -19,6 +19,7 @@
 #include "tests/host/spawn.h"
 #include "tests/host/xvfb.h"
 #include "tests/support/run.h"
+#include "tests/support/vuk_image.h"
 
 namespace {
 
@@ -167,6 +168,31 @@ TEST_F(WindowKeys, ScreenshotInTheLcdPalette) {
     EXPECT_EQ(shot_rgb(png, 6, 32, 0), 0x1C2618u);  // level 4
     // The capture keeps the exact levels.
     EXPECT_EQ(read_file(dir.file("screen.txt")), pattern_text(0));
+}
+
+// The window's close button (WM_DELETE_WINDOW, as a window manager sends
+// it) ends a run as SIGTERM does: image written, "~VUKTMP~" deleted.
+TEST_F(WindowKeys, TheCloseButtonEndsARunWithoutItsTemporaryZone) {
+    if (access(program_path("x_close").c_str(), X_OK) != 0) GTEST_SKIP() << "no x_close (no X11)";
+    VukImage image;
+    ASSERT_TRUE(image.put("WAITER", "VUK:\r#FNCT MAIN\r#WKEY %A\r#FEND\r"));
+    std::map<std::string, std::string> run_env = env;
+    run_env["VUK_RAM"] = image.ram;
+    run_env["VUK_FRAMES"] = image.dir.file("frames.txt");
+    Spawned program = spawn_program({"vukrun", "WAITER"}, run_env);
+    // The banner is the first frame: the run has made its zones.
+    for (int i = 0; i < 2000 && read_file(image.dir.file("frames.txt")).empty(); ++i) usleep(5000);
+    ASSERT_FALSE(read_file(image.dir.file("frames.txt")).empty()) << "vukrun did not start";
+    bool sent = false;
+    for (int i = 0; i < 200 && !sent; ++i) {
+        sent = run_program({"x_close", "VUK - "}, {{"DISPLAY", server->display}}).status == 0;
+        if (!sent) usleep(20000);
+    }
+    ASSERT_TRUE(sent) << "no window named VUK - ...";
+    RunResult ended = finish_program(program, 20000);
+    EXPECT_EQ(ended.status, 143) << ended.err;
+    EXPECT_FALSE(image.has("~VUKTMP~")) << image.ls();
+    EXPECT_TRUE(image.has("~WAITER"));
 }
 
 // The window's keys act on the window alone; the same PC keys without Ctrl

@@ -207,4 +207,19 @@ TEST(Unused, BiosByteE3) {
     ram_set_byte(0x4E3, 0);
 }
 
+// The work for a way out taken from outside runs once, and a program
+// started in place (the state reset) does not inherit the last one's.
+TEST(ForcedExitWork, RunsOnceAndIsForgottenByAReset) {
+    static int runs = 0;
+    runs = 0;
+    machine_set_forced_exit_work([] { ++runs; });
+    machine_forced_exit_work();
+    machine_forced_exit_work();
+    EXPECT_EQ(runs, 1);
+    machine_set_forced_exit_work([] { ++runs; });
+    platform_state_reset();
+    machine_forced_exit_work();
+    EXPECT_EQ(runs, 1);
+}
+
 }  // namespace

@@ -64,9 +64,11 @@ TEST(ZoneDamage, DamagedStoresMissRefuseAndStop) {
         {"intact", [] {}, 50, 0, 3, -2, 0x20000 - 140},
         {"size word 0 in the middle", [] { ram_set_word(zone_b, 0); }, -1, -1, 1, -1, any},
         {"type-1 size word below 24", [] { ram_set_word(zone_b, 20); }, -1, -1, 1, -1, any},
-        // The walk then lands in D's zeroed data.
-        {"size word that runs past the next type", [] { ram_set_word(zone_c, 60); }, 60, -1, 3, -1,
+        // C would reach into D: neither the lookup nor the walk hands it out.
+        {"size word that runs past the next type", [] { ram_set_word(zone_c, 60); }, -1, -1, 2, -1,
          any},
+        {"last zone of the area reaches past the used area", [] { ram_set_word(area + 120, 40); },
+         50, 0, 3, -1, any},
         {"size word that runs past the image",
          [] {
              zone_fixture_set_slot_address(1, 0xFFFF0);
@@ -133,9 +135,9 @@ TEST(ZoneDamage, DamagedStoresMissRefuseAndStop) {
     }
 }
 
-TEST(ZoneDamage, ARunWithoutAZeroSizeWordEndsAtTheImageEnd) {
-    // A store whose free room is not zeroed: the walk goes on through
-    // whatever follows, but every zone it gives lies inside the image.
+TEST(ZoneDamage, ARunWithoutAZeroSizeWordEndsAtTheUsedAreasEnd) {
+    // A store whose free room is not zeroed: the walk stops at the end of
+    // the used area, whatever follows it.
     make_store();
     for (uint32_t at = area + 140; at + 14 <= ram_bytes; at += 14) {
         ram_set_word(at, 14);
@@ -148,7 +150,33 @@ TEST(ZoneDamage, ARunWithoutAZeroSizeWordEndsAtTheImageEnd) {
         ASSERT_LE(far_to_linear(desc.header) + desc.size, ram_bytes);
         ++steps;
     }
-    EXPECT_EQ(steps, 4 + (ram_bytes - (area + 140)) / 14);
+    EXPECT_EQ(steps, 4);
+}
+
+// A stale "~VUKTMP~" whose size word runs past its type's run into the
+// type-2 zone behind it (the damage a killed run can leave): it is neither
+// found nor walked over, every change of type 1 refuses, and nothing moves.
+TEST(ZoneDamage, AStaleZoneThatOverrunsItsTypeIsNeverHandedOut) {
+    zone_fixture_format(area, limit);
+    ASSERT_EQ(zone_change(1, "A", 30, ZONE_CREATE), 0);
+    ASSERT_EQ(zone_change(1, "~VUKTMP~", 100, ZONE_CREATE), 0);
+    ASSERT_EQ(zone_change(2, "OTHER", 27, ZONE_CREATE), 0);
+    uint32_t stale = area + 30;
+    ram_set_word(stale, 8192);
+    zone_store_reset();
+    std::vector<uint8_t> before(machine_ram, machine_ram + ram_bytes);
+
+    ZoneDesc desc;
+    EXPECT_EQ(zone_find(1, "~VUKTMP~", &desc), -1);
+    EXPECT_EQ(zone_find(1, "A", &desc), 30);
+    EXPECT_EQ(zone_find(2, "OTHER", &desc), 27);
+    int16_t end = 0;
+    EXPECT_EQ(walk_type1(&end), 1);
+    EXPECT_EQ(end, -1);
+    EXPECT_EQ(zone_change(1, "~VUKTMP~", 0, ZONE_DELETE), -1);
+    EXPECT_EQ(zone_change(1, "~VUKTMP~", 146, ZONE_CREATE), -1);
+    EXPECT_EQ(zone_change(1, "~VUKTMP~", 146, ZONE_CREATE_OR_RESIZE), -1);
+    EXPECT_TRUE(std::memcmp(before.data(), machine_ram, ram_bytes) == 0);
 }
 
 TEST(ZoneDamage, RandomDamageIsContained) {

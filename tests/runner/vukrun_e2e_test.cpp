@@ -60,7 +60,7 @@ TEST(Vukrun, LongNamesUseTheirFirstEightAndSevenCharacters) {
 TEST(Vukrun, StaleTemporaryZoneIsReplacedAndSaveDataKept) {
     VukImage image;
     ASSERT_TRUE(image.put("HELLO", ends_at_once));
-    ASSERT_TRUE(image.put("~VUKTMP~", std::string(500, 'x')));
+    ASSERT_TRUE(image.plant("~VUKTMP~", std::string(500, 'x')));
     std::string saved(99, '\0');
     saved[0] = 1;
     saved[98] = 7;

@@ -87,7 +87,7 @@ TEST(VukrunStore, ReportsOutOfRamMemoryWhenAZoneOfTheRunDoesNotFit) {
             ASSERT_TRUE(image.put("~HELLO", c.save_data));
         }
         if (c.stale_temporary != 0) {
-            ASSERT_TRUE(image.put("~VUKTMP~", std::string(c.stale_temporary, 't')));
+            ASSERT_TRUE(image.plant("~VUKTMP~", std::string(c.stale_temporary, 't')));
         }
         leave_free_room(image, zone_size(image, "HELLO") + c.free_beyond_source);
         RunResult run = run_until_esc(image, "HELLO");
@@ -161,7 +161,7 @@ TEST(VukrunStore, AStaleTemporaryZoneThatTheStoreWillNotReplaceIsNotUsed) {
     for (int i = 0; i < 20; ++i) body += "%A=%A+.1\r";
     ASSERT_TRUE(image.put("HELLO", body + "#FEND\r"));
     ASSERT_TRUE(image.put("~HELLO", std::string(99, '\0')));
-    ASSERT_TRUE(image.put("~VUKTMP~", "tiny"));
+    ASSERT_TRUE(image.plant("~VUKTMP~", "tiny"));
     ASSERT_TRUE(image.put("~~NEXT", pattern(300)));
     load(image);
     ram_set_word(slot_at(1) + 3, static_cast<uint16_t>(ram_word(slot_at(1) + 3) + 1));

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -68,6 +69,9 @@ RunResult run_program(const std::vector<std::string>& argv,
         in_fd = -1;
     } else {
         fcntl(in_fd, F_SETFL, O_NONBLOCK);
+        // A program may end without reading its input: the write then fails
+        // (EPIPE) instead of killing the test.
+        signal(SIGPIPE, SIG_IGN);
     }
     int out_fd = out_pipe[0], err_fd = err_pipe[0];
     while (out_fd >= 0 || err_fd >= 0) {

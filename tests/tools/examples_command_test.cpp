@@ -103,6 +103,8 @@ TEST(ImportExamples, SkipsWhatCannotBeImportedAndImportsTheRest) {
                                                     {"game.vuk", "VUK:\nthe other\n"},
                                                     {"my game.vuk", program},
                                                     {"big.vuk", std::string(70000, 'x')},
+                                                    {"~vuktmp~.vuk", program},
+                                                    {"\x1b]0;t\x07.vuk", program},
                                                 });
     RunResult r = image.vuk({"import-examples", folder});
     EXPECT_EQ(r.status, 1);
@@ -110,6 +112,13 @@ TEST(ImportExamples, SkipsWhatCannotBeImportedAndImportsTheRest) {
         << r.err;
     EXPECT_NE(r.err.find("my game.vuk: zone name 'MY\\x20GAME'"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("big.vuk is too large"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("~vuktmp~.vuk: zone name '~VUKTMP~' is the interpreter's temporary zone"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("\\x1B]0;t\\x07.vuk: zone name '\\x1B]0;T\\x07' holds the byte \\x1B"),
+              std::string::npos)
+        << r.err;
+    for (char c : r.err) EXPECT_TRUE(c == '\n' || (c >= 32 && c < 127)) << r.err;
     std::map<std::string, std::string> zones = image_zones(image.path);
     EXPECT_EQ(zones.size(), 2u);
     EXPECT_EQ(zones["GOOD"], program);

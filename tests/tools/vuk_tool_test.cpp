@@ -198,7 +198,26 @@ TEST(VukTool, RefusalsLeaveTheImageAlone) {
         {{"ls", "--raw"}, "", 1, "unknown option '--raw'"},
         {{"help", "frob"}, "", 1, "unknown command 'frob'"},
         {{}, "", 1, "usage: vuk COMMAND"},
+        // The interpreter's temporary zone is never made or deleted by hand.
+        {{"put", "~VUKTMP~", "-"},
+         "x",
+         1,
+         "zone name '~VUKTMP~' is the interpreter's temporary zone"},
+        {{"rm", "~VUKTMP~"}, "", 1, "'~VUKTMP~' is the interpreter's temporary zone"},
+        {{"run", image.dir.file("~vuktmp~.vuk")}, "", 1, "the interpreter's temporary zone"},
+        // Bytes of arguments are shown escaped, never sent to the terminal.
+        {{"fr\x1b]0;t\x07\x1b[2J"}, "", 1, "unknown command 'fr\\x1B]0;t\\x07\\x1B[2J'"},
+        {{"ls", "--\x1b[2J\x9b"}, "", 1, "unknown option '--\\x1B[2J\\x9B'"},
+        {{"put", "NEW", image.dir.file("\x1b[2J")},
+         "",
+         1,
+         "cannot read " + image.dir.path + "/\\x1B[2J"},
+        {{"get", "KEEP", image.dir.file("\x1b[2J/x")},
+         "",
+         1,
+         "cannot write " + image.dir.path + "/\\x1B[2J/x"},
     };
+    write_file(image.dir.file("~vuktmp~.vuk"), "#FNCT MAIN\n#FEND\n");
     std::string before = read_file(image.path);
     for (const Case& c : cases) {
         std::string shown;
@@ -210,10 +229,24 @@ TEST(VukTool, RefusalsLeaveTheImageAlone) {
         if (!c.args.empty()) {
             EXPECT_EQ(r.err.rfind("vuk: ", 0), 0u) << r.err;
             EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
+            for (size_t i = 0; i + 1 < r.err.size(); ++i) {
+                unsigned char byte = static_cast<unsigned char>(r.err[i]);
+                EXPECT_TRUE(byte >= 32 && byte < 127)
+                    << "raw byte " << int(byte) << " in " << r.err;
+            }
         }
         EXPECT_EQ(read_file(image.path), before);
     }
     EXPECT_FALSE(file_exists(image.dir.file("no")));
+}
+
+TEST(VukTool, GetWithStandardOutputClosedSaysSo) {
+    ToolImage image;
+    ASSERT_EQ(image.vuk({"put", "KEEP", "-"}, "kept").status, 0);
+    RunResult r = run_program({"/bin/sh", "-c", "exec \"$0\" get KEEP >&-", program_path("vuk")},
+                              {{"VUK_RAM", image.path}});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind("vuk: cannot write standard output: ", 0), 0u) << r.err;
 }
 
 TEST(VukTool, NoRoomLeavesTheImageAlone) {

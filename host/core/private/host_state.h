@@ -58,7 +58,7 @@ struct Host {
     // Captures.
     std::string text_path;
     std::string png_path;
-    FILE* frames = nullptr;
+    int frames = -1;  // the VUK_FRAMES log, from capture_open
     std::string frames_path;
     uint32_t frame_number = 0;
     bool have_frame = false;
@@ -71,6 +71,8 @@ struct Host {
 
 extern Host host;
 extern volatile sig_atomic_t pending_signal;
+// Signals caught so far; a capture write gives up when one arrives.
+extern volatile sig_atomic_t signals_caught;
 // SIGUSR1 (`vuk run --watch`): the break key reads as held at its next test.
 extern volatile sig_atomic_t break_requested;
 
@@ -91,6 +93,10 @@ void read_captures();
 void check_gif();
 void start_gif(bool carry_on);
 void write_captures();
+// The give-up test of capture writes: a signal has arrived since
+// capture_watch_signals() was called.
+void capture_watch_signals();
+bool capture_signal_arrived();
 
 // leaving.cpp
 void report(const std::string& line);
