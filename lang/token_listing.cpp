@@ -62,7 +62,7 @@ std::string statement_text(const uint8_t* image, uint32_t pos, uint32_t end,
             if (step == 3) text += " " + table_name(tables.functions, image[pos + 2]);
             // The separator after the keyword is not in the image.
             if (pos + step < end) text += " ";
-        } else if (is_sigil(b) && step == 2) {
+        } else if (is_sigil(b) && step == 2 && pos + 1 < end) {
             text += static_cast<char>(b) + table_name(table_of(b, tables), image[pos + 1]);
         } else if (b == '"') {
             for (uint32_t i = pos; i < pos + step && i < end; ++i) text += byte_shown(image[i]);

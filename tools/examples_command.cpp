@@ -164,6 +164,13 @@ int tool_import_examples(int argc, char** argv) {
     int imported = 0, current = 0;
     for (size_t i = 0; i < examples.size(); ++i) {
         const Example& example = examples[i];
+        // What the first look saw may have changed since: a zone to be
+        // written is looked at again under the lock.
+        if (states[i] == ZONE_NEW || (states[i] == ZONE_OTHER && force)) {
+            if (!tool_image_open()) return tool_image_status();
+            states[i] = zone_state(example.zone, example.source);
+            if (states[i] == ZONE_SAME || (states[i] == ZONE_OTHER && !force)) tool_image_close();
+        }
         if (states[i] == ZONE_SAME) {
             std::printf("%-8s %s: up to date\n", example.zone.c_str(),
                         text_printable(example.file).c_str());
@@ -176,7 +183,7 @@ int tool_import_examples(int argc, char** argv) {
             ++kept;
             continue;
         }
-        int status = tool_store_zone(example.zone, example.source);
+        int status = tool_store_zone_held(example.zone, example.source);
         if (status == TOOL_BAD_IMAGE || status == TOOL_BUSY || status == TOOL_NO_LOCK) {
             return status;
         }

@@ -180,7 +180,7 @@ int tool_export_html(int argc, char** argv) {
                          "no browser edition to export with: build it with `make web`, or set "
                          "VUK_WEB_DIR to its folder");
     }
-    if (!tool_image_open()) return TOOL_BAD_IMAGE;
+    if (!tool_image_read()) return TOOL_BAD_IMAGE;
     ZoneDesc desc;
     if (zone_find(text_type, name.c_str(), &desc) < 0) {
         tool_image_close();

@@ -29,6 +29,12 @@ struct WriteState {
 
 void quiet_warning(png_structp, png_const_charp) {}
 
+// libpng's own error function prints a line of its own: the caller's one
+// line says what went wrong.
+[[noreturn]] void quiet_error(png_structp png, png_const_charp) {
+    png_longjmp(png, 1);
+}
+
 void collect_text(png_structp png, png_infop info, RgbaPicture* picture) {
     png_textp texts = nullptr;
     int count = 0;
@@ -43,7 +49,7 @@ void collect_text(png_structp png, png_infop info, RgbaPicture* picture) {
 // Decodes after the signature was checked; false on a libpng error.
 bool decode(FILE* in, RgbaPicture* picture, std::string* error) {
     ReadState s;
-    s.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, quiet_warning);
+    s.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, quiet_error, quiet_warning);
     if (s.png == nullptr) return false;
     s.info = png_create_info_struct(s.png);
     if (s.info == nullptr) return false;
@@ -109,7 +115,7 @@ bool png_write_rgba(const std::string& path, const RgbaPicture& picture, std::st
     bool ok = false;
     {
         WriteState s;
-        s.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, quiet_warning);
+        s.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, quiet_error, quiet_warning);
         if (s.png != nullptr) s.info = png_create_info_struct(s.png);
         std::vector<png_bytep> rows(static_cast<size_t>(picture.height));
         std::vector<std::string> keys, values;

@@ -50,6 +50,8 @@ bool shared_before_exec = false;
 void before_exec() {
     shared_before_exec = host.image_shared;
     finish(false);
+    // Told to end while it waited for the image: no other program starts.
+    if (pending_signal != 0) leave_on_signal();
 }
 
 void reopen_after_failed_exec() {
@@ -103,6 +105,11 @@ const SystemProgram* system_program_at(const std::string& path) {
     for (int i = 1; argv[i] != nullptr; ++i) next.words.push_back(argv[i]);
     next.resume = resume_text();
     finish_keeping_front_end();
+    // Told to end while it waited for the image: no other program starts.
+    if (pending_signal != 0) {
+        host.finished = false;
+        leave_on_signal();
+    }
     throw next;
 }
 

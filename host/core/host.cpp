@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -140,6 +141,23 @@ void host_store_release() {
     } else {
         report(error);
     }
+}
+
+// While a program waits for the image: its front end is kept going (the
+// window drawn, the keys read); a signal, the window closed or the break
+// key (Ctrl+C, as the message says) gives the wait up, and the program then
+// ends as on that signal.
+bool host_keep_waiting() {
+    if (pending_signal != 0) return false;
+    if (!host.front_open) return true;
+    uint64_t now = clock_real_us();
+    host.front->pump(now);
+    if (host.front->quit_requested()) {
+        pending_signal = SIGTERM;
+    } else if (host.front->key_held(KEY_BREAK.row, KEY_BREAK.column, now)) {
+        pending_signal = SIGINT;
+    }
+    return pending_signal == 0;
 }
 
 void host_store_claim() {
@@ -281,6 +299,7 @@ void host_start(const char* program_name, int argc, char** argv) {
     host.started = true;
     std::atexit(host_atexit);
     catch_signals();
+    ram_image_set_wait_check(host_keep_waiting);
     open_front_end(explicit_choice);
     start_gif(!env_text(resume_variable).empty());
     start_time(env_text(resume_variable));

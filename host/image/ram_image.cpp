@@ -60,8 +60,13 @@ struct ImageState {
     // so that its bytes stay readable (and its inode number unique) whatever
     // replaces it; -1 for a fresh store that has no file yet.
     int base_fd = -1;
+    // The base's modification time when it was read or written: a foreign
+    // tool that writes the same file in place changes it (fstat of base_fd
+    // sees the file as it is now, so it cannot tell).
+    timespec base_mtime = {};
     bool wait = true;
     void (*notice)(const std::string& line) = print_notice;
+    bool (*keep_waiting)() = nullptr;
     RamImageFailure failure = RAM_IMAGE_NOT_VALID;
 };
 
@@ -302,6 +307,14 @@ void forget_base() {
     state.base_fd = -1;
 }
 
+// `fd` (the image file machine_ram now holds) becomes the base.
+void set_base(int fd) {
+    forget_base();
+    state.base_fd = fd;
+    struct stat info;
+    state.base_mtime = fstat(fd, &info) == 0 ? info.st_mtim : timespec{};
+}
+
 // Reads a checked image straight into machine_ram and keeps it as the base.
 bool take_image(int fd, std::string* error) {
     if (!read_at(fd, machine_ram, ram_image_bytes, 0)) {
@@ -309,8 +322,7 @@ bool take_image(int fd, std::string* error) {
         close(fd);
         return false;
     }
-    forget_base();
-    state.base_fd = fd;
+    set_base(fd);
     zone_store_reset();
     return true;
 }
@@ -324,7 +336,8 @@ bool replaced_since() {
     struct stat base;
     if (fstat(state.base_fd, &base) != 0) return true;
     return now.st_dev != base.st_dev || now.st_ino != base.st_ino ||
-           now.st_mtim.tv_sec != base.st_mtim.tv_sec || now.st_mtim.tv_nsec != base.st_mtim.tv_nsec;
+           now.st_mtim.tv_sec != state.base_mtime.tv_sec ||
+           now.st_mtim.tv_nsec != state.base_mtime.tv_nsec;
 }
 
 // The system data area (0x40:0x00 to 0x40:0xFF): the bytes programs change
@@ -342,6 +355,9 @@ bool outside_store(uint32_t at) {
 // `store_only`, the bytes of the system data area may differ.
 bool matches_file(bool store_only) {
     if (replaced_since()) return false;
+    // A file removed or moved away meanwhile holds nothing.
+    struct stat now;
+    if (state.base_fd >= 0 && stat(state.path.c_str(), &now) != 0) return false;
     // Without a file a fresh store is written at the first save, and given
     // back untouched without one.
     if (state.base_fd < 0 && !store_only) return false;
@@ -370,6 +386,14 @@ bool matches_file(bool store_only) {
 bool merge_image(int fd, std::string* error) {
     uint8_t theirs[chunk_bytes];
     uint8_t base[chunk_bytes];
+    // Written in place (the same file, by a foreign tool): the base's bytes
+    // are gone, so nothing tells which bytes this program changed. It changed
+    // none of the store while it shared the image: the store comes from the
+    // new image whole, the system data area stays this program's.
+    struct stat new_file, base_file;
+    bool in_place = state.base_fd >= 0 && fstat(fd, &new_file) == 0 &&
+                    fstat(state.base_fd, &base_file) == 0 && new_file.st_dev == base_file.st_dev &&
+                    new_file.st_ino == base_file.st_ino;
     for (uint32_t at = 0; at < ram_image_bytes; at += chunk_bytes) {
         bool read = read_at(fd, theirs, chunk_bytes, at);
         if (read && state.base_fd >= 0) {
@@ -385,12 +409,13 @@ bool merge_image(int fd, std::string* error) {
         }
         uint8_t* ours = machine_ram + at;
         for (size_t i = 0; i < chunk_bytes; ++i) {
-            if (ours[i] == base[i]) ours[i] = theirs[i];
+            bool mine =
+                in_place ? outside_store(at + static_cast<uint32_t>(i)) : ours[i] != base[i];
+            if (!mine) ours[i] = theirs[i];
         }
     }
     if (!ram_image_valid(machine_ram, nullptr)) return take_image(fd, error);
-    forget_base();
-    state.base_fd = fd;
+    set_base(fd);
     zone_store_reset();
     return true;
 }
@@ -468,24 +493,41 @@ bool acquire(std::string* error) {
         const ImageUser* holder = image_users_holder(users);
         bool program = holder != nullptr && holder->name != "vuk";
         if (poll >= (program ? quiet_polls_for_program : quiet_polls_for_tool)) break;
+        if (state.keep_waiting != nullptr && !state.keep_waiting()) break;
         pause_quietly();
     }
     std::vector<ImageUser> users = image_users_read(fd);
     const ImageUser* holder = image_users_holder(users);
     std::string who = holder != nullptr ? image_user_text(*holder) : "another program";
+    if (state.keep_waiting != nullptr && !state.keep_waiting()) {
+        return fail(error, RAM_IMAGE_BUSY, state.path + ": gave up waiting for " + who);
+    }
     if (!state.wait) {
         return fail(error, RAM_IMAGE_BUSY,
                     state.path + ": in use by " + who + "; not waiting (--no-wait)");
     }
     state.notice("waiting for " + who + ", which has the image open (Ctrl+C to give up)");
-    int locked;
-    do {
-        locked = flock(fd, LOCK_EX);
-    } while (locked != 0 && errno == EINTR);
-    if (locked != 0) {
-        return fail(error, RAM_IMAGE_NO_LOCK, lock_path + ": cannot lock: " + errno_text());
+    if (state.keep_waiting == nullptr) {
+        int locked;
+        do {
+            locked = flock(fd, LOCK_EX);
+        } while (locked != 0 && errno == EINTR);
+        if (locked != 0) {
+            return fail(error, RAM_IMAGE_NO_LOCK, lock_path + ": cannot lock: " + errno_text());
+        }
+        return true;
     }
-    return true;
+    // A program polls, so that it can still hear that it is to end.
+    for (;;) {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+        if (errno != EWOULDBLOCK && errno != EINTR) {
+            return fail(error, RAM_IMAGE_NO_LOCK, lock_path + ": cannot lock: " + errno_text());
+        }
+        if (!state.keep_waiting()) {
+            return fail(error, RAM_IMAGE_BUSY, state.path + ": gave up waiting for " + who);
+        }
+        pause_quietly();
+    }
 }
 
 // Holds the flock from now on: the lines of who has the image, and the
@@ -526,6 +568,10 @@ void ram_image_set_notice(void (*notice)(const std::string& line)) {
     state.notice = notice != nullptr ? notice : print_notice;
 }
 
+void ram_image_set_wait_check(bool (*keep_waiting)()) {
+    state.keep_waiting = keep_waiting;
+}
+
 bool ram_image_lock(std::string* error) {
     if (state.locked) return true;
     if (state.shared) return ram_image_take(error);
@@ -539,7 +585,9 @@ bool ram_image_lock(std::string* error) {
     }
     path = resolve(path);
     std::string lock_path = path + ".lock";
-    int fd = open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    // Not through a link: the lock file is written (the lines of who has the
+    // image), and its name is known to anyone who can write in the folder.
+    int fd = open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd < 0) {
         return fail(error, RAM_IMAGE_NO_LOCK,
                     lock_path + ": cannot make the lock file: " + errno_text());
@@ -664,9 +712,13 @@ bool ram_image_take(std::string* error) {
     int found = open_image(state.path, &fd, error);
     if (found == 0) return true;
     if (found < 0) {
-        // Not ours to overwrite, and not a store to go on with.
+        // Not ours to overwrite, and not a store to go on with; nor a reason
+        // to keep the others (a mending vuk init) waiting.
         state.writable = false;
         state.failure = RAM_IMAGE_NOT_VALID;
+        image_users_enter(state.lock_fd, false);
+        flock(state.lock_fd, LOCK_UN);
+        state.locked = false;
         return false;
     }
     return merge_image(fd, error);
@@ -692,8 +744,7 @@ bool ram_image_save(std::string* error) {
         unlink(temp.c_str());
         return false;
     }
-    forget_base();
-    state.base_fd = fd;
+    set_base(fd);
     return true;
 }
 

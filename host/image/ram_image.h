@@ -75,6 +75,13 @@ void ram_image_set_wait(bool wait);
 // default or for null.
 void ram_image_set_notice(void (*notice)(const std::string& line));
 
+// While a load, lock or take waits for another program, `keep_waiting` is
+// asked every 10 ms whether to go on (a program pumps its front end there
+// and looks for a signal or the break key); when it says no, the call gives
+// up with RAM_IMAGE_BUSY. Without it (null, the default) the wait goes on
+// until the lock is free.
+void ram_image_set_wait_check(bool (*keep_waiting)());
+
 // Locks the image (waiting for another program that holds it), reads it into
 // machine_ram, or creates a fresh empty store when the file is missing (the
 // file itself is written by the first save). The directory word and the
@@ -110,8 +117,8 @@ bool ram_image_release(std::string* error);
 // another program replaced the image meanwhile, machine_ram takes the new
 // image, keeping every byte this program changed since it last read or
 // wrote the file, and zone_store_reset() is called. A replaced image that
-// is not valid is not taken: false with a reason, and nothing is written
-// back from then on. True at once when the lock is held.
+// is not valid is not taken: false with a reason, the lock given back, and
+// nothing is written back from then on. True at once when the lock is held.
 bool ram_image_take(std::string* error);
 
 // Writes machine_ram back atomically (temporary file, fsync, rename), or

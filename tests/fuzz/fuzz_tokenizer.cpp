@@ -18,6 +18,7 @@
 #include "lang/run_state.h"
 #include "lang/symbols.h"
 #include "lang/token_image.h"
+#include "lang/token_listing.h"
 #include "lang/tokenizer.h"
 #include "platform/machine.h"
 #include "platform/zone.h"
@@ -80,6 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (const FunctionEntry& f : functions) {
             if (f.body_start > length + 4u) std::abort();
         }
+        // What vuk tokens shows of it.
+        if (token_listing(token_image, length, 0, tokenizer_tables()).empty()) std::abort();
         stage = 1;
     }
     if (stage == 1 && setjmp(program_end) == 0) parse_as_section();

@@ -444,6 +444,29 @@ TEST_F(RamImageTest, ASaveThatWouldChangeNothingWritesNothing) {
               machine_ram[ram_contrast_byte]);
 }
 
+// "Nothing to write" means the file holds these bytes: a file removed (or
+// moved away) while the program ran holds nothing, and the program's image
+// is written again rather than lost with it.
+TEST_F(RamImageTest, AnImageRemovedWhileTheProgramRunsIsWrittenAgain) {
+    vuk_put(image, "A", "a");
+    std::string error;
+    ASSERT_TRUE(ram_image_load(&error)) << error;
+    ASSERT_EQ(rename(image.c_str(), (image + ".moved").c_str()), 0);
+    ASSERT_TRUE(ram_image_save(&error)) << error;
+    ram_image_unlock();
+    ASSERT_TRUE(file_exists(image));
+    ASSERT_TRUE(ram_image_read(&error)) << error;
+    EXPECT_EQ(zone_text("A"), "a");
+
+    // The same for a program that shares the image.
+    ASSERT_TRUE(ram_image_load(&error)) << error;
+    ASSERT_TRUE(ram_image_release(&error)) << error;
+    ASSERT_EQ(unlink(image.c_str()), 0);
+    ASSERT_TRUE(ram_image_save(&error)) << error;
+    ram_image_unlock();
+    EXPECT_TRUE(file_exists(image));
+}
+
 TEST_F(RamImageTest, AProgramThatSharesTheImageTakesInOthersChangesAndKeepsItsOwn) {
     ASSERT_EQ(run_program({"vuk", "put", "A", "-"}, {{"VUK_RAM", image}}, "a").status, 0);
     std::string error;
@@ -499,9 +522,49 @@ TEST_F(RamImageTest, AReplacedImageThatIsNotValidIsNeitherTakenNorOverwritten) {
 
     EXPECT_FALSE(ram_image_take(&error));
     EXPECT_NE(error.find("not a RAM image"), std::string::npos) << error;
+    // A program that cannot go on with the image does not keep others from
+    // it (vuk init --force mends it while the program still runs).
+    EXPECT_TRUE(lock_free(image + ".lock"));
     EXPECT_NE(zone_text("MINE"), "<missing>") << "machine RAM stays as it was";
     EXPECT_FALSE(ram_image_save(&error));
     EXPECT_EQ(read_file(image), bad);
+}
+
+// A foreign tool may write the image in place (cp backup.img ram.img): the
+// file keeps its inode, so the bytes the program last read are gone from it.
+// The program must take the new image, not keep its old one for every byte
+// that differs and write that back over the copy.
+TEST_F(RamImageTest, AnImageWrittenInPlaceWhileSharedIsTakenWhole) {
+    vuk_put(image, "OLD", "old");
+    std::string error;
+    ASSERT_TRUE(ram_image_load(&error)) << error;
+    machine_ram[ram_contrast_byte] = 0x33;
+    ASSERT_TRUE(ram_image_release(&error)) << error;
+
+    // The backup: another store, with zone NEW only.
+    std::string other = dir.file("other.img");
+    setenv("VUK_RAM", other.c_str(), 1);
+    vuk_put(other, "NEW", "new");
+    std::string backup = read_file(other);
+    setenv("VUK_RAM", image.c_str(), 1);
+    ino_t inode = stat_of(image).st_ino;
+    int fd = open(image.c_str(), O_WRONLY | O_TRUNC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, backup.data(), backup.size()), static_cast<ssize_t>(backup.size()));
+    timespec times[2] = {{1, 0}, {1, 0}};  // a time no save of ours has
+    ASSERT_EQ(futimens(fd, times), 0);
+    close(fd);
+    ASSERT_EQ(stat_of(image).st_ino, inode) << "written in place";
+
+    ASSERT_TRUE(ram_image_take(&error)) << error;
+    EXPECT_EQ(zone_text("NEW"), "new");
+    EXPECT_EQ(zone_text("OLD"), "<missing>");
+    EXPECT_EQ(machine_ram[ram_contrast_byte], 0x33) << "our own bytes are kept";
+    ASSERT_TRUE(ram_image_save(&error)) << error;
+    ram_image_unlock();
+    ASSERT_TRUE(ram_image_read(&error)) << error;
+    EXPECT_EQ(zone_text("NEW"), "new") << "the copy is not written over";
+    EXPECT_EQ(zone_text("OLD"), "<missing>");
 }
 
 TEST_F(RamImageTest, ReadersReadWithoutTheLock) {

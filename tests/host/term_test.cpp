@@ -189,6 +189,33 @@ TEST(TermFrontEnd, SignalAndQuitKeyGiveTheTerminalBack) {
     }
 }
 
+// Whatever the terminal sends (here: escape sequences cut anywhere, huge
+// and many parameters, the protocol's forms with odd fields, bytes above
+// 127) is only read: the program goes on, and the quit key still works.
+TEST(TermFrontEnd, HostileInputIsOnlyRead) {
+    PtyProbe probe({"grey", "draw", "2", "loop"}, "truecolor");
+    ASSERT_TRUE(probe.read_until("looping"));
+    const std::string pieces[] = {
+        "\x1b[", "\x1bO", "\x1b[[", "\x1b[?", "99999999999", ";",    ":",    "u", "~", "A",
+        "\x1b",  "1;5:3", "57362",  "?",      "\x03",        "\xff", "\x80", "[", "O"};
+    uint32_t seed = 7;
+    for (int burst = 0; burst < 40; ++burst) {
+        std::string bytes;
+        for (int i = 0; i < 400; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            bytes += pieces[(seed >> 16) % (sizeof pieces / sizeof pieces[0])];
+        }
+        probe.type(bytes);
+        probe.read_until("\x01never\x01", 5);
+    }
+    // The help may be open now (its key was among the bytes): ESC closes it.
+    probe.type("\x1b");
+    probe.read_until("\x01never\x01", 100);
+    probe.type("\x1c");  // Ctrl+backslash
+    EXPECT_EQ(probe.finish(), 143);
+    probe.expect_restored();
+}
+
 TEST(TermFrontEnd, ConsoleTextStaysAfterTheEnd) {
     PtyProbe probe({"console", "first", "clear", "console", "last words"}, "");
     EXPECT_EQ(probe.finish(), 0);

@@ -73,4 +73,13 @@ TEST(TokenListing, WholePrograms) {
     }
 }
 
+// The listing reads only the bytes it is given: an image cut right after a
+// sigil shows the sigil alone, not a name from the byte past its end.
+TEST(TokenListing, AnImageCutAfterASigilReadsNothingPastItsEnd) {
+    tokenize_source("VUK:\r#FNCT MAIN\r%A=.1\r#FEND\r");
+    const uint8_t image[] = {'%', 0, '=', '%', 0 /* past the end */};
+    std::string listing = token_listing(image, 4, 0, tokenizer_tables());
+    EXPECT_NE(listing.find("    0     1  %A=%\n"), std::string::npos) << listing;
+}
+
 }  // namespace

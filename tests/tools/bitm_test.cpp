@@ -271,6 +271,9 @@ TEST(BitmPng, BadInputGivesOneLine) {
     };
     std::string text = image.dir.file("text.png");
     write_file(text, "not a picture\n");
+    // A PNG's signature, then a header chunk of the wrong length.
+    std::string damaged = image.dir.file("damaged.png");
+    write_file(damaged, std::string("\x89PNG\r\n\x1a\n\0\0\0\x05IHDRbroken", 21));
     struct Case {
         std::vector<std::string> args;
         const char* message;
@@ -285,6 +288,7 @@ TEST(BitmPng, BadInputGivesOneLine) {
         {{"bitm-from-png", picture("twelve.png", 32, 24), "ABCD"},
          "would need names longer than 5"},
         {{"bitm-from-png", text, "A"}, "is not a PNG file"},
+        {{"bitm-from-png", damaged, "A"}, "is a damaged PNG file"},
         {{"bitm-from-png", picture("plain.png", 8, 8)}, "names no bitmaps: give a NAME"},
         {{"bitm-from-png", picture("size.png", 8, 8), "A", "--size", "12"}, "--size is 8 or 16"},
         {{"bitm-to-png", "NOZONE", image.dir.file("x.png")}, "no file or zone NOZONE"},

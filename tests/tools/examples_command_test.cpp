@@ -1,12 +1,17 @@
 // `vuk import-examples` end to end: every FOLDER/*.vuk into its zone, zones
 // already up to date or holding other text, files that cannot be imported,
 // the default folder, and the refusals.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdio.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "tests/support/background.h"
 #include "tests/tools/vuk_fixture.h"
 
 namespace fs = std::filesystem;
@@ -64,6 +69,30 @@ TEST(ImportExamples, LeavesZonesWithOtherTextUnlessForced) {
     r = image.vuk({"import-examples", folder, "--force"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(image_zones(image.path)["MINE"], program);
+}
+
+// The first look (without the lock) only tells what to do; whether a zone
+// still is the example's or free is seen again under the lock: a program
+// the user stored meanwhile (here while the import waited for a program
+// that held the image) is kept.
+TEST(ImportExamples, AZoneFilledWhileTheImportWaitsIsKept) {
+    ToolImage image;
+    std::string folder = folder_with(image.dir, {{"game.vuk", program}});
+    ASSERT_EQ(image.vuk({"ls"}).status, 0);
+    int lock = open((image.path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(flock(lock, LOCK_EX), 0);  // a program holds the image
+    Background import({"vuk", "import-examples", folder}, {{"VUK_RAM", image.path}});
+    ASSERT_TRUE(import.wait_for_err("vuk: waiting for"));
+    // Meanwhile the holder stores the user's own GAME (as vuk put would).
+    ToolImage other;
+    ASSERT_EQ(other.vuk({"put", "GAME", "-"}, "my own game").status, 0);
+    ASSERT_EQ(rename(other.path.c_str(), image.path.c_str()), 0);
+    close(lock);
+    EXPECT_EQ(import.finish(), 0) << import.err;
+    EXPECT_NE(import.err.find("zone GAME holds other text; game.vuk skipped"), std::string::npos)
+        << import.err;
+    EXPECT_EQ(image_zones(image.path)["GAME"], "my own game");
 }
 
 TEST(ImportExamples, SkipsWhatCannotBeImportedAndImportsTheRest) {

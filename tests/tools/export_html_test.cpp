@@ -2,7 +2,10 @@
 // the program's exact bytes, the module and the page's own files, the name
 // is escaped wherever it appears, and the refusals. The exported page
 // playing in a browser is tested by tests/web.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -85,6 +88,21 @@ TEST(ExportHtml, WritesTheDefaultFileInTheCurrentFolder) {
     fs::current_path(previous);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(fs::exists(image.dir.file("game.html")));
+}
+
+// Exporting only reads the image: like vuk get it never waits for a
+// program that holds the image.
+TEST(ExportHtml, ReadsWhileAProgramHoldsTheImage) {
+    ToolImage image;
+    ASSERT_EQ(image.vuk({"put", "HELLO", "-"}, program).status, 0);
+    int lock = open((image.path + ".lock").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(flock(lock, LOCK_EX), 0);
+    std::string out = image.dir.file("hello.html");
+    RunResult r = export_html(image, player_folder(image.dir), {"--no-wait", "HELLO", out});
+    close(lock);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::exists(out));
 }
 
 TEST(ExportHtml, Refusals) {

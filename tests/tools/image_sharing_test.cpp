@@ -186,6 +186,55 @@ TEST(ImageSharing, WritersGoThroughWhileTheSpriteEditorWaits) {
     EXPECT_EQ(zones["NEW"], "new");
 }
 
+// A program that shared the image and is told to end while another holds
+// it ends at once: it has nothing of the store left to write (it wrote its
+// changes when it gave the lock back), so the wait is given up, not made
+// endless. Before, one SIGTERM left it waiting for as long as the run went on.
+TEST(ImageSharing, ASignalEndsAProgramWaitingToTakeTheImageBack) {
+    for (const char* name : {"vukmenu", "vukspred"}) {
+        SCOPED_TRACE(name);
+        ToolImage image;
+        ASSERT_EQ(image.vuk({"put", "LOOP", "-", "--raw"}, loop_program).status, 0);
+        Background waiting({name}, background_env(image));
+        ASSERT_TRUE(lock_file_says(image, waiting, name, "open"));
+        Background run({"vukrun", "LOOP"}, background_env(image));
+        ASSERT_TRUE(lock_file_says(image, run, "vukrun", "holds"));
+
+        kill(waiting.pid, SIGTERM);
+        EXPECT_EQ(waiting.finish(5000), 128 + SIGTERM) << waiting.err;
+        EXPECT_NE(waiting.err.find("gave up waiting for " + who(run, "vukrun")), std::string::npos)
+            << waiting.err;
+        EXPECT_TRUE(run.running()) << "the run goes on";
+        EXPECT_EQ(run.stop(SIGTERM), 128 + SIGTERM);
+        EXPECT_EQ(image_zones(image.path)["LOOP"], as_run(loop_program));
+    }
+}
+
+// The same for the shell starting a program (in its own process) while a
+// run holds the image: the start is given up with the wait, and the
+// terminal is given back.
+TEST(ImageSharing, ASignalEndsAShellWaitingToStartAProgram) {
+    ToolImage image;
+    ASSERT_EQ(image.vuk({"put", "LOOP", "-", "--raw"}, loop_program).status, 0);
+    Background menu({"vukmenu"}, background_env(image, {{"VUK_DISPLAY", "term"}}), true);
+    ASSERT_TRUE(lock_file_says(image, menu, "vukmenu", "open"));
+    Background run({"vukrun", "LOOP"}, background_env(image));
+    ASSERT_TRUE(lock_file_says(image, run, "vukrun", "holds"));
+    menu.type("\r");  // EXE on LOOP
+    // The terminal holds the waiting line back while it shows the screen, so
+    // the shell is given ample time to reach the wait before the signal.
+    usleep(1500 * 1000);
+    EXPECT_EQ(menu.stop(SIGTERM, 5000), 128 + SIGTERM) << menu.out;
+    size_t restored = menu.out.rfind("\x1b[?1049l");
+    ASSERT_NE(restored, std::string::npos) << "terminal given back";
+    // Both lines come after the terminal is given back, not over its screen.
+    EXPECT_NE(menu.out.find("waiting for " + who(run, "vukrun"), restored), std::string::npos)
+        << menu.out;
+    EXPECT_NE(menu.out.find("gave up waiting", restored), std::string::npos) << menu.out;
+    EXPECT_TRUE(run.running());
+    EXPECT_EQ(run.stop(SIGTERM), 128 + SIGTERM);
+}
+
 TEST(ImageSharing, NamesInTheLockFileReachTheTerminalOnlyWhenPrintable) {
     ToolImage image;
     ASSERT_EQ(image.vuk({"put", "A", "-"}, "a").status, 0);
@@ -237,6 +286,22 @@ TEST(ImageSharing, AnImageThatCannotBeLockedStillReads) {
     EXPECT_EQ(run.status, 5);
     EXPECT_NE(run.err.find("cannot make the lock file"), std::string::npos) << run.err;
     EXPECT_EQ(read_file(image.path), before);
+}
+
+// The lock file's name is known to anyone who can write in the image's
+// folder: a symbolic link planted there must not make a change of the store
+// write the lines of who has the image into the file it points to.
+TEST(ImageSharing, ALinkInPlaceOfTheLockFileIsNotFollowed) {
+    ToolImage image;
+    ASSERT_EQ(image.vuk({"put", "A", "-"}, "a").status, 0);
+    std::string victim = image.dir.file("victim.txt");
+    write_file(victim, "precious\n");
+    std::remove((image.path + ".lock").c_str());
+    ASSERT_EQ(symlink(victim.c_str(), (image.path + ".lock").c_str()), 0);
+    RunResult put = image.vuk({"put", "B", "-"}, "b");
+    EXPECT_EQ(put.status, 5) << put.err;
+    EXPECT_NE(put.err.find(".lock: cannot make the lock file"), std::string::npos) << put.err;
+    EXPECT_EQ(read_file(victim), "precious\n");
 }
 
 TEST(ImageSharing, ARefusedImageGetsNoLockFile) {

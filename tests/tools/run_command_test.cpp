@@ -51,7 +51,10 @@ TEST(VukRun, RefusesWhatItCannotName) {
     write_file(file, "#FNCT MAIN\n#FEND\n");
     RunResult run = run_program({"vuk", "run", file}, image.env());
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("gives no zone name"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(file + " gives no zone name"), std::string::npos) << run.err;
+    RunResult watch = run_program({"vuk", "run", "--watch", file}, image.env());
+    EXPECT_EQ(watch.status, 1);
+    EXPECT_NE(watch.err.find(file + " gives no zone name"), std::string::npos) << watch.err;
     EXPECT_EQ(run_program({"vuk", "run"}, image.env()).status, 1);
 }
 
