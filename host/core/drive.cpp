@@ -24,15 +24,6 @@ bool is_program(const std::string& path) {
            access(path.c_str(), X_OK) == 0;
 }
 
-std::string lower_without_exe(const std::string& name) {
-    std::string out = name;
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    if (out.size() > 4 && out.compare(out.size() - 4, 4, ".exe") == 0) out.resize(out.size() - 4);
-    return out;
-}
-
 }  // namespace
 
 std::string drive_program_folder() {
@@ -60,7 +51,7 @@ std::string drive_resolve(const char* word) {
     if (folder.empty()) return std::string();
     if (folder.back() != '/') folder += '/';
     if (is_program(folder + name)) return folder + name;
-    std::string lower = lower_without_exe(name);
+    std::string lower = drive_file_name(name);
     if (!lower.empty() && is_program(folder + lower)) return folder + lower;
     return std::string();
 }

@@ -18,6 +18,10 @@ std::string drive_folder(char letter);
 // The folder that holds the running executable, "" when unknown.
 std::string drive_program_folder();
 
+// The second name a file is looked up by: in lower case, without a
+// trailing ".EXE" ("VUKRUN.EXE" -> "vukrun").
+std::string drive_file_name(const std::string& name);
+
 // The executable file a command word names ("X:\NAME" or "X:NAME"), "" when
 // there is none.
 std::string drive_resolve(const char* word);

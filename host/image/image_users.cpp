@@ -133,16 +133,3 @@ void image_users_enter(int fd, bool holds) {
 void image_users_leave(int fd) {
     write_users(fd, others(fd));
 }
-
-std::string image_user_text(const ImageUser& user) {
-    return user.name + " (pid " + std::to_string(user.pid) + ")";
-}
-
-std::string image_users_text(const std::vector<ImageUser>& users) {
-    std::string text;
-    for (const ImageUser& user : users) {
-        if (!text.empty()) text += ", ";
-        text += image_user_text(user);
-    }
-    return text;
-}

@@ -34,15 +34,6 @@ EM_JS(void, page_start, (const char* const* words, char* const* environment), {
 });
 // clang-format on
 
-std::string lower_without_exe(const std::string& name) {
-    std::string out = name;
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    if (out.size() > 4 && out.compare(out.size() - 4, 4, ".exe") == 0) out.resize(out.size() - 4);
-    return out;
-}
-
 }  // namespace
 
 std::string drive_folder(char letter) {
@@ -66,7 +57,7 @@ std::string drive_resolve(const char* word) {
         return std::string();
     }
     if (program_table_find(system_program_table, name.c_str()) != nullptr) return name;
-    std::string lower = lower_without_exe(name);
+    std::string lower = drive_file_name(name);
     if (program_table_find(system_program_table, lower.c_str()) != nullptr) return lower;
     return std::string();
 }

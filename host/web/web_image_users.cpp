@@ -21,19 +21,6 @@ void image_users_enter(int, bool) {}
 
 void image_users_leave(int) {}
 
-std::string image_user_text(const ImageUser& user) {
-    return user.name + " (pid " + std::to_string(user.pid) + ")";
-}
-
-std::string image_users_text(const std::vector<ImageUser>& users) {
-    std::string text;
-    for (const ImageUser& user : users) {
-        if (!text.empty()) text += ", ";
-        text += image_user_text(user);
-    }
-    return text;
-}
-
 const std::string& image_users_self_name() {
     static const std::string name = "vuk";
     return name;
