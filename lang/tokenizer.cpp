@@ -113,13 +113,20 @@ void declare_name(const NameKind& kind, uint32_t i, uint16_t line) {
 // First pass: character codes, declarations, and the MAIN check.
 void declare_pass(uint32_t end) {
     uint16_t line = 1;
+    // A local copy: the byte stores below may alias the global pointer, so
+    // the compiler would read it again on every byte. Errors here come only
+    // from declare_function and declare_name, so front_end_pos is set for them.
+    uint8_t* const text = source_text;
     for (uint32_t i = 4; i < end; ++i) {
-        front_end_pos = i;
-        uint8_t c = char_code_ascii(source_text[i]);
-        source_text[i] = c;
+        uint8_t c = char_code_ascii(text[i]);
+        text[i] = c;
         if (c == '#') {
-            if (source_has(i + 1, "FNCT")) declare_function(i, line);
+            if (source_has(i + 1, "FNCT")) {
+                front_end_pos = i;
+                declare_function(i, line);
+            }
         } else if (const NameKind* kind = name_kind_of(c)) {
+            front_end_pos = i;
             declare_name(*kind, i, line);
         } else if (is_line_end(c)) {
             ++line;
