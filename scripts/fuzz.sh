@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Run every libFuzzer target of a fuzz build for a bounded time each.
 #   scripts/fuzz.sh BUILD [SECONDS]
-# The language targets (tokenizer, interpreter) start from the seed corpus
-# that scripts/fuzz_corpus.sh extracts (the examples and every program of
-# the language manual) plus tests/fuzz/corpus/NAME, and use the keyword
-# dictionary tests/fuzz/vuk.dict; the zone store's target starts empty.
+# The language targets (tokenizer, interpreter, the decoded form against the
+# byte loop) start from the seed corpus that scripts/fuzz_corpus.sh extracts
+# (the examples and every program of the language manual) plus
+# tests/fuzz/corpus/NAME, and use the keyword dictionary tests/fuzz/vuk.dict;
+# the zone store's target starts empty.
 set -eu
 build=$1
 seconds=${2:-60}
@@ -19,6 +20,16 @@ for target in "$build"/bin/fuzz_*; do
   case "$name" in
     fuzz_tokenizer|fuzz_interp)
       scripts/fuzz_corpus.sh "$work"
+      options+=(-dict=tests/fuzz/vuk.dict)
+      ;;
+    fuzz_decoded)
+      # Its first byte chooses: even, the rest is the program as it is.
+      seeds=$(mktemp -d)
+      scripts/fuzz_corpus.sh "$seeds"
+      for seed in "$seeds"/*; do
+        { printf '\0'; cat "$seed"; } > "$work/seed-$(basename "$seed")"
+      done
+      rm -rf "$seeds"
       options+=(-dict=tests/fuzz/vuk.dict)
       ;;
   esac
