@@ -34,11 +34,11 @@
 #include "platform/hooks.h"
 #include "platform/machine.h"
 #include "platform/zone.h"
+#include "tests/fuzz/fuzz_runner.h"
 #include "tests/fuzz/fuzz_store.h"
 
 namespace {
 
-constexpr int save_bytes = 99;
 constexpr uint64_t long_limit_us = 400000;  // 20,000 statements at most
 constexpr int cut_runs = 3;
 constexpr int key_window_count = 4;
@@ -210,16 +210,8 @@ Record run_once(const std::vector<uint8_t>& source, const Config& config, bool d
         !fuzz_store::zone_create(temporary_zone_name, nullptr, size)) {
         std::abort();
     }
-    std::vector<uint8_t> text(source);
-    std::vector<uint8_t> image(size);
-    std::vector<uint8_t> exact_image;
-    std::vector<uint8_t> save(save_bytes);
-    std::strcpy(source_name, "PROG");
-    source_text = text.data();
-    source_length = static_cast<uint16_t>(size);
-    token_image = image.data();
-    token_length = 0;
-    save_area = save.data();
+    fuzz_runner::Buffers buffers;
+    fuzz_runner::use(&buffers, source.data(), size);
 
     static volatile int stage;
     stage = 0;
@@ -235,8 +227,7 @@ Record run_once(const std::vector<uint8_t>& source, const Config& config, bool d
         record.ending = jumped - 1;
     }
     if (stage == 1) {
-        exact_image.assign(image.begin(), image.begin() + token_length);
-        token_image = exact_image.data();
+        fuzz_runner::cut_image(&buffers);
         stage = 2;
         jumped = setjmp(program_end);
         if (jumped == 0) {
@@ -254,7 +245,7 @@ Record run_once(const std::vector<uint8_t>& source, const Config& config, bool d
     record.ram_hash = hash_bytes(0, machine_ram, fuzz_store::low_memory_end);
     record.ram_hash = hash_bytes(record.ram_hash, machine_ram + fuzz_store::area_start,
                                  limit + 1 - fuzz_store::area_start);
-    record.ram_hash = hash_bytes(record.ram_hash, save.data(), save.size());
+    record.ram_hash = hash_bytes(record.ram_hash, buffers.save.data(), buffers.save.size());
     uint64_t state = hash_bytes(0, display_planes, sizeof display_planes);
     state = hash_bytes(state, int_vars, sizeof int_vars);
     state = hash_bytes(state, string_vars, sizeof string_vars);

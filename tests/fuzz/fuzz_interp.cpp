@@ -21,11 +21,11 @@
 #include "platform/hooks.h"
 #include "platform/machine.h"
 #include "platform/zone.h"
+#include "tests/fuzz/fuzz_runner.h"
 #include "tests/fuzz/fuzz_store.h"
 
 namespace {
 constexpr uint32_t safe_point_limit = 10000;
-constexpr int save_bytes = 99;
 
 std::jmp_buf program_end;
 uint32_t safe_points = 0;
@@ -64,16 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         !fuzz_store::zone_create(temporary_zone_name, nullptr, size)) {
         std::abort();
     }
-    std::vector<uint8_t> text(data, data + size);
-    std::vector<uint8_t> image(size);
-    std::vector<uint8_t> save(save_bytes);
-    std::vector<uint8_t> exact_image;
-    std::strcpy(source_name, "PROG");
-    source_text = text.data();
-    source_length = static_cast<uint16_t>(size);
-    token_image = image.data();
-    token_length = 0;
-    save_area = save.data();
+    fuzz_runner::Buffers buffers;
+    fuzz_runner::use(&buffers, data, size);
 
     static volatile int stage;
     stage = 0;
@@ -86,8 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         stage = 1;
     }
     if (stage == 1) {
-        exact_image.assign(image.begin(), image.begin() + token_length);
-        token_image = exact_image.data();
+        fuzz_runner::cut_image(&buffers);
         if (setjmp(program_end) == 0) run_program();
     }
     grey_mode(0);

@@ -9,13 +9,9 @@
 
 #include <cstdlib>
 
-namespace {
+#include "tests/support/background.h"
 
-long now_ms() {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return now.tv_sec * 1000 + now.tv_nsec / 1000000;
-}
+namespace {
 
 // One poll over both outputs; false when both have ended.
 bool read_some(Spawned& program, int timeout_ms) {
@@ -45,29 +41,14 @@ Spawned spawn_program(const std::vector<std::string>& argv,
     program_launch_prepare(argv, env, &launch);
 
     Spawned program;
-    int out_pipe[2], err_pipe[2];
-    if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) return program;
-    program.pid = fork();
-    if (program.pid == 0) {
-        int null_fd = open("/dev/null", O_RDONLY);
-        dup2(null_fd, 0);
-        dup2(out_pipe[1], 1);
-        dup2(err_pipe[1], 2);
-        for (int fd : {null_fd, out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) close(fd);
-        execve(launch.argp[0], launch.argp.data(), launch.envp.data());
-        _exit(127);
-    }
-    close(out_pipe[1]);
-    close(err_pipe[1]);
-    program.out_fd = out_pipe[0];
-    program.err_fd = err_pipe[0];
+    program.pid = program_launch_piped(launch, &program.out_fd, &program.err_fd);
     return program;
 }
 
 bool wait_for_output(Spawned& program, const std::string& text, int timeout_ms) {
-    long end = now_ms() + timeout_ms;
+    long end = monotonic_ms() + timeout_ms;
     while (program.out.find(text) == std::string::npos) {
-        long left = end - now_ms();
+        long left = end - monotonic_ms();
         if (left <= 0 || !read_some(program, static_cast<int>(left))) {
             return program.out.find(text) != std::string::npos;
         }
@@ -76,10 +57,10 @@ bool wait_for_output(Spawned& program, const std::string& text, int timeout_ms) 
 }
 
 RunResult finish_program(Spawned& program, int timeout_ms) {
-    long end = now_ms() + timeout_ms;
+    long end = monotonic_ms() + timeout_ms;
     bool killed = false;
     while (read_some(program, 100)) {
-        if (!killed && now_ms() > end) {
+        if (!killed && monotonic_ms() > end) {
             kill(program.pid, SIGKILL);
             killed = true;
         }

@@ -32,22 +32,7 @@ Background::Background(const std::vector<std::string>& argv,
         out_fd = terminal;
         return;
     }
-    int out_pipe[2], err_pipe[2];
-    if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) return;
-    pid = fork();
-    if (pid == 0) {
-        int null_fd = open("/dev/null", O_RDONLY);
-        dup2(null_fd, 0);
-        dup2(out_pipe[1], 1);
-        dup2(err_pipe[1], 2);
-        for (int fd : {null_fd, out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) close(fd);
-        execve(launch.argp[0], launch.argp.data(), launch.envp.data());
-        _exit(127);
-    }
-    close(out_pipe[1]);
-    close(err_pipe[1]);
-    out_fd = out_pipe[0];
-    err_fd = err_pipe[0];
+    pid = program_launch_piped(launch, &out_fd, &err_fd);
 }
 
 Background::~Background() {

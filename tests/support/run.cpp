@@ -38,6 +38,31 @@ void program_launch_prepare(const std::vector<std::string>& argv,
     launch->argp.push_back(nullptr);
 }
 
+pid_t program_launch_piped(const ProgramLaunch& launch, int* out_fd, int* err_fd) {
+    int out_pipe[2], err_pipe[2];
+    if (pipe(out_pipe) != 0) return -1;
+    if (pipe(err_pipe) != 0) {
+        close(out_pipe[0]);
+        close(out_pipe[1]);
+        return -1;
+    }
+    pid_t pid = fork();
+    if (pid == 0) {
+        int null_fd = open("/dev/null", O_RDONLY);
+        dup2(null_fd, 0);
+        dup2(out_pipe[1], 1);
+        dup2(err_pipe[1], 2);
+        for (int fd : {null_fd, out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) close(fd);
+        execve(launch.argp[0], launch.argp.data(), launch.envp.data());
+        _exit(127);
+    }
+    close(out_pipe[1]);
+    close(err_pipe[1]);
+    *out_fd = out_pipe[0];
+    *err_fd = err_pipe[0];
+    return pid;
+}
+
 RunResult run_program(const std::vector<std::string>& argv,
                       const std::map<std::string, std::string>& env, const std::string& input) {
     // A program that ends without reading all of its input must fail the

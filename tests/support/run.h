@@ -2,6 +2,8 @@
 // captures, in a temporary folder of their own.
 #pragma once
 
+#include <sys/types.h>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -27,6 +29,11 @@ struct ProgramLaunch {
 };
 void program_launch_prepare(const std::vector<std::string>& argv,
                             const std::map<std::string, std::string>& env, ProgramLaunch* launch);
+
+// Starts a prepared launch with standard input on /dev/null and standard
+// output and error on pipes, whose reading ends it returns; the child's pid,
+// or -1 when no pipe could be made.
+pid_t program_launch_piped(const ProgramLaunch& launch, int* out_fd, int* err_fd);
 
 // Runs argv[0] (a program name from build/bin, or a path) with the given
 // environment added to a clean one (PATH, HOME and VUK_DISPLAY=none, no
