@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "host/image/image_users.h"
+#include "host/image/private/image_layout.h"
 #include "platform/machine.h"
 #include "platform/zone.h"
 
@@ -28,10 +29,7 @@ static_assert(ram_image_fresh_limit + 2 < ram_image_bytes, "room for the final z
 
 namespace {
 
-constexpr uint32_t directory_bytes = 101;  // slot 19 ends at byte 100
-constexpr int slot_last_in_use = 17;
-constexpr int slot_copy = 18;
-constexpr int slot_limit = 19;
+using namespace image_layout;
 
 // Pieces of the image compared or merged at a time.
 constexpr size_t chunk_bytes = 16384;
@@ -72,13 +70,6 @@ struct ImageState {
 
 ImageState state;
 
-// What the validity check reads of an image: the directory paragraph and
-// the 101 bytes of the directory.
-struct ImageHead {
-    uint32_t directory = 0;
-    uint8_t slots[directory_bytes] = {};
-};
-
 std::string env_value(const char* name) {
     const char* value = std::getenv(name);
     return value != nullptr ? std::string(value) : std::string();
@@ -96,12 +87,6 @@ bool fail(std::string* error, RamImageFailure failure, const std::string& text) 
     set_error(error, text);
     state.failure = failure;
     return false;
-}
-
-std::string hex(uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%05X", static_cast<unsigned>(value));
-    return text;
 }
 
 std::string folder_of(const std::string& path) {
@@ -146,48 +131,6 @@ std::string resolve(const std::string& path) {
     return std::string(real) + at.substr(at.rfind('/'));
 }
 
-// Directory slot `slot` of a directory's bytes.
-uint32_t slot_address(const ImageHead& head, int slot) {
-    uint32_t at = static_cast<uint32_t>(slot <= 16 ? 5 * slot : 5 * slot + 1);
-    uint32_t w = static_cast<uint32_t>(head.slots[at] | (head.slots[at + 1] << 8));
-    return head.slots[at + 2] * 4096u + w;
-}
-
-void set_slot(uint8_t* directory, int slot, uint32_t address) {
-    uint32_t at = static_cast<uint32_t>(slot <= 16 ? 5 * slot : 5 * slot + 1);
-    directory[at] = static_cast<uint8_t>(address & 0xFF);
-    directory[at + 1] = static_cast<uint8_t>((address >> 8) & 0xFF);
-    directory[at + 2] = static_cast<uint8_t>((address >> 16) << 4);
-}
-
-// The directory of a fresh store.
-const uint8_t* fresh_directory() {
-    static uint8_t directory[directory_bytes] = {};
-    static bool made = false;
-    if (!made) {
-        for (int type = 1; type <= 16; ++type)
-            set_slot(directory, type, ram_image_fresh_area_start);
-        set_slot(directory, slot_last_in_use, ram_image_fresh_area_start - 1);
-        set_slot(directory, slot_copy, ram_image_fresh_area_start);
-        set_slot(directory, slot_limit, ram_image_fresh_limit);
-        made = true;
-    }
-    return directory;
-}
-
-// Bytes [offset, offset + count) of a fresh store.
-void fresh_bytes(uint32_t offset, uint8_t* out, size_t count) {
-    std::memset(out, 0, count);
-    auto overlay = [&](uint32_t at, const uint8_t* bytes, uint32_t length) {
-        for (uint32_t i = 0; i < length; ++i) {
-            if (at + i >= offset && at + i < offset + count) out[at + i - offset] = bytes[i];
-        }
-    };
-    const uint8_t word[2] = {ram_image_fresh_paragraph & 0xFF, ram_image_fresh_paragraph >> 8};
-    overlay(ram_directory_word, word, 2);
-    overlay(ram_image_fresh_directory, fresh_directory(), directory_bytes);
-}
-
 bool read_at(int fd, uint8_t* out, size_t count, off_t offset) {
     size_t done = 0;
     while (done < count) {
@@ -208,56 +151,6 @@ bool write_all(int fd, const uint8_t* data, size_t count) {
         done += static_cast<size_t>(n);
     }
     return true;
-}
-
-bool head_valid(const ImageHead& head, std::string* error) {
-    uint32_t directory = head.directory;
-    if (directory + directory_bytes > ram_image_bytes) {
-        set_error(error, "not a RAM image: the zone directory at " + hex(directory) +
-                             " lies outside the image");
-        return false;
-    }
-    for (int slot = 1; slot <= slot_limit; ++slot) {
-        if (slot == slot_copy) continue;
-        uint32_t address = slot_address(head, slot);
-        if (address >= ram_image_bytes) {
-            set_error(error, "not a RAM image: directory slot " + std::to_string(slot) + " holds " +
-                                 hex(address) + ", outside the image");
-            return false;
-        }
-    }
-    uint32_t last = slot_address(head, slot_last_in_use);
-    uint32_t limit = slot_address(head, slot_limit);
-    if (last > limit) {
-        set_error(error, "not a RAM image: the last byte in use " + hex(last) +
-                             " is above the limit " + hex(limit));
-        return false;
-    }
-    // The zone area, from the first type's start up to the limit, is what a
-    // change moves and zeroes: a directory (or the word that places it)
-    // there would be overwritten by the first change.
-    uint32_t area = limit;
-    for (int slot = 1; slot <= 16; ++slot) {
-        uint32_t start = slot_address(head, slot);
-        if (start < area) area = start;
-    }
-    auto overlaps = [&](uint32_t at, uint32_t bytes) { return at <= limit && at + bytes > area; };
-    std::string inside;
-    if (overlaps(directory, directory_bytes)) {
-        inside = "the zone directory at " + hex(directory);
-    } else if (overlaps(ram_directory_word, 2)) {
-        inside = "the directory word at " + hex(ram_directory_word);
-    }
-    if (!inside.empty()) {
-        set_error(error, "not a RAM image: " + inside + " lies inside the zone area " + hex(area) +
-                             " - " + hex(limit));
-        return false;
-    }
-    return true;
-}
-
-uint32_t directory_of(uint16_t paragraph) {
-    return (paragraph + zone_directory_paragraph_offset) * 16u;
 }
 
 // Opens the image file and checks it before anything is read into RAM: a
@@ -766,17 +659,6 @@ void ram_image_unlock() {
     state.lock_fd = -1;
     state.locked = false;
     state.shared = false;
-}
-
-bool ram_image_valid(const unsigned char* image, std::string* error) {
-    ImageHead head;
-    uint16_t paragraph =
-        static_cast<uint16_t>(image[ram_directory_word] | (image[ram_directory_word + 1] << 8));
-    head.directory = directory_of(paragraph);
-    if (head.directory + directory_bytes <= ram_image_bytes) {
-        std::memcpy(head.slots, image + head.directory, directory_bytes);
-    }
-    return head_valid(head, error);
 }
 
 void ram_image_format() {
