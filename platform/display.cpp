@@ -5,7 +5,7 @@
 #include "platform/hooks.h"
 #include "platform/machine.h"
 
-uint8_t display_planes[plane_count][plane_bytes] = {};
+alignas(32) uint8_t display_planes[plane_count][plane_bytes] = {};
 uint8_t visible_planes[plane_count][plane_bytes] = {};
 DisplayPorts display_ports = {};
 

@@ -7,11 +7,22 @@
 
 #include "platform/display.h"
 #include "platform/private/plane_access.h"
+#include "platform/private/sprite_vectors.h"
+
+#if VUK_SPRITE_VECTORS
+#include <immintrin.h>
+#endif
 
 using namespace plane_access;
 
 // The word writes of sprite rows take the plane bytes as little-endian words.
 static_assert(std::endian::native == std::endian::little);
+
+#if VUK_SPRITE_VECTORS
+bool sprite_vectors = __builtin_cpu_supports("avx2");
+#else
+bool sprite_vectors = false;
+#endif
 
 void box(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t ink) {
     if (!on_screen(x1, y1) || !on_screen(x2, y2)) return;
@@ -168,19 +179,147 @@ void strip_draw(const uint8_t* rows, const StripPlan& plan) {
     for (int r = fast_to; r < end; ++r) edge_row(r);
 }
 
-template <bool wide, bool cover>
-void strip_draw(const uint8_t* rows, const StripPlan& plan) {
-    const uint16_t all = wide ? 0xFFFF : 0xFF00;
-    plan.columns == all ? strip_draw<wide, cover, true>(rows, plan)
-                        : strip_draw<wide, cover, false>(rows, plan);
+#if VUK_SPRITE_VECTORS
+
+// Byte shuffles that place one row's three shifted bytes of M, A or B (the
+// upper three bytes of dword q of a lane, see strip_draw_vectors) at their
+// bytes of a 16-byte plane row: `o` is the row offset of the byte that holds
+// the strip's left column, 15 - (left >> 3), so 0..17; bytes that would fall
+// outside the row are columns off the screen, cut off before, and stay 0.
+struct PlaceTable {
+    uint8_t shuffle[18][plane_count][16];
+};
+
+constexpr PlaceTable make_place_table() {
+    PlaceTable table{};
+    for (int o = 0; o < 18; ++o) {
+        for (int q = 0; q < plane_count; ++q) {
+            for (int i = 0; i < 16; ++i) table.shuffle[o][q][i] = 0x80;
+            for (int k = 1; k <= 3; ++k) {
+                const int at = o - 3 + k;
+                if (at >= 0 && at < 16) table.shuffle[o][q][at] = static_cast<uint8_t>(4 * q + k);
+            }
+        }
+    }
+    return table;
 }
 
-void strip_draw(const uint8_t* rows, bool wide, const StripPlan& plan) {
-    if (wide) {
-        plan.cover ? strip_draw<true, true>(rows, plan) : strip_draw<true, false>(rows, plan);
-    } else {
-        plan.cover ? strip_draw<false, true>(rows, plan) : strip_draw<false, false>(rows, plan);
+constexpr PlaceTable place_table = make_place_table();
+
+// Shuffles that spread a pair of rows (row r at byte 0, row r + 1 at byte
+// row_bytes of the 16 bytes loaded) into dwords M, A, B, 0 of each lane,
+// the value in the upper 16 bits' lower half as row_bits takes it: the low
+// lane (lower addresses, the lower screen row) gets row r + 1.
+alignas(32) constexpr uint8_t spread_wide[32] = {
+    6, 7, 0x80, 0x80, 8, 9, 0x80, 0x80, 10, 11, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80,
+    0, 1, 0x80, 0x80, 2, 3, 0x80, 0x80, 4,  5,  0x80, 0x80, 0x80, 0x80, 0x80, 0x80};
+alignas(32) constexpr uint8_t spread_narrow[32] = {
+    0x80, 5, 0x80, 0x80, 0x80, 3, 0x80, 0x80, 0x80, 4, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80,
+    0x80, 2, 0x80, 0x80, 0x80, 0, 0x80, 0x80, 0x80, 1, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80};
+
+// The clipped modes two rows at a time: every kept row lies on the screen,
+// so rows y and y + 1 of a plane are 32 bytes (row y + 1 first) that one
+// vector reads and writes whole, the strip's bytes placed inside each
+// 16-byte row by a shuffle. Reads no image byte the row loop would not: a
+// pair is loaded as 16 bytes only where those lie inside the drawn rows,
+// else byte by byte; an odd last row takes the row loop's byte path.
+template <bool wide, bool cover, bool all_columns>
+__attribute__((target("avx2"))) void strip_draw_vectors(const uint8_t* rows,
+                                                        const StripPlan& plan) {
+    constexpr int row_bytes = wide ? wide_row_bytes : narrow_row_bytes;
+    const int left = plan.left;
+    const int first = plan.first_row, end = plan.row_end;
+    const int offset = 15 - (left >> 3);  // 0..17 for a strip that shows
+    const __m256i spread =
+        _mm256_load_si256(reinterpret_cast<const __m256i*>(wide ? spread_wide : spread_narrow));
+    const __m128i shift = _mm_cvtsi32_si128(16 - (left & 7));
+    const __m256i columns = _mm256_set1_epi32(plan.columns);
+    const auto* place = reinterpret_cast<const __m128i*>(place_table.shuffle[offset]);
+    const __m256i place_m = _mm256_broadcastsi128_si256(_mm_loadu_si128(place));
+    const __m256i place_a = _mm256_broadcastsi128_si256(_mm_loadu_si128(place + 1));
+    const __m256i place_b = _mm256_broadcastsi128_si256(_mm_loadu_si128(place + 2));
+    const uint8_t* data = rows + first * row_bytes;
+    const uint8_t* const data_end = rows + end * row_bytes;
+    int r = first;
+    for (; r + 1 < end; r += 2, data += 2 * row_bytes) {
+        // Row y + 1 of plane 0, the first of the pair's 32 bytes.
+        uint8_t* const at = &display_planes[0][byte_index(15, plan.top + r + 1)];
+        __m128i pair;
+        if (data + 16 <= data_end) {
+            pair = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data));
+        } else if constexpr (wide) {
+            uint64_t low;
+            uint32_t high;
+            std::memcpy(&low, data, sizeof low);
+            std::memcpy(&high, data + 8, sizeof high);
+            pair = _mm_insert_epi32(_mm_cvtsi64_si128(static_cast<long long>(low)),
+                                    static_cast<int>(high), 2);
+        } else {
+            uint32_t low;
+            uint16_t high;
+            std::memcpy(&low, data, sizeof low);
+            std::memcpy(&high, data + 4, sizeof high);
+            pair = _mm_insert_epi16(_mm_cvtsi32_si128(static_cast<int>(low)), high, 2);
+        }
+        __m256i x = _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(pair), spread);
+        if constexpr (!all_columns) x = _mm256_and_si256(x, columns);
+        x = _mm256_sll_epi32(x, shift);
+        const __m256i m = _mm256_shuffle_epi8(x, place_m);
+        const __m256i a = _mm256_shuffle_epi8(x, place_a);
+        const __m256i b = _mm256_shuffle_epi8(x, place_b);
+        const __m256i ab = _mm256_or_si256(a, b);
+        const __m256i opaque = _mm256_or_si256(ab, m);
+        auto* const p0 = reinterpret_cast<__m256i*>(at);
+        auto* const p1 = reinterpret_cast<__m256i*>(at + plane_bytes);
+        auto* const p2 = reinterpret_cast<__m256i*>(at + 2 * plane_bytes);
+        __m256i v0 = _mm256_loadu_si256(p0), v1 = _mm256_loadu_si256(p1),
+                v2 = _mm256_loadu_si256(p2);
+        if constexpr (cover) {
+            v0 = _mm256_andnot_si256(opaque, v0);
+            v1 = _mm256_andnot_si256(opaque, v1);
+            v2 = _mm256_andnot_si256(opaque, v2);
+        }
+        _mm256_storeu_si256(p0, _mm256_or_si256(v0, _mm256_andnot_si256(m, ab)));
+        _mm256_storeu_si256(p1, _mm256_or_si256(v1, a));
+        _mm256_storeu_si256(p2, _mm256_or_si256(v2, b));
     }
+    if (r < end) {
+        uint32_t m, a, b;
+        row_bits<wide, all_columns>(data, plan.columns, 16 - (left & 7), &m, &a, &b);
+        row_put(byte_index(left >> 3, plan.top + r), {m >> 8, a >> 8, b >> 8}, cover);
+    }
+}
+
+#endif
+
+using StripDrawer = void (*)(const uint8_t*, const StripPlan&);
+
+// Indexed by wide * 4 + cover * 2 + all_columns.
+constexpr StripDrawer row_drawers[8] = {
+    strip_draw<false, false, false>, strip_draw<false, false, true>, strip_draw<false, true, false>,
+    strip_draw<false, true, true>,   strip_draw<true, false, false>, strip_draw<true, false, true>,
+    strip_draw<true, true, false>,   strip_draw<true, true, true>,
+};
+
+#if VUK_SPRITE_VECTORS
+constexpr StripDrawer vector_drawers[8] = {
+    strip_draw_vectors<false, false, false>, strip_draw_vectors<false, false, true>,
+    strip_draw_vectors<false, true, false>,  strip_draw_vectors<false, true, true>,
+    strip_draw_vectors<true, false, false>,  strip_draw_vectors<true, false, true>,
+    strip_draw_vectors<true, true, false>,   strip_draw_vectors<true, true, true>,
+};
+#endif
+
+inline void strip_draw(const uint8_t* rows, bool wide, const StripPlan& plan) {
+    const uint16_t all = wide ? 0xFFFF : 0xFF00;
+    const int which = (wide ? 4 : 0) + (plan.cover ? 2 : 0) + (plan.columns == all ? 1 : 0);
+#if VUK_SPRITE_VECTORS
+    if (sprite_vectors && !plan.inside_only) {
+        vector_drawers[which](rows, plan);
+        return;
+    }
+#endif
+    row_drawers[which](rows, plan);
 }
 
 // The columns of a strip of `width` columns at `left` that lie on the screen.

@@ -9,6 +9,7 @@
 
 #include "platform/draw.h"
 #include "platform/machine.h"
+#include "platform/private/sprite_vectors.h"
 #include "tests/platform/draw_fixture.h"
 
 using namespace draw_test;
@@ -122,6 +123,53 @@ TEST(DrawRandom, RawOperationsAndSpritesMatchThePixelModel) {
         }
         ASSERT_TRUE(planes_equal(expected));
     }
+}
+
+// Sprites at and around the screen's edges, drawn by the plain row loop and
+// (where the processor has them) two rows at a time by vectors: both equal
+// the pixel model, strip by strip, row by row, byte for byte.
+TEST(DrawRandom, SpritesMatchThePixelModelOnEitherRowPath) {
+    const bool vectors = sprite_vectors;
+    for (const bool use_vectors : {false, true}) {
+        if (use_vectors && !vectors) continue;
+        sprite_vectors = use_vectors;
+        Rng rng(use_vectors ? 515 : 616);
+        for (int round = 0; round < 4000; ++round) {
+            // Small heights, so that odd and even row counts, the last
+            // pair and the first rows cut off at the top all come up.
+            std::vector<uint8_t> image = random_image(rng);
+            image[2] = static_cast<uint8_t>(std::min<int>(image[2], rng.range(0, 40)));
+            image = [&] {
+                // Rebuild the strips for the new height so the image ends
+                // exactly where its last row does.
+                Rng shape(static_cast<uint32_t>(round));
+                std::vector<uint8_t> out = {image[0], image[1], image[2]};
+                const int strips = shape.range(1, 3);
+                for (int s = 0; s < strips; ++s) {
+                    const bool wide = shape.range(0, 2) != 0;
+                    out.push_back(wide ? 16 : 8);
+                    for (int i = 0; i < image[2] * (wide ? 6 : 3); ++i) out.push_back(rng.byte());
+                    if (!wide) break;
+                }
+                out.push_back(0);
+                return out;
+            }();
+            const auto x =
+                static_cast<int16_t>(rng.range(-40, 160) + static_cast<int8_t>(image[0]));
+            const auto y = static_cast<uint8_t>(rng.range(-40, 100) + image[1]);
+            const auto mode = static_cast<uint8_t>(rng.range(0, 3));
+            SCOPED_TRACE(testing::Message()
+                         << (use_vectors ? "vectors" : "rows") << " round " << round << " at " << x
+                         << "," << int{y} << " mode " << int{mode} << " height " << int{image[2]});
+            random_planes(static_cast<uint32_t>(round));
+            reference_sprite(x, y, image, mode);
+            const Planes expected = snapshot();
+            random_planes(static_cast<uint32_t>(round));
+            sprite_draw(x, y, image.data(), mode);
+            ASSERT_TRUE(planes_equal(expected));
+        }
+    }
+    sprite_vectors = vectors;
 }
 
 TEST(DrawRandom, CallerLayerStaysInsideThePlanes) {
