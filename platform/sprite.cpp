@@ -206,87 +206,157 @@ constexpr PlaceTable make_place_table() {
 
 constexpr PlaceTable place_table = make_place_table();
 
-// Shuffles that spread a pair of rows (row r at byte 0, row r + 1 at byte
-// row_bytes of the 16 bytes loaded) into dwords M, A, B, 0 of each lane,
-// the value in the upper 16 bits' lower half as row_bits takes it: the low
-// lane (lower addresses, the lower screen row) gets row r + 1.
-alignas(32) constexpr uint8_t spread_wide[32] = {
-    6, 7, 0x80, 0x80, 8, 9, 0x80, 0x80, 10, 11, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80,
-    0, 1, 0x80, 0x80, 2, 3, 0x80, 0x80, 4,  5,  0x80, 0x80, 0x80, 0x80, 0x80, 0x80};
-alignas(32) constexpr uint8_t spread_narrow[32] = {
-    0x80, 5, 0x80, 0x80, 0x80, 3, 0x80, 0x80, 0x80, 4, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80,
-    0x80, 2, 0x80, 0x80, 0x80, 0, 0x80, 0x80, 0x80, 1, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80};
+// Shuffles that spread the rows loaded (the first at byte 0, the next at
+// byte row_bytes) into dwords M, A, B, 0 of each lane, each value where
+// row_bits puts it before its shift: [0] a pair, the low lane (lower
+// addresses, the lower screen row) taking the second row; [1] one row in
+// the low lane; [2] one row in the high lane. A lane left empty writes its
+// plane row back unchanged.
+struct SpreadTable {
+    uint8_t shuffle[2][3][32];  // [wide][kind]
+};
+
+constexpr SpreadTable make_spread_table() {
+    SpreadTable table{};
+    for (int wide = 0; wide < 2; ++wide) {
+        const int row_bytes = wide ? wide_row_bytes : narrow_row_bytes;
+        for (int kind = 0; kind < 3; ++kind) {
+            uint8_t* out = table.shuffle[wide][kind];
+            for (int i = 0; i < 32; ++i) out[i] = 0x80;
+            for (int lane = 0; lane < 2; ++lane) {
+                int from = 0;  // byte of the first row loaded
+                if (kind == 0) from = lane == 0 ? row_bytes : 0;
+                if ((kind == 1 && lane == 1) || (kind == 2 && lane == 0)) continue;
+                for (int q = 0; q < plane_count; ++q) {
+                    uint8_t* dword = out + 16 * lane + 4 * q;
+                    if (wide) {
+                        dword[0] = static_cast<uint8_t>(from + 2 * q);
+                        dword[1] = static_cast<uint8_t>(from + 2 * q + 1);
+                    } else {
+                        // A, B, M bytes, each the upper byte of its value.
+                        dword[1] = static_cast<uint8_t>(from + (q + 2) % 3);
+                    }
+                }
+            }
+        }
+    }
+    return table;
+}
+
+constexpr SpreadTable spread_table = make_spread_table();
+
+// What every pair of a strip shares: the shift, the columns kept and the
+// shuffles that place M, A and B in the plane rows.
+struct PairPlacing {
+    __m128i shift;
+    __m256i columns, m, a, b;
+};
+
+template <bool wide>
+constexpr int row_bytes() {
+    return wide ? wide_row_bytes : narrow_row_bytes;
+}
+
+// Loads `count` rows (1 or 2) exactly, or 16 bytes when those lie inside
+// the rows drawn.
+template <bool wide>
+__attribute__((target("avx2"))) inline __m128i rows_load(const uint8_t* data, int count,
+                                                         const uint8_t* data_end) {
+    if (data + 16 <= data_end) return _mm_loadu_si128(reinterpret_cast<const __m128i*>(data));
+    // 12, 6 or 3 bytes, as an 8-, 4- or 2-byte load and the rest inserted.
+    const int bytes = count * row_bytes<wide>();
+    if (bytes == 12) {
+        uint64_t low;
+        uint32_t high;
+        std::memcpy(&low, data, sizeof low);
+        std::memcpy(&high, data + 8, sizeof high);
+        return _mm_insert_epi32(_mm_cvtsi64_si128(static_cast<long long>(low)),
+                                static_cast<int>(high), 2);
+    }
+    if (bytes == 6) {
+        uint32_t low;
+        uint16_t high;
+        std::memcpy(&low, data, sizeof low);
+        std::memcpy(&high, data + 4, sizeof high);
+        return _mm_insert_epi16(_mm_cvtsi32_si128(static_cast<int>(low)), high, 2);
+    }
+    uint16_t low;
+    std::memcpy(&low, data, sizeof low);
+    return _mm_insert_epi8(_mm_cvtsi32_si128(low), data[2], 2);
+}
+
+// Draws the rows spread into the lanes on plane rows y and y + 1, whose
+// 32 bytes start at `at` (row y + 1 first).
+template <bool cover, bool all_columns>
+__attribute__((target("avx2"))) inline void pair_put(uint8_t* at, __m128i loaded, __m256i spread,
+                                                     const PairPlacing& k) {
+    __m256i x = _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(loaded), spread);
+    if constexpr (!all_columns) x = _mm256_and_si256(x, k.columns);
+    x = _mm256_sll_epi32(x, k.shift);
+    const __m256i m = _mm256_shuffle_epi8(x, k.m);
+    const __m256i a = _mm256_shuffle_epi8(x, k.a);
+    const __m256i b = _mm256_shuffle_epi8(x, k.b);
+    const __m256i ab = _mm256_or_si256(a, b);
+    const __m256i opaque = _mm256_or_si256(ab, m);
+    auto* const p0 = reinterpret_cast<__m256i*>(at);
+    auto* const p1 = reinterpret_cast<__m256i*>(at + plane_bytes);
+    auto* const p2 = reinterpret_cast<__m256i*>(at + 2 * plane_bytes);
+    __m256i v0 = _mm256_load_si256(p0), v1 = _mm256_load_si256(p1), v2 = _mm256_load_si256(p2);
+    if constexpr (cover) {
+        v0 = _mm256_andnot_si256(opaque, v0);
+        v1 = _mm256_andnot_si256(opaque, v1);
+        v2 = _mm256_andnot_si256(opaque, v2);
+    }
+    _mm256_store_si256(p0, _mm256_or_si256(v0, _mm256_andnot_si256(m, ab)));
+    _mm256_store_si256(p1, _mm256_or_si256(v1, a));
+    _mm256_store_si256(p2, _mm256_or_si256(v2, b));
+}
 
 // The clipped modes two rows at a time: every kept row lies on the screen,
-// so rows y and y + 1 of a plane are 32 bytes (row y + 1 first) that one
-// vector reads and writes whole, the strip's bytes placed inside each
-// 16-byte row by a shuffle. Reads no image byte the row loop would not: a
-// pair is loaded as 16 bytes only where those lie inside the drawn rows,
-// else byte by byte; an odd last row takes the row loop's byte path.
+// so screen rows 2n and 2n + 1 of a plane are 32 aligned bytes (row 2n + 1
+// first) that one vector reads and writes whole, the strip's bytes placed
+// inside each 16-byte row by a shuffle. A strip starting on an odd row or
+// ending on an even one fills one lane of its first or last pair. Pairs
+// always on the same even rows keep overlapping sprites' writes and reads
+// the same size at the same place. Reads no image byte the row loop would
+// not.
 template <bool wide, bool cover, bool all_columns>
 __attribute__((target("avx2"))) void strip_draw_vectors(const uint8_t* rows,
                                                         const StripPlan& plan) {
     constexpr int row_bytes = wide ? wide_row_bytes : narrow_row_bytes;
     const int left = plan.left;
     const int first = plan.first_row, end = plan.row_end;
-    const int offset = 15 - (left >> 3);  // 0..17 for a strip that shows
-    const __m256i spread =
-        _mm256_load_si256(reinterpret_cast<const __m256i*>(wide ? spread_wide : spread_narrow));
-    const __m128i shift = _mm_cvtsi32_si128(16 - (left & 7));
-    const __m256i columns = _mm256_set1_epi32(plan.columns);
-    const auto* place = reinterpret_cast<const __m128i*>(place_table.shuffle[offset]);
-    const __m256i place_m = _mm256_broadcastsi128_si256(_mm_loadu_si128(place));
-    const __m256i place_a = _mm256_broadcastsi128_si256(_mm_loadu_si128(place + 1));
-    const __m256i place_b = _mm256_broadcastsi128_si256(_mm_loadu_si128(place + 2));
+    const auto* spread = reinterpret_cast<const __m256i*>(spread_table.shuffle[wide ? 1 : 0]);
+    const auto* place =
+        reinterpret_cast<const __m128i*>(place_table.shuffle[15 - (left >> 3)]);  // 0..17
+    PairPlacing k;
+    k.shift = _mm_cvtsi32_si128(16 - (left & 7));
+    k.columns = _mm256_set1_epi32(plan.columns);
+    k.m = _mm256_broadcastsi128_si256(_mm_loadu_si128(place));
+    k.a = _mm256_broadcastsi128_si256(_mm_loadu_si128(place + 1));
+    k.b = _mm256_broadcastsi128_si256(_mm_loadu_si128(place + 2));
     const uint8_t* data = rows + first * row_bytes;
     const uint8_t* const data_end = rows + end * row_bytes;
-    int r = first;
-    for (; r + 1 < end; r += 2, data += 2 * row_bytes) {
-        // Row y + 1 of plane 0, the first of the pair's 32 bytes.
-        uint8_t* const at = &display_planes[0][byte_index(15, plan.top + r + 1)];
-        __m128i pair;
-        if (data + 16 <= data_end) {
-            pair = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data));
-        } else if constexpr (wide) {
-            uint64_t low;
-            uint32_t high;
-            std::memcpy(&low, data, sizeof low);
-            std::memcpy(&high, data + 8, sizeof high);
-            pair = _mm_insert_epi32(_mm_cvtsi64_si128(static_cast<long long>(low)),
-                                    static_cast<int>(high), 2);
-        } else {
-            uint32_t low;
-            uint16_t high;
-            std::memcpy(&low, data, sizeof low);
-            std::memcpy(&high, data + 4, sizeof high);
-            pair = _mm_insert_epi16(_mm_cvtsi32_si128(static_cast<int>(low)), high, 2);
-        }
-        __m256i x = _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(pair), spread);
-        if constexpr (!all_columns) x = _mm256_and_si256(x, columns);
-        x = _mm256_sll_epi32(x, shift);
-        const __m256i m = _mm256_shuffle_epi8(x, place_m);
-        const __m256i a = _mm256_shuffle_epi8(x, place_a);
-        const __m256i b = _mm256_shuffle_epi8(x, place_b);
-        const __m256i ab = _mm256_or_si256(a, b);
-        const __m256i opaque = _mm256_or_si256(ab, m);
-        auto* const p0 = reinterpret_cast<__m256i*>(at);
-        auto* const p1 = reinterpret_cast<__m256i*>(at + plane_bytes);
-        auto* const p2 = reinterpret_cast<__m256i*>(at + 2 * plane_bytes);
-        __m256i v0 = _mm256_loadu_si256(p0), v1 = _mm256_loadu_si256(p1),
-                v2 = _mm256_loadu_si256(p2);
-        if constexpr (cover) {
-            v0 = _mm256_andnot_si256(opaque, v0);
-            v1 = _mm256_andnot_si256(opaque, v1);
-            v2 = _mm256_andnot_si256(opaque, v2);
-        }
-        _mm256_storeu_si256(p0, _mm256_or_si256(v0, _mm256_andnot_si256(m, ab)));
-        _mm256_storeu_si256(p1, _mm256_or_si256(v1, a));
-        _mm256_storeu_si256(p2, _mm256_or_si256(v2, b));
+    int y = plan.top + first;
+    const int y_end = plan.top + end;
+    if (y & 1) {
+        // Row y in the low lane of rows y - 1 and y.
+        pair_put<cover, all_columns>(&display_planes[0][byte_index(15, y)],
+                                     rows_load<wide>(data, 1, data_end),
+                                     _mm256_loadu_si256(spread + 1), k);
+        ++y;
+        data += row_bytes;
     }
-    if (r < end) {
-        uint32_t m, a, b;
-        row_bits<wide, all_columns>(data, plan.columns, 16 - (left & 7), &m, &a, &b);
-        row_put(byte_index(left >> 3, plan.top + r), {m >> 8, a >> 8, b >> 8}, cover);
+    const __m256i both = _mm256_loadu_si256(spread);
+    for (; y + 1 < y_end; y += 2, data += 2 * row_bytes) {
+        pair_put<cover, all_columns>(&display_planes[0][byte_index(15, y + 1)],
+                                     rows_load<wide>(data, 2, data_end), both, k);
+    }
+    if (y < y_end) {
+        // Row y in the high lane of rows y and y + 1.
+        pair_put<cover, all_columns>(&display_planes[0][byte_index(15, y + 1)],
+                                     rows_load<wide>(data, 1, data_end),
+                                     _mm256_loadu_si256(spread + 2), k);
     }
 }
 
