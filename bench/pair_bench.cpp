@@ -14,6 +14,7 @@
 #include "platform/display.h"
 #include "platform/draw.h"
 #include "platform/machine.h"
+#include "platform/private/sprite_vectors.h"
 
 namespace {
 
@@ -111,7 +112,9 @@ std::vector<uint8_t> sprite_16() {
 }
 
 // Fifty sprites as a game draws them: anywhere on the screen, clipped mode.
-void BM_sprite_frame_50(benchmark::State& state) {
+// The _rows variant keeps to the plain row loop, as on a processor without
+// 256-bit vectors.
+void sprite_frame(benchmark::State& state) {
     const std::vector<uint8_t> image = sprite_16();
     int16_t xs[frame_sprites];
     uint8_t ys[frame_sprites];
@@ -126,7 +129,19 @@ void BM_sprite_frame_50(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * int64_t(sprite_frame_bytes));
 }
+
+void BM_sprite_frame_50(benchmark::State& state) {
+    sprite_frame(state);
+}
 BENCHMARK(BM_sprite_frame_50);
+
+void BM_sprite_frame_50_rows(benchmark::State& state) {
+    const bool vectors = sprite_vectors;
+    sprite_vectors = false;
+    sprite_frame(state);
+    sprite_vectors = vectors;
+}
+BENCHMARK(BM_sprite_frame_50_rows);
 
 void BM_memcpy_frame_50(benchmark::State& state) {
     std::vector<uint8_t> from(sprite_frame_bytes, 0x5A), to(sprite_frame_bytes);
