@@ -160,11 +160,20 @@ bool host_keep_waiting() {
     return pending_signal == 0;
 }
 
-void host_store_claim() {
-    if (!host.image_shared) return;
-    host.image_shared = false;
+// A failed take leaves the image shared: the program goes on without the
+// store, and its next claim (or its write-back at the end) tries again. The
+// reason is said now, once: the write-back at the end does not repeat it.
+bool host_store_claim() {
+    if (!host.image_shared) return true;
     std::string error;
-    if (!ram_image_take(&error)) report(error);
+    if (ram_image_take(&error)) {
+        host.image_shared = false;
+        host.claim_failure.clear();
+        return true;
+    }
+    say(error);
+    host.claim_failure = error;
+    return false;
 }
 
 void fill_hooks() {
