@@ -537,7 +537,7 @@ TEST_F(RamImageTest, AReplacedImageThatIsNotValidIsNeitherTakenNorOverwritten) {
     ASSERT_TRUE(ram_image_take(&error)) << error;
     EXPECT_EQ(zone_text("GOOD"), "good");
     EXPECT_EQ(zone_text("MINE"), "<missing>") << "the store comes from the mended image";
-    ASSERT_EQ(zone_change(1, "LATER", 5, ZONE_CREATE), 0);
+    ASSERT_EQ(zone_change(1, "LATER", 30, ZONE_CREATE), 0);
     ASSERT_TRUE(ram_image_save(&error)) << error;
     ram_image_unlock();
     ASSERT_TRUE(ram_image_read(&error)) << error;
