@@ -112,9 +112,19 @@ TEST(ImageSharing, AWriterWaitsForARunningProgramSaysSoAtOnceAndLosesNothing) {
     Background rm({"vuk", "rm", "LOOP"}, {{"VUK_RAM", image.path}});
     EXPECT_TRUE(rm.wait_for_err("waiting for " + holder));
     EXPECT_EQ(rm.stop(SIGINT), 128 + SIGINT);
-    EXPECT_EQ(rm.err, "vuk: waiting for " + holder +
-                          ", which has the image open (Ctrl+C to give up)\nvuk: " + image.path +
-                          ": gave up waiting for " + holder + "\n");
+    const std::string gave_up =
+        "vuk: waiting for " + holder +
+        ", which has the image open (Ctrl+C to give up)\nvuk: " + image.path +
+        ": gave up waiting for " + holder + "\n";
+    EXPECT_EQ(rm.err, gave_up);
+    // So does a program waiting for the image at its start.
+    for (const char* name : {"vukrun", "vukspred"}) {
+        SCOPED_TRACE(name);
+        Background waiting({name, "LOOP"}, background_env(image));
+        EXPECT_TRUE(waiting.wait_for_err("waiting for " + holder));
+        EXPECT_EQ(waiting.stop(SIGINT), 128 + SIGINT);
+        EXPECT_EQ(waiting.err, gave_up);
+    }
     EXPECT_TRUE(put.running());
 
     // The program ends (image written back), then the waiting writer runs.
