@@ -526,6 +526,33 @@ TEST(ImageSharing, AnEditorSaveGivenUpIsSaidOnce) {
     EXPECT_EQ(image_zones(image.path).count("AVUKSPR1"), 0u);
 }
 
+// The image replaced while the shell waits in its menu by a file that is
+// not an image: EXE starts nothing (before, the shell ended and the program
+// was refused), one line says why, and the file is never written over.
+TEST(ImageSharing, TheShellStartsNothingOnAnImageThatCannotBeTakenBack) {
+    ToolImage image;
+    ASSERT_EQ(image.vuk({"put", "GAME", "-", "--raw"}, quick_program).status, 0);
+    Background menu({"vukmenu"}, background_env(image, {{"VUK_DISPLAY", "term"}}), true);
+    ASSERT_TRUE(lock_file_says(image, menu, "vukmenu", "open"));
+    const std::string bad(1 << 20, '\xFF');
+    write_file(image.path + ".other", bad);
+    ASSERT_EQ(rename((image.path + ".other").c_str(), image.path.c_str()), 0);
+    menu.drain(300);
+    menu.type("\r");  // EXE on GAME
+    menu.drain(1000);
+    EXPECT_TRUE(menu.running()) << "the shell stays in its menu";
+    EXPECT_TRUE(lock_file_says(image, menu, "vukmenu", "open"));
+    menu.type("\x1b");
+    EXPECT_EQ(menu.finish(), 1) << menu.out;
+    size_t restored = menu.out.rfind("\x1b[?1049l");
+    ASSERT_NE(restored, std::string::npos);
+    EXPECT_EQ(count_of(menu.out, "not a RAM image"), 1) << menu.out;
+    EXPECT_NE(menu.out.find("vuk: " + image.path + ": not a RAM image", restored),
+              std::string::npos)
+        << menu.out;
+    EXPECT_EQ(read_file(image.path), bad);
+}
+
 // A shell on the terminal that has to wait for the image at its end says so
 // after the terminal is given back, not into the screen.
 TEST(ImageSharing, AShellOnTheTerminalSaysWhatItWaitsForAfterTheScreen) {
