@@ -47,8 +47,8 @@ constexpr int ERROR_EXIT_STATUS_STRICT = 4;
 struct DiagnosticError {
     const uint8_t* text = nullptr;  // the source zone's data
     uint32_t length = 0;
-    uint16_t line = 0;               // zone line of the report (0: none)
-    uint32_t pos = SOURCE_POS_NONE;  // offset of the fault, when known
+    uint16_t line = 0;                   // zone line of the report (0: none)
+    uint32_t pos = SOURCE_POS_NONE;      // offset of the fault, when known
     uint32_t section = SOURCE_POS_NONE;  // offset of the open DATA section's "#DATA"
     const char* first = "";
     const char* second = "";

@@ -556,8 +556,7 @@ TEST_F(RamImageTest, AnImageWrittenInPlaceWhileSharedIsTakenWhole) {
         struct stat before = stat_of(image);
         int fd = open(image.c_str(), O_WRONLY);
         ASSERT_GE(fd, 0);
-        ASSERT_EQ(pwrite(fd, backup.data(), backup.size(), 0),
-                  static_cast<ssize_t>(backup.size()));
+        ASSERT_EQ(pwrite(fd, backup.data(), backup.size(), 0), static_cast<ssize_t>(backup.size()));
         timespec times[2] = {{1, 0}, {1, 0}};  // a time no save of ours has
         if (time_restored) times[0] = times[1] = before.st_mtim;
         ASSERT_EQ(futimens(fd, times), 0);

@@ -145,16 +145,15 @@ TEST(VukCheck, ErrorsAtTheEndOfTheTextNameAPlaceInTheFile) {
     const char* no_fend = "function MAIN (line 1) has no #FEND";
     const char* cut = "the text ends inside this bitmap of the DATA section of line 3";
     const std::string head = "#FNCT MAIN\n#FEND\n";
-    const std::string bitmap = "#BITM [A 8\n" + std::string(16, '0') + "\n" +
-                               std::string(16, '0') + "\n" + std::string(16, '0');
+    const std::string bitmap = "#BITM [A 8\n" + std::string(16, '0') + "\n" + std::string(16, '0') +
+                               "\n" + std::string(16, '0');
     const std::vector<AtEnd> cases = {
         {"no DEND after a bitmap", false, head + "#DATA\n" + bitmap + "\n", "3:1", no_dend},
-        {"no DEND, no last line end: the last data line is cut", false,
-         head + "#DATA\n" + bitmap, "7:17", cut},
+        {"no DEND, no last line end: the last data line is cut", false, head + "#DATA\n" + bitmap,
+         "7:17", cut},
         {"no DEND, the file has its own VUK: line", false,
          "VUK:\n" + head + "\n#DATA\n" + bitmap + "\n", "5:1", no_dend},
-        {"no DEND after blank lines", false, head + "#DATA\n" + bitmap + "\n\n\n", "3:1",
-         no_dend},
+        {"no DEND after blank lines", false, head + "#DATA\n" + bitmap + "\n\n\n", "3:1", no_dend},
         {"DATA the last line", false, head + "#DATA\n", "3:1", no_dend},
         {"DATA the last bytes", false, head + "#DATA", "3:1", no_dend},
         {"the second section has no DEND", false,
@@ -172,8 +171,8 @@ TEST(VukCheck, ErrorsAtTheEndOfTheTextNameAPlaceInTheFile) {
         {"no FEND", true, "#FNCT MAIN\n%A=.1\n", "2:6", no_fend},
         {"no FEND, no last line end", true, "#FNCT MAIN\n%A=.1", "2:5", no_fend},
         {"no FEND, blank lines after", true, "#FNCT MAIN\n%A=.1\n\n", "3:1", no_fend},
-        {"no FEND in a run, no DEND", true, "#FNCT MAIN\n%A=.1\n#DATA\n" + bitmap + "\n",
-         "3:1", no_dend},
+        {"no FEND in a run, no DEND", true, "#FNCT MAIN\n%A=.1\n#DATA\n" + bitmap + "\n", "3:1",
+         no_dend},
     };
     for (const AtEnd& c : cases) {
         SCOPED_TRACE(c.what);
