@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "host/image/image_users.h"
@@ -58,11 +59,13 @@ struct ImageState {
     // so that its bytes stay readable (and its inode number unique) whatever
     // replaces it; -1 for a fresh store that has no file yet.
     int base_fd = -1;
-    // The base's bytes as they were read or written. A foreign tool that
-    // writes the same file in place changes what base_fd reads, and neither
-    // the inode nor the size nor the modification time need tell (a write
-    // within the file system's time resolution, or a tool that restores the
-    // time): only the bytes do. Empty without a file.
+    // The base's bytes as they were read or written, kept once the program
+    // shares the image (ram_image_release). A foreign tool that writes the
+    // same file in place changes what base_fd reads, and neither the inode
+    // nor the size nor the modification time need tell (a write within the
+    // file system's time resolution, or a tool that restores the time):
+    // only the bytes do. A program that holds the lock throughout (vukrun)
+    // keeps no copy, and reads the base from base_fd. Empty without a file.
     std::vector<uint8_t> base_bytes;
     bool wait = true;
     void (*notice)(const std::string& line) = print_notice;
@@ -209,13 +212,16 @@ void forget_base() {
 void set_base(int fd, const uint8_t* bytes) {
     forget_base();
     state.base_fd = fd;
-    state.base_bytes.assign(bytes, bytes + ram_image_bytes);
+    if (state.shared) state.base_bytes.assign(bytes, bytes + ram_image_bytes);
 }
 
-// The base's bytes at `at` (a chunk): those read or written, or those of a
-// fresh store when there is no file, in *scratch.
+// The base's bytes at `at` (a chunk): the copy, the base file's (in
+// *scratch), or those of a fresh store when there is no file; null when the
+// base file cannot be read.
 const uint8_t* base_chunk(uint32_t at, uint8_t* scratch) {
-    if (state.base_fd >= 0) return state.base_bytes.data() + at;
+    if (!state.base_bytes.empty()) return state.base_bytes.data() + at;
+    if (state.base_fd >= 0)
+        return read_at(state.base_fd, scratch, chunk_bytes, at) ? scratch : nullptr;
     fresh_bytes(at, scratch, chunk_bytes);
     return scratch;
 }
@@ -244,6 +250,7 @@ bool replaced_since() {
     struct stat base;
     if (fstat(state.base_fd, &base) != 0) return true;
     if (now.st_dev != base.st_dev || now.st_ino != base.st_ino) return true;
+    if (state.base_bytes.empty()) return false;  // not sharing: the lock was ours throughout
     uint8_t chunk[chunk_bytes];
     for (uint32_t at = 0; at < ram_image_bytes; at += chunk_bytes) {
         if (!read_at(state.base_fd, chunk, chunk_bytes, at)) return true;
@@ -277,6 +284,7 @@ bool matches_file(bool store_only) {
     uint8_t scratch[chunk_bytes];
     for (uint32_t at = 0; at < ram_image_bytes; at += chunk_bytes) {
         const uint8_t* chunk = base_chunk(at, scratch);
+        if (chunk == nullptr) return false;
         if (std::memcmp(chunk, machine_ram + at, chunk_bytes) == 0) continue;
         if (!store_only) return false;
         for (uint32_t i = 0; i < chunk_bytes; ++i) {
@@ -304,6 +312,12 @@ bool merge_image(int fd, std::string* error) {
     uint8_t scratch[chunk_bytes];
     for (uint32_t at = 0; at < ram_image_bytes; at += chunk_bytes) {
         const uint8_t* base = base_chunk(at, scratch);
+        if (base == nullptr) {
+            close(fd);
+            state.writable = false;
+            set_error(error, state.path + ": cannot read the whole image");
+            return false;
+        }
         uint8_t* ours = machine_ram + at;
         for (size_t i = 0; i < chunk_bytes; ++i) {
             if (ours[i] == base[i]) ours[i] = theirs[at + i];
@@ -583,6 +597,16 @@ bool ram_image_release(std::string* error) {
     // The store must be the file's; the system data area stays this
     // program's own and is kept when the lock is taken again.
     if (!matches_file(true) && !ram_image_save(error)) return false;
+    // From now on the base's bytes are kept, to tell an in-place write by
+    // another tool while the lock is given back.
+    if (state.base_fd >= 0 && state.base_bytes.empty()) {
+        std::vector<uint8_t> bytes(ram_image_bytes);
+        if (!read_at(state.base_fd, bytes.data(), ram_image_bytes, 0)) {
+            set_error(error, state.path + ": cannot read the whole image");
+            return false;
+        }
+        state.base_bytes = std::move(bytes);
+    }
     image_users_enter(state.lock_fd, false);
     flock(state.lock_fd, LOCK_UN);
     state.locked = false;
