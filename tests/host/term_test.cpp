@@ -39,9 +39,9 @@ struct PtyProbe {
              unsigned short columns = 140) {
         // more_env first: the first of two settings of one name is the one read.
         std::vector<std::string> env = more_env;
-        env.insert(env.end(), {"VUK_DISPLAY=term", "TERM=xterm-256color",
-                               "VUK_RAM=" + dir.file("ram.img"),
-                               "VUK_SCREEN_TEXT=" + dir.file("screen.txt")});
+        env.insert(env.end(),
+                   {"VUK_DISPLAY=term", "TERM=xterm-256color", "VUK_RAM=" + dir.file("ram.img"),
+                    "VUK_SCREEN_TEXT=" + dir.file("screen.txt")});
         if (!colorterm.empty()) env.push_back("COLORTERM=" + colorterm);
         if (const char* path = std::getenv("PATH")) env.push_back(std::string("PATH=") + path);
         std::vector<std::string> argv = {program_path("host_probe")};
