@@ -43,7 +43,11 @@ struct PtyProbe {
                    {"VUK_DISPLAY=term", "TERM=xterm-256color", "VUK_RAM=" + dir.file("ram.img"),
                     "VUK_SCREEN_TEXT=" + dir.file("screen.txt")});
         if (!colorterm.empty()) env.push_back("COLORTERM=" + colorterm);
-        if (const char* path = std::getenv("PATH")) env.push_back(std::string("PATH=") + path);
+        // PATH, and the sanitizers' settings of `make asan` (a window that
+        // fails to open leaves what SDL's libraries never free).
+        for (const char* name : {"PATH", "ASAN_OPTIONS", "UBSAN_OPTIONS"})
+            if (const char* value = std::getenv(name))
+                env.push_back(std::string(name) + "=" + value);
         std::vector<std::string> argv = {program_path("host_probe")};
         argv.insert(argv.end(), args.begin(), args.end());
         winsize size = {rows, columns, 0, 0};
