@@ -206,7 +206,8 @@ TEST(WindowModule, MissingModule) {
 class WindowKeys : public ::testing::Test {
   protected:
     static Xvfb* server;
-    static void SetUpTestSuite() { server = new Xvfb; }
+    // No server for a build without the window: every test skips.
+    static void SetUpTestSuite() { server = have_window ? new Xvfb : nullptr; }
     static void TearDownTestSuite() {
         delete server;
         server = nullptr;
