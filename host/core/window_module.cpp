@@ -88,7 +88,7 @@ bool load(std::string* error) {
 #else
 
 bool load(std::string* error) {
-    *error = "this build has no window front end (SDL2)";
+    *error = "cannot open a window: this build has no window front end (it was built without SDL2)";
     return false;
 }
 
