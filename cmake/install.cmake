@@ -1,7 +1,9 @@
 # What `make install` puts in place (cmake --install underneath):
-#   bin/                 the five programs and the window module side by side,
-#                        so the drive lookup finds each program beside the
-#                        other as in the build folder
+#   bin/                 the five programs side by side, so the drive lookup
+#                        finds each program beside the other as in the build
+#                        folder
+#   lib/vuk/             the window module, loaded from ../lib/vuk beside the
+#                        programs' folder (not in bin/: it is no command)
 #   share/vuk/examples   the example programs (vuk import-examples finds them)
 #   share/vuk/web        the browser edition, when `make web` has built it
 #   share/doc/vuk        the README, the manual, the desktop guide, the notes,
@@ -20,7 +22,7 @@ foreach(program IN LISTS VUK_PROGRAMS)
 endforeach()
 install(TARGETS ${vuk_program_targets} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 if(TARGET vuk_window)
-  install(TARGETS vuk_window LIBRARY DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(TARGETS vuk_window LIBRARY DESTINATION lib/vuk)
 endif()
 
 # The manual pages, made from the programs' own --help and --version at

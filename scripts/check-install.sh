@@ -7,7 +7,7 @@
 #
 # In the installed tree: the files Debian users look for (gzipped manual
 # pages that `man -l` shows, the copyright file; in the package the
-# changelog, and lintian finds no error when it is installed), vuk --version, vuk import-examples without a folder
+# changelog, and lintian finds no error or warning), vuk --version, vuk import-examples without a folder
 # (it must find share/vuk/examples), vuk run of an example (its screen must
 # be the one checked in), and vukmenu driven by a key script starting a
 # program, which it finds beside itself, and coming back.
@@ -88,16 +88,18 @@ if [ "$how" = package ]; then
   gzip -dc "$changelog" | head -n 1 | grep -q "^vuk ($version) " ||
     fail "changelog.Debian.gz does not begin with version $version"
   command -v lintian >/dev/null || fail "lintian is not there to check the package (apt-get install lintian)"
-  # Errors fail; warnings and notes are shown.
+  # Errors and warnings fail; notes are shown.
   status=0
-  report=$(lintian --fail-on error "$deb" 2>&1) || status=$?
+  report=$(lintian --fail-on error,warning "$deb" 2>&1) || status=$?
   printf '%s\n' "$report" | grep -v '^running with root privileges' || true
-  [ "$status" = 0 ] || fail "lintian found errors in $deb"
+  [ "$status" = 0 ] || fail "lintian found errors or warnings in $deb"
 else
   [ ! -e "$changelog" ] || fail "make install installed Debian's changelog"
 fi
+module=$prefix/lib/vuk/vuk-window.so
 if [ -e "$build/bin/vuk-window.so" ] || [ "$how" = package ]; then
-  [ -e "$bin/vuk-window.so" ] || fail "the window module is not installed"
+  [ -e "$module" ] || fail "the window module is not installed in lib/vuk"
+  [ ! -e "$bin/vuk-window.so" ] || fail "the window module is installed among the commands"
 fi
 
 # A clean environment, headless, a fresh image, run from elsewhere.
@@ -137,7 +139,7 @@ if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$entry" || fail "vuk.desktop is not valid"
 fi
 command=$(sed -n 's/^Exec=//p' "$entry")
-if [ -e "$bin/vuk-window.so" ] && command -v Xvfb >/dev/null; then
+if [ -e "$module" ] && command -v Xvfb >/dev/null; then
   exec 3< <(Xvfb -displayfd 1 -nolisten tcp 2>/dev/null)
   server=$!
   read -r -t 20 display <&3 || fail "Xvfb did not start"
