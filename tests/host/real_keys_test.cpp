@@ -67,22 +67,9 @@ struct Store {
     }
 };
 
-// The 64 lines of a screen capture.
-std::vector<std::string> screen_lines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
-}
-
 // The menu row under the selection bar (dark grey at x 1), -1 if not one.
 int menu_selection(const std::string& screen) {
-    std::vector<std::string> lines = screen_lines(screen);
+    std::vector<std::string> lines = text_lines(screen);
     int found = -1;
     for (int row = 0; row < 6; ++row) {
         size_t y = static_cast<size_t>(8 * row + 11);
@@ -97,7 +84,7 @@ int menu_selection(const std::string& screen) {
 
 // The sprite editor at 8 x 8: which preview pixels (70 + x, 5 + y) are black.
 std::vector<std::pair<int, int>> black_preview(const std::string& screen) {
-    std::vector<std::string> lines = screen_lines(screen);
+    std::vector<std::string> lines = text_lines(screen);
     std::vector<std::pair<int, int>> black;
     for (int y = 0; y < 8; ++y) {
         for (int x = 0; x < 8; ++x) {
@@ -113,7 +100,7 @@ std::vector<std::pair<int, int>> black_preview(const std::string& screen) {
 // The frames of a VUK_FRAMES file: for each, the black pixels of row 0.
 std::vector<int> frame_row0_counts(const std::string& text) {
     std::vector<int> counts;
-    std::vector<std::string> lines = screen_lines(text);
+    std::vector<std::string> lines = text_lines(text);
     for (size_t i = 0; i + 1 < lines.size(); ++i) {
         if (lines[i].rfind("frame ", 0) != 0) continue;
         int black = 0;

@@ -54,5 +54,8 @@ struct TempDir {
 };
 
 std::string read_file(const std::string& path);
+// The lines of a text as an editor counts them: a last line end ends the
+// last line and starts none.
+std::vector<std::string> text_lines(const std::string& text);
 void write_file(const std::string& path, const std::string& text);
 bool file_exists(const std::string& path);

@@ -115,20 +115,6 @@ TEST(VukCheck, CleanFilesPassAndEveryErrorOfAFileIsListedByLine) {
     EXPECT_EQ(run_program({"vuk", "check"}, image.env()).status, 1);
 }
 
-// The lines of a file as an editor counts them: a last line end ends the
-// last line and starts none.
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
-}
-
 // An error found at the end of the text, by check or by a run, names a
 // line the file has and a column from 1 to the line's end, and shows that
 // line: an editor that jumps there lands on something to change.
@@ -190,7 +176,7 @@ TEST(VukCheck, ErrorsAtTheEndOfTheTextNameAPlaceInTheFile) {
         if (c.hint[0] == '\0') {
             EXPECT_EQ(hint, "") << r.err;
         }
-        std::vector<std::string> lines = lines_of(c.text);
+        std::vector<std::string> lines = text_lines(c.text);
         if (c.where[0] == '\0') {
             EXPECT_TRUE(lines.empty());
             EXPECT_EQ(line_with(r.err, "    "), "") << r.err;
