@@ -187,8 +187,9 @@ TEST(WindowModule, MissingModule) {
         {{"VUK_DISPLAY", "window"}, {"DISPLAY", ":9999"}, {"VUK_RAM", dir.file("ram.img")}});
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.out, "");
-    std::string line = have_window ? "vuk: cannot open a window: the window module " + dir.path +
-                                         "/vuk-window.so is missing\n"
+    std::string line = have_window ? "vuk: cannot open a window: the window module "
+                                     "vuk-window.so is neither in " +
+                                         dir.path + "/ nor in " + dir.path + "/../lib/vuk/\n"
                                    : "vuk: cannot open a window: this build has no window "
                                      "front end (it was built without SDL2)\n";
     EXPECT_EQ(result.err, line);
@@ -198,6 +199,26 @@ TEST(WindowModule, MissingModule) {
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, "front none\n");
     EXPECT_EQ(result.err, "");
+}
+
+// Installed, the module lies in lib/vuk beside the programs' bin folder: a
+// program there loads it (and then finds no X server at :9999).
+TEST(WindowModule, FoundInTheInstalledPlace) {
+    if (!have_window) GTEST_SKIP() << "built without SDL2";
+    TempDir dir;
+    ASSERT_EQ(mkdir(dir.file("bin").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(dir.file("lib").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(dir.file("lib/vuk").c_str(), 0755), 0);
+    std::string copy = dir.file("bin/host_probe");
+    write_file(copy, read_file(program_path("host_probe")));
+    ASSERT_EQ(chmod(copy.c_str(), 0755), 0);
+    write_file(dir.file("lib/vuk/vuk-window.so"), read_file(program_path("vuk-window.so")));
+    RunResult result = run_program(
+        {copy, "front"},
+        {{"VUK_DISPLAY", "window"}, {"DISPLAY", ":9999"}, {"VUK_RAM", dir.file("ram.img")}});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err.find("is neither in"), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.rfind("vuk: cannot open a window: ", 0), 0u) << result.err;
 }
 
 // One Xvfb for the tests below; each runs the probe in a folder of its own,
