@@ -103,6 +103,7 @@ void host_console_clear() {
 
 void host_console_write(const char* text) {
     std::fputs(text, stdout);
+    if (text[0] != '\0') host.console_mid_line = text[std::strlen(text) - 1] != '\n';
     if (host.front_open) {
         std::fflush(stdout);
         host.front->console_text(text);

@@ -234,4 +234,45 @@ TEST(WindowChain, AWatchedFileRunsAgainOnEverySaveInTheSameWindow) {
     EXPECT_FALSE(image.has("~VUKTMP~"));
 }
 
+// The console of a watched run starts empty, as a fresh vukrun's does: the
+// error report of the run before is not seen again when the next one ends.
+TEST(WindowChain, AWatchedRunStartsOnAnEmptyConsole) {
+    if (!have_window) GTEST_SKIP() << "built without SDL2";
+    if (!have_tools()) GTEST_SKIP() << "needs Xvfb, xdotool, xwininfo and ImageMagick's import";
+    Xvfb server;
+    ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
+    Desktop desktop(server.display);
+    VukImage image;
+    std::string file = image.dir.file("game.vuk");
+    write_file(file, "#FNCT MAIN\n%A=5\n#FEND\n");
+    Background watch({"vuk", "run", "--watch", file},
+                     image.env({{"VUK_DISPLAY", "window"}, {"DISPLAY", server.display}}));
+    std::string window;
+    for (int i = 0; i < 100 && window.empty(); ++i) {
+        window = desktop.find("VUK - GAME");
+        if (window.empty()) usleep(100000);
+    }
+    ASSERT_FALSE(window.empty()) << "no window";
+    desktop.run("xdotool windowfocus --sync " + window + " key --delay 100 ctrl+3");
+    usleep(400000);
+    Geometry scaled = desktop.geometry(window);
+    ASSERT_EQ(scaled.width, 3 * 128);
+    std::string shot_file = image.dir.file("shot.png");
+    // The report in black on the white console.
+    ASSERT_TRUE(watch.wait_for_err("hint: a number begins with a point")) << watch.err;
+    usleep(300000);
+    Shot report = desktop.shot(scaled, shot_file);
+    ASSERT_TRUE(report.taken);
+    EXPECT_GT(report.black, 0.03) << "the error report is shown";
+
+    // Mended, the program ends at once and the window shows its console.
+    write_file(file, "#FNCT MAIN\n%A=.5\n#FEND\n");
+    ASSERT_TRUE(watch.wait_for_err("GAME ended; the next save")) << watch.err;
+    usleep(300000);
+    Shot ended = desktop.shot(scaled, shot_file);
+    ASSERT_TRUE(ended.taken);
+    EXPECT_LT(ended.black, 0.001) << "the last run's report is seen again";
+    EXPECT_EQ(watch.stop(SIGINT), 0) << watch.err;
+}
+
 }  // namespace
