@@ -133,9 +133,15 @@ void tool_print_help(FILE* out) {
         "\n"
         "commands:\n",
         out);
+    // A call too long for its column has the summary on a line of its own.
+    const int column = 36;
     for (const ToolCommand& command : tool_commands) {
         std::string call = command_call(command);
-        std::fprintf(out, "  %-36s %s\n", call.c_str(), command.summary);
+        if (static_cast<int>(call.size()) > column) {
+            std::fprintf(out, "  %s\n  %-*s %s\n", call.c_str(), column, "", command.summary);
+        } else {
+            std::fprintf(out, "  %-*s %s\n", column, call.c_str(), command.summary);
+        }
     }
     std::fputs(
         "\n"

@@ -302,6 +302,20 @@ TEST(VukTool, HelpAndVersion) {
         EXPECT_EQ(flag.out, one.out);
     }
     EXPECT_EQ(image.vuk({"help"}).out, r.out);
+    // Each command's call stands at the start of its line, its summary in
+    // the column (on the next line for a call too long for it).
+    for (int i = 0; i < tool_command_count; ++i) {
+        SCOPED_TRACE(tool_commands[i].name);
+        std::string call = tool_commands[i].name;
+        if (tool_commands[i].usage[0] != '\0') call += std::string(" ") + tool_commands[i].usage;
+        size_t at = r.out.find("\n  " + call + " ");
+        if (at == std::string::npos) at = r.out.find("\n  " + call + "\n");
+        ASSERT_NE(at, std::string::npos) << r.out;
+        size_t text = r.out.find(std::string(tool_commands[i].summary) + "\n", at);
+        ASSERT_NE(text, std::string::npos);
+        size_t line = r.out.rfind('\n', text);
+        EXPECT_EQ(text - line - 1, 39u) << r.out;
+    }
     r = image.vuk({"--version"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.rfind("vuk ", 0), 0u) << r.out;
