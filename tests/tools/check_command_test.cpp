@@ -116,6 +116,15 @@ TEST(VukCheck, CleanFilesPassAndEveryErrorOfAFileIsListedByLine) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("cannot read"), std::string::npos);
     EXPECT_EQ(run_program({"vuk", "check"}, image.env()).status, 1);
+    // The name without its .vuk, for check and run alike.
+    std::string typed = good.substr(0, good.size() - 4);
+    for (const char* command : {"check", "run"}) {
+        SCOPED_TRACE(command);
+        r = run_program({"vuk", command, typed}, image.env());
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "vuk: cannot read " + typed +
+                             ": No such file or directory (did you mean " + good + "?)\n");
+    }
 }
 
 TEST(VukCheck, BlankingALineKeepsTheOthersInPlace) {
