@@ -54,7 +54,8 @@ int tool_run(int argc, char** argv) {
     if (tool_watch_asked(argc, argv)) return tool_run_watch(argc, argv);
     ToolArgs args;
     if (!tool_args_parse(argc, argv, {"--strict"}, &args)) return TOOL_REFUSED;
-    if (args.words.size() != 1) return tool_fail(TOOL_REFUSED, "usage: vuk run FILE [--strict] [--watch]");
+    if (args.words.size() != 1)
+        return tool_fail(TOOL_REFUSED, "usage: vuk run FILE [--strict] [--watch]");
     const std::string& file = args.words[0];
     std::string name = run_zone_name(file);
     if (name.empty()) {
