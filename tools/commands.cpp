@@ -59,7 +59,9 @@ const ToolCommand tool_commands[] = {
      "VUK_ERROR_STATUS=1) is given: then an error report ends it with 4.\n"
      "With --watch, every save of FILE ends the run as the break key does (save\n"
      "slots and image written back), stores the new text and runs it again in\n"
-     "the same vukrun, so the window stays open; Ctrl+C ends the watch.\n"},
+     "the same vukrun, so the window stays open; Ctrl+C ends the watch (where\n"
+     "Ctrl+C is the break key, in the window or the terminal picture, the first\n"
+     "ends the run and the next the watch).\n"},
     {"check", tool_check, "FILE...", "tokenize VUK source files without running them",
      "Reads each file as vuk run would store it and reports every error found\n"
      "on standard error as vukrun does (FILE:LINE:COL, the line, a caret, a\n"
