@@ -79,7 +79,8 @@ const ToolCommand tool_commands[] = {
      "sets slot K (0 to 32) to VALUE (-32768 to 32767), making the save zone\n"
      "when the program has none yet.\n"},
     {"keys", tool_keys, "", "show which PC keys stand for the handheld's keys",
-     "PC key, matrix position (row,column) and the key code a program reads.\n"},
+     "PC key, matrix position (row,column), the key code a program reads and\n"
+     "the handheld's name of the key (EXE, BREAK, ...) where it has one.\n"},
     {"import-examples", tool_import_examples, "[FOLDER] [--force]",
      "store every example program (FOLDER/*.vuk) in its zone",
      "Each FOLDER/NAME.vuk goes into the zone vuk run would use (its name in\n"
