@@ -13,7 +13,6 @@
 #include "host/text/printable.h"
 #include "platform/zone.h"
 #include "tools/commands.h"
-#include "tools/run_command.h"
 #include "tools/tool.h"
 #include "tools/zone_name.h"
 
@@ -37,7 +36,7 @@ bool parse(const char* command, int argc, char** argv, std::initializer_list<con
 
 std::string tool_zone_suggestion(const std::string& name, const char* prefix) {
     // The name vuk run gives a file: game, Game and game.vuk all mean GAME.
-    std::string candidate = run_zone_name(name);
+    std::string candidate = zone_name_for_file(name);
     if (candidate.empty() || candidate == name) return "";
     std::string zone = (prefix + candidate).substr(0, 8);
     ZoneDesc desc;
