@@ -74,6 +74,8 @@ enum TermKind : uint8_t {
     TERM_ELEMENT,      // after it: element of array `index`, popped, `value` the operator
     TERM_FIELD,        // field `multiplier` of sprite `index`, `value` the operator
     TERM_DESTINATION,  // the destination subscript of an array assignment
+    TERM_ELEMENT_VAR,  // TERM_ELEMENT of @a(%v): variable `multiplier`, no push
+    TERM_DESTINATION_VAR,
     TERM_STORE_ELEMENT,
     TERM_STORE_FIELD,
     TERM_KINDS,
@@ -206,6 +208,17 @@ bool decode_field(uint16_t& q, uint8_t* sprite, uint32_t* field) {
     return true;
 }
 
+// A subscript that is one variable, (%v): the variable, q left after it.
+bool decode_variable_subscript(uint16_t& q, uint8_t* variable) {
+    *variable = image_byte(static_cast<uint16_t>(q + 2));
+    if (image_byte(q) != '(' || image_byte(static_cast<uint16_t>(q + 1)) != '%' ||
+        *variable >= int_var_capacity || image_byte(static_cast<uint16_t>(q + 3)) != ')') {
+        return false;
+    }
+    q = static_cast<uint16_t>(q + 4);
+    return true;
+}
+
 // An array's subscript at q (on the '('), at nesting `depth` as
 // read_element_at_depth counts it; q left after the ')'.
 bool decode_subscript(uint16_t& q, int depth) {
@@ -224,6 +237,12 @@ bool decode_term(uint16_t& q, uint8_t op, int depth) {
         const uint8_t array = image_byte(static_cast<uint16_t>(q + 1));
         if (array >= array_capacity) return false;
         q = static_cast<uint16_t>(q + 2);
+        uint8_t variable = 0;
+        if (depth + 1 < subscript_depth && decode_variable_subscript(q, &variable)) {
+            if (!scratch_add(TERM_ELEMENT_VAR, array, join_code(op))) return false;
+            scratch[scratch_count - 1].multiplier = variable;
+            return true;
+        }
         return scratch_add(TERM_PUSH, 0, 0) && decode_subscript(q, depth) &&
                scratch_add(TERM_ELEMENT, array, join_code(op));
     }
@@ -384,7 +403,13 @@ bool decode_array_assignment(uint16_t p, Op& op) {
     if (array >= array_capacity) return false;
     uint16_t q = static_cast<uint16_t>(p + 2);
     scratch_count = 0;
-    if (!decode_subscript(q, 0) || !scratch_add(TERM_DESTINATION, array, 0)) return false;
+    uint8_t variable = 0;
+    if (decode_variable_subscript(q, &variable)) {
+        if (!scratch_add(TERM_DESTINATION_VAR, array, 0)) return false;
+        scratch[scratch_count - 1].multiplier = variable;
+    } else if (!decode_subscript(q, 0) || !scratch_add(TERM_DESTINATION, array, 0)) {
+        return false;
+    }
     if (image_byte(q++) != '=' || !decode_expression(q, 0)) return false;
     if (!scratch_add(TERM_STORE_ELEMENT, array, 0) || !keep_terms(op)) return false;
     op.kind = OP_EXPR;
@@ -565,9 +590,15 @@ uint32_t decoded_run(uint16_t& pos_ref, uint16_t& function_ref, uint32_t budget)
         &&iiff_less_fgob, &&iiff,  &&iiff_fgob, &&frun, &&fend, &&fgob, &&halt,
     };
     static const void* const term_labels[TERM_KINDS] = {
-        &&load_var, &&load_lit, &&add_var, &&add_lit, &&sub_var,     &&mul_var,       &&mul_lit,
-        &&div_var,  &&div_lit,  &&rem_var, &&rem_lit, &&store,       &&compare,       &&test,
-        &&last,     &&push,     &&element, &&field,   &&destination, &&store_element, &&store_field,
+        &&load_var,        &&load_lit,      &&add_var,     &&add_lit,
+        &&sub_var,         &&mul_var,       &&mul_lit,     &&div_var,
+        &&div_lit,         &&rem_var,       &&rem_lit,     &&store,
+        &&compare,         &&test,          &&last,        &&push,
+        &&element,         &&field,         &&destination, &&element_var,
+        &&destination_var, &&store_element, &&store_field,
+    };
+    static const void* const join_labels[JOIN_REM + 1] = {
+        &&join_load, &&join_add, &&join_sub, &&join_mul, &&join_div, &&join_rem,
     };
     uint32_t left = budget;
     uint16_t pos = pos_ref;
@@ -746,37 +777,46 @@ element : {
     if (at < 0 || at >= arrays[t->index].length) goto out;
     operand = array_get(t->index, static_cast<uint16_t>(at));
     acc = stack[--depth];
-    goto join;
+    goto* join_labels[t->value];
+}
+element_var : {
+    const int32_t at = int_vars[t->multiplier];
+    if (at < 0 || at >= arrays[t->index].length) goto out;
+    operand = array_get(t->index, static_cast<uint16_t>(at));
+    goto* join_labels[t->value];
 }
 field:
     operand = sprites[t->index].*sprite_fields[t->multiplier];
-    goto join;
-join:
-    switch (t->value) {
-        case JOIN_LOAD:
-            acc = static_cast<uint32_t>(operand);
-            break;
-        case JOIN_ADD:
-            acc += static_cast<uint32_t>(operand);
-            break;
-        case JOIN_SUB:
-            acc -= static_cast<uint32_t>(operand);
-            break;
-        case JOIN_MUL:
-            acc *= static_cast<uint32_t>(operand);
-            break;
-        case JOIN_DIV:
-            if (operand == 0) goto out;
-            acc = static_cast<uint32_t>(value16(acc) / operand);
-            break;
-        default:
-            if (operand == 0) goto out;
-            acc = static_cast<uint32_t>(value16(acc) % operand);
-            break;
-    }
+    goto* join_labels[t->value];
+// How an element or a field joins the accumulator, by t->value.
+join_load:
+    acc = static_cast<uint32_t>(operand);
+    NEXT_TERM();
+join_add:
+    acc += static_cast<uint32_t>(operand);
+    NEXT_TERM();
+join_sub:
+    acc -= static_cast<uint32_t>(operand);
+    NEXT_TERM();
+join_mul:
+    acc *= static_cast<uint32_t>(operand);
+    NEXT_TERM();
+join_div:
+    if (operand == 0) goto out;
+    acc = static_cast<uint32_t>(value16(acc) / operand);
+    NEXT_TERM();
+join_rem:
+    if (operand == 0) goto out;
+    acc = static_cast<uint32_t>(value16(acc) % operand);
     NEXT_TERM();
 destination : {
     const int32_t at = value16(acc);
+    if (at < 0 || at >= arrays[t->index].length) goto out;
+    subscript = static_cast<uint16_t>(at);
+    NEXT_TERM();
+}
+destination_var : {
+    const int32_t at = int_vars[t->multiplier];
     if (at < 0 || at >= arrays[t->index].length) goto out;
     subscript = static_cast<uint16_t>(at);
     NEXT_TERM();

@@ -28,7 +28,10 @@
 // started by exec. A program that waits for keys with its zone store matching
 // the image gives the lock back meanwhile (ram_image_release) and takes it again
 // before it next reads or changes the store (ram_image_take), taking in
-// whatever others wrote meanwhile.
+// whatever others wrote meanwhile: whether they did is told by the file's
+// bytes, compared with a copy of those last read or written, since a
+// foreign tool writing in place may leave inode, size and modification
+// time as they were.
 //
 // Readers (ram_image_read) take no lock at all: the image file is only ever
 // replaced whole by a rename, never written in place, so the file a reader
@@ -117,8 +120,10 @@ bool ram_image_release(std::string* error);
 // another program replaced the image meanwhile, machine_ram takes the new
 // image, keeping every byte this program changed since it last read or
 // wrote the file, and zone_store_reset() is called. A replaced image that
-// is not valid is not taken: false with a reason, the lock given back, and
-// nothing is written back from then on. True at once when the lock is held.
+// is not valid is not taken: false with a reason, machine_ram untouched, the
+// lock given back and the image still shared, and nothing is written back
+// until a later take finds a valid image (or no file) there again. True at
+// once when the lock is held.
 bool ram_image_take(std::string* error);
 
 // Writes machine_ram back atomically (temporary file, fsync, rename), or

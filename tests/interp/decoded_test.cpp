@@ -129,7 +129,9 @@ const Case cases[] = {
      "#FNCT MAIN\n#ARRY @T .8\n#ARRY @U .3\n#FRUN A\n#WRTE .0 @T(.7)\n#FEND\n"
      "#FNCT A\n%I=%I+.1\n@T(%I|.8)=@T(%I-.1|.8)+%I*.3|.100\n^S.X=^S.X+@T(%I|.8)|.128\n"
      "^S.DY=.0-^S.X\n^S.VX=^S.DY/.3\n@U(@T(.1)|.3)=^S.VX+@U(.2)\n"
-     "#IIFF @T(@T(.0)|.8)>.5&^S.X!.0\n%K=%K+.1\n#IIFF %I<.200\n#FGOB\n#FEND\n",
+     "#IIFF @T(@T(.0)|.8)>.5&^S.X!.0\n%K=%K+.1\n%J=%I|.8\n%L=%I|.3\n"
+     "@T(%J)=@T(%J)-@U(%L)*.2\n#IIFF @T(%J)<@U(%L)\n@U(%L)=@U(%L)/.2\n#IIFF %I<.200\n#FGOB\n"
+     "#FEND\n",
      ""},
     {"a subscript past the end is the byte loop's error on its own line",
      "#FNCT MAIN\n#ARRY @T .8\n#FRUN A\n#FEND\n"
