@@ -39,8 +39,8 @@ TEST(SharedTerminal, TheHostsLineAfterAnUnansweredQuestionStartsALineOfItsOwn) {
         Background watch({"vuk", "run", "--watch", file},
                          image.env({{"VUK_DISPLAY", "none"}, {"VUK_TIMEOUT_MS", "100000000"}}),
                          true);
-        // The question itself stays in the buffer of standard output.
-        ASSERT_TRUE(watch.wait_for_out("Insert \"ERR:\" tag at")) << watch.out;
+        // The question is seen while it waits, though its line has not ended.
+        ASSERT_TRUE(watch.wait_for_out(question_end)) << watch.out;
         write_file(file, "#FNCT MAIN\n%A=.5\n#FEND\n");
         ASSERT_TRUE(watch.wait_for_out("runs it again")) << watch.out;
         EXPECT_EQ(after_question(watch.out), "\r\nvuk: " + file + " saved: running F again\r")
