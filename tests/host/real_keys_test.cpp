@@ -146,7 +146,8 @@ void expect_frames_in_order(const std::string& path) {
 class RealKeysWindow : public ::testing::Test {
   protected:
     static Xvfb* server;
-    static void SetUpTestSuite() { server = new Xvfb; }
+    // No server for a build without the window: every test skips.
+    static void SetUpTestSuite() { server = have_window ? new Xvfb : nullptr; }
     static void TearDownTestSuite() {
         delete server;
         server = nullptr;
