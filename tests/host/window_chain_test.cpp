@@ -262,25 +262,28 @@ TEST(WindowChain, AWatchedRunStartsOnAnEmptyConsole) {
         if (window.empty()) usleep(100000);
     }
     ASSERT_FALSE(window.empty()) << "no window";
-    desktop.run("xdotool windowfocus --sync " + window + " key --delay 100 ctrl+3");
-    usleep(400000);
-    Geometry scaled = desktop.geometry(window);
+    Geometry scaled = desktop.scale_3(window);
     ASSERT_EQ(scaled.width, 3 * 128);
     std::string shot_file = image.dir.file("shot.png");
+    // Shots until the window's share of black passes `limit` upwards (or
+    // downwards), for as long as a loaded machine may need; the last share.
+    auto black_until = [&](double limit, bool above) {
+        double black = above ? 0 : 1;
+        for (int i = 0; i < 100 && (above ? black <= limit : black >= limit); ++i) {
+            if (i > 0) usleep(100000);
+            Shot shot = desktop.shot(scaled, shot_file);
+            if (shot.taken) black = shot.black;
+        }
+        return black;
+    };
     // The report in black on the white console.
     ASSERT_TRUE(watch.wait_for_err("hint: a number begins with a point")) << watch.err;
-    usleep(300000);
-    Shot report = desktop.shot(scaled, shot_file);
-    ASSERT_TRUE(report.taken);
-    EXPECT_GT(report.black, 0.03) << "the error report is shown";
+    EXPECT_GT(black_until(0.03, true), 0.03) << "the error report is shown";
 
     // Mended, the program ends at once and the window shows its console.
     write_file(file, "#FNCT MAIN\n%A=.5\n#FEND\n");
     ASSERT_TRUE(watch.wait_for_err("GAME ended; the next save")) << watch.err;
-    usleep(300000);
-    Shot ended = desktop.shot(scaled, shot_file);
-    ASSERT_TRUE(ended.taken);
-    EXPECT_LT(ended.black, 0.001) << "the last run's report is seen again";
+    EXPECT_LT(black_until(0.001, false), 0.001) << "the last run's report is seen again";
     EXPECT_EQ(watch.stop(SIGINT), 0) << watch.err;
 }
 
