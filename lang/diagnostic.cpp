@@ -248,8 +248,11 @@ std::string capitals_hint(const DiagnosticError& e, const FaultLine& f) {
     if (f.at == std::string::npos) return "";
     const std::string& line = f.text;
     size_t at = f.at;
-    // A no-name error stands on the sigil; the letter follows it.
+    // A no-name error stands on the sigil, an unknown command on its '#';
+    // the letter follows.
     if (at < line.size() && is_sigil_byte(line[at]) && std::strstr(e.second, "name!") != nullptr) {
+        ++at;
+    } else if (at + 1 < line.size() && line[at] == '#' && at == 0) {
         ++at;
     }
     if (at >= line.size() || line[at] < 'a' || line[at] > 'z') return "";
@@ -279,6 +282,41 @@ std::string space_hint(const FaultLine& f) {
                    (f.at + 1 < f.text.size() && f.text[f.at + 1] == ' ');
     if (!doubled) return "";
     return "two spaces in a row: arguments are separated by exactly one space";
+}
+
+// A number written as on paper: 5 for .5, -1 for .-1, or brackets.
+std::string number_hint(const FaultLine& f) {
+    if (f.at == std::string::npos || f.at >= f.text.size() || !outside_quotes(f.text, f.at)) {
+        return "";
+    }
+    const std::string& line = f.text;
+    char c = line[f.at];
+    char before = f.at > 0 ? line[f.at - 1] : '\0';
+    if (c >= '0' && c <= '9' && before != '\0' && std::strchr(" =+-*/|<>!&", before) != nullptr) {
+        size_t end = f.at;
+        while (end < line.size() && line[end] >= '0' && line[end] <= '9') ++end;
+        std::string digits = line.substr(f.at, end - f.at);
+        return "a number begins with a point: write ." + digits + " for " + digits;
+    }
+    if (c == '-' && f.at + 1 < line.size() && line[f.at + 1] == '.' && f.at + 2 < line.size() &&
+        line[f.at + 2] >= '0' && line[f.at + 2] <= '9') {
+        size_t end = f.at + 2;
+        while (end < line.size() && line[end] >= '0' && line[end] <= '9') ++end;
+        std::string digits = line.substr(f.at + 2, end - f.at - 2);
+        return "a negative number has its minus after the point: write .-" + digits + " for -" +
+               digits;
+    }
+    if (c == '(' && before != '\0' && !is_name_byte(before)) {
+        return "expressions have no brackets: they are worked out strictly from left to right "
+               "(.2+.3*.4 is 20); use a variable for a part worked out first";
+    }
+    return "";
+}
+
+// A tab where a space belongs, or in front of the line.
+std::string tab_hint(const FaultLine& f) {
+    if (f.at == std::string::npos || f.at >= f.text.size() || f.text[f.at] != '\t') return "";
+    return "a tab: lines have no indentation, and arguments are separated by one space";
 }
 
 // Whether the fault lies at the end of the text: nothing but line ends from
@@ -327,6 +365,8 @@ std::string hint_with_lines(const DiagnosticError& e, int lines_added) {
     if (hint.empty()) hint = text_join_hint(f);
     if (hint.empty()) hint = remainder_hint(e, f);
     if (hint.empty()) hint = space_hint(f);
+    if (hint.empty()) hint = number_hint(f);
+    if (hint.empty()) hint = tab_hint(f);
     return hint;
 }
 

@@ -29,7 +29,7 @@ const SystemProgram programs[] = {
      "it as bitmap source text into one of the six zones AVUKSPR1 to AVUKSPR6\n"
      "(F6, then F1 to F6; ESC leaves the box without saving). In the editor the\n"
      "arrow keys move, F1 to F5 pick white, light grey, dark grey, black or the\n"
-     "mask, B paints, Y fills, 6 and 0 zoom, ESC goes back to the menu; F3 there\n"
+     "mask, B paints, Y fills, + and - zoom, ESC goes back to the menu; F3 there\n"
      "ends. vuk get AVUKSPR1 shows a saved sprite.\n"},
 };
 

@@ -72,5 +72,5 @@ fi
 # Should the window not open after all, the host falls back to headless;
 # the time limit, which only bounds headless runs, then ends it soon.
 export VUK_TIMEOUT_MS=${VUK_TIMEOUT_MS:-2000}
-echo "demo: the shell on $image; Escape leaves it (vuk keys lists the keys)"
+echo "demo: the shell on $image; Escape leaves it, F10 shows the keys"
 exec "$bin/vukmenu"

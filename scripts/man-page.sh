@@ -102,6 +102,13 @@ END {
     split_at = 0
     if (match(text, /   *[^ ]/)) {
       split_at = RSTART + RLENGTH - 1
+    } else if (indent == item_indent && i < nbody && match(body[i + 1], /^  *[^ ]/) &&
+               RLENGTH - 1 > indent + 1) {
+      # An item of the list whose tag is too long for the column: its text
+      # follows on the next lines, indented deeper.
+      flush_example()
+      print ".TP"; print ".B " esc(text)
+      continue
     } else if (indent == item_indent && column > indent + 1 &&
                substr(line, column - 1, 1) == " " && substr(line, column, 1) != " ") {
       # An item of the same list whose tag reaches the text column.

@@ -180,8 +180,10 @@ int store_into(const std::string& program, const std::vector<Bitm>& bitmaps) {
     if (!tool_image_open()) return tool_image_status();
     ZoneDesc desc;
     if (zone_find(text_type, program.c_str(), &desc) < 0) {
+        std::string suggestion = tool_zone_suggestion(program);
         tool_image_close();
-        return tool_fail(TOOL_REFUSED, "no zone %s", zone_text_printable(program).c_str());
+        return tool_fail(TOOL_REFUSED, "no zone %s%s", zone_text_printable(program).c_str(),
+                         suggestion.c_str());
     }
     std::string text(desc.data_length, '\0');
     text.resize(zone_read(&desc, reinterpret_cast<uint8_t*>(text.data()), 0, desc.data_length));

@@ -59,7 +59,9 @@ const ToolCommand tool_commands[] = {
      "VUK_ERROR_STATUS=1) is given: then an error report ends it with 4.\n"
      "With --watch, every save of FILE ends the run as the break key does (save\n"
      "slots and image written back), stores the new text and runs it again in\n"
-     "the same vukrun, so the window stays open; Ctrl+C ends the watch.\n"},
+     "the same vukrun, so the window stays open; Ctrl+C ends the watch (where\n"
+     "Ctrl+C is the break key, in the window or the terminal picture, the first\n"
+     "ends the run and the next the watch).\n"},
     {"check", tool_check, "FILE...", "tokenize VUK source files without running them",
      "Reads each file as vuk run would store it and reports every error found\n"
      "on standard error as vukrun does (FILE:LINE:COL, the line, a caret, a\n"
@@ -77,7 +79,8 @@ const ToolCommand tool_commands[] = {
      "sets slot K (0 to 32) to VALUE (-32768 to 32767), making the save zone\n"
      "when the program has none yet.\n"},
     {"keys", tool_keys, "", "show which PC keys stand for the handheld's keys",
-     "PC key, matrix position (row,column) and the key code a program reads.\n"},
+     "PC key, matrix position (row,column), the key code a program reads and\n"
+     "the handheld's name of the key (EXE, BREAK, ...) where it has one.\n"},
     {"import-examples", tool_import_examples, "[FOLDER] [--force]",
      "store every example program (FOLDER/*.vuk) in its zone",
      "Each FOLDER/NAME.vuk goes into the zone vuk run would use (its name in\n"
@@ -133,9 +136,15 @@ void tool_print_help(FILE* out) {
         "\n"
         "commands:\n",
         out);
+    // A call too long for its column has the summary on a line of its own.
+    const int column = 36;
     for (const ToolCommand& command : tool_commands) {
         std::string call = command_call(command);
-        std::fprintf(out, "  %-36s %s\n", call.c_str(), command.summary);
+        if (static_cast<int>(call.size()) > column) {
+            std::fprintf(out, "  %s\n  %-*s %s\n", call.c_str(), column, "", command.summary);
+        } else {
+            std::fprintf(out, "  %-*s %s\n", column, call.c_str(), command.summary);
+        }
     }
     std::fputs(
         "\n"

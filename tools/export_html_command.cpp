@@ -183,8 +183,9 @@ int tool_export_html(int argc, char** argv) {
     if (!tool_image_read()) return TOOL_BAD_IMAGE;
     ZoneDesc desc;
     if (zone_find(text_type, name.c_str(), &desc) < 0) {
+        std::string suggestion = tool_zone_suggestion(name);
         tool_image_close();
-        return tool_fail(TOOL_REFUSED, "no zone %s", name.c_str());
+        return tool_fail(TOOL_REFUSED, "no zone %s%s", name.c_str(), suggestion.c_str());
     }
     std::string program(desc.data_length, '\0');
     program.resize(

@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +12,7 @@
 #include "tools/wait_option.h"
 #include "tools/watch_command.h"
 #include "tools/zone_commands.h"
+#include "tools/zone_name.h"
 
 namespace {
 
@@ -27,15 +27,7 @@ std::string vukrun_path() {
 }  // namespace
 
 std::string run_zone_name(const std::string& path) {
-    std::string base = std::filesystem::path(path).filename().string();
-    size_t dot = base.rfind('.');
-    if (dot != std::string::npos) base.erase(dot);
-    std::string name;
-    for (char c : base) {
-        if (name.size() == 8) break;
-        name += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-    return name;
+    return zone_name_for_file(path);
 }
 
 int run_source_lines_added(const std::string& text) {
@@ -54,7 +46,8 @@ int tool_run(int argc, char** argv) {
     if (tool_watch_asked(argc, argv)) return tool_run_watch(argc, argv);
     ToolArgs args;
     if (!tool_args_parse(argc, argv, {"--strict"}, &args)) return TOOL_REFUSED;
-    if (args.words.size() != 1) return tool_fail(TOOL_REFUSED, "usage: vuk run FILE [--strict]");
+    if (args.words.size() != 1)
+        return tool_fail(TOOL_REFUSED, "usage: vuk run FILE [--strict] [--watch]");
     const std::string& file = args.words[0];
     std::string name = run_zone_name(file);
     if (name.empty()) {

@@ -34,9 +34,11 @@ int print_slots(const std::string& program, const std::string& zone) {
     if (!tool_image_read()) return TOOL_BAD_IMAGE;
     ZoneDesc desc;
     if (zone_find(text_type, zone.c_str(), &desc) < 0) {
+        std::string suggestion = tool_zone_suggestion(program, "~");
         tool_image_close();
-        return tool_fail(TOOL_REFUSED, "no save zone %s: %s has not written its slots yet",
-                         zone_text_printable(zone).c_str(), zone_text_printable(program).c_str());
+        return tool_fail(TOOL_REFUSED, "no save zone %s: %s has not written its slots yet%s",
+                         zone_text_printable(zone).c_str(), zone_text_printable(program).c_str(),
+                         suggestion.c_str());
     }
     // Bytes a short zone does not have read as 0, as after vukrun grows it.
     uint8_t area[slot_bytes] = {};

@@ -1,6 +1,7 @@
 #include "tools/tool.h"
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdarg>
@@ -152,7 +153,15 @@ bool tool_read_input(const std::string& path, size_t limit, std::string* data, b
     bool from_stdin = path == "-";
     FILE* in = from_stdin ? stdin : std::fopen(path.c_str(), "rb");
     if (in == nullptr) {
-        tool_fail(TOOL_REFUSED, "cannot read %s: %s", path.c_str(), std::strerror(errno));
+        int saved_errno = errno;
+        // The zone's name typed for its file: "vuk run game" for game.vuk.
+        std::string vuk_file = path + ".vuk";
+        if (saved_errno == ENOENT && access(vuk_file.c_str(), F_OK) == 0) {
+            tool_fail(TOOL_REFUSED, "cannot read %s: %s (did you mean %s?)", path.c_str(),
+                      std::strerror(saved_errno), vuk_file.c_str());
+        } else {
+            tool_fail(TOOL_REFUSED, "cannot read %s: %s", path.c_str(), std::strerror(saved_errno));
+        }
         return false;
     }
     data->clear();

@@ -34,6 +34,16 @@ bool parse(const char* command, int argc, char** argv, std::initializer_list<con
 
 }  // namespace
 
+std::string tool_zone_suggestion(const std::string& name, const char* prefix) {
+    // The name vuk run gives a file: game, Game and game.vuk all mean GAME.
+    std::string candidate = zone_name_for_file(name);
+    if (candidate.empty() || candidate == name) return "";
+    std::string zone = (prefix + candidate).substr(0, 8);
+    ZoneDesc desc;
+    if (zone_find(text_type, zone.c_str(), &desc) < 0) return "";
+    return " (did you mean " + zone_text_printable(candidate) + "?)";
+}
+
 bool tool_name_ok(const std::string& name, bool to_change) {
     std::string problem = zone_name_problem(name, to_change);
     if (problem.empty()) return true;
@@ -45,8 +55,10 @@ bool tool_name_ok(const std::string& name, bool to_change) {
 namespace {
 
 int no_zone(const std::string& name) {
+    std::string suggestion = tool_zone_suggestion(name);
     tool_image_close();
-    return tool_fail(TOOL_REFUSED, "no zone %s", zone_text_printable(name).c_str());
+    return tool_fail(TOOL_REFUSED, "no zone %s%s", zone_text_printable(name).c_str(),
+                     suggestion.c_str());
 }
 
 bool image_exists(const std::string& path) {

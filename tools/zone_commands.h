@@ -20,6 +20,10 @@ int tool_store_zone_held(const std::string& name, const std::string& data);
 // True when the tool accepts the zone name (to change it, or only to read
 // it); else false after a message.
 bool tool_name_ok(const std::string& name, bool to_change = true);
+// With the image open and no zone `prefix` + `name`: " (did you mean GAME?)"
+// when the name vuk run would make of it (capitals, no extension) names a
+// zone `prefix` + GAME, else "".
+std::string tool_zone_suggestion(const std::string& name, const char* prefix = "");
 
 int tool_init(int argc, char** argv);  // init [--force]
 int tool_ls(int argc, char** argv);    // ls

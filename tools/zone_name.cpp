@@ -1,5 +1,8 @@
 #include "tools/zone_name.h"
 
+#include <cctype>
+#include <filesystem>
+
 #include "host/text/printable.h"
 
 namespace {
@@ -26,4 +29,16 @@ std::string zone_name_problem(const std::string& name, bool to_change) {
 
 std::string zone_text_printable(const std::string& text) {
     return text_printable(text, true);
+}
+
+std::string zone_name_for_file(const std::string& path) {
+    std::string base = std::filesystem::path(path).filename().string();
+    size_t dot = base.rfind('.');
+    if (dot != std::string::npos) base.erase(dot);
+    std::string name;
+    for (char c : base) {
+        if (name.size() == zone_name_max_bytes) break;
+        name += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return name;
 }

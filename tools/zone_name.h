@@ -25,3 +25,7 @@ std::string zone_name_problem(const std::string& name, bool to_change = true);
 // The name (or any store text) with every byte outside 33..126 written as
 // \xNN, for messages and listings.
 std::string zone_text_printable(const std::string& text);
+
+// The zone a file is stored in by `vuk run`: its base name without the
+// extension, in capitals, at most 8 characters (game.vuk: GAME).
+std::string zone_name_for_file(const std::string& path);

@@ -103,10 +103,11 @@ void host_console_clear() {
 
 void host_console_write(const char* text) {
     std::fputs(text, stdout);
-    if (host.front_open) {
-        std::fflush(stdout);
-        host.front->console_text(text);
-    }
+    if (text[0] != '\0') host.console_mid_line = text[std::strlen(text) - 1] != '\n';
+    // A question that ends inside its line ("Y(F1)/N(F6)") is seen at once,
+    // not when a line end comes.
+    if (host.front_open || host.console_mid_line) std::fflush(stdout);
+    if (host.front_open) host.front->console_text(text);
 }
 
 // The diagnostic's text comes safe for the terminal (lang/diagnostic.cpp

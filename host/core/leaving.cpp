@@ -1,5 +1,8 @@
 // Leaving: captures, RAM image and front end written back and closed, held
 // errors shown, then the exit status.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -17,8 +20,25 @@ void report(const std::string& line) {
 
 namespace {
 
+bool same_terminal(int a, int b) {
+    struct stat one, two;
+    return isatty(a) && isatty(b) && fstat(a, &one) == 0 && fstat(b, &two) == 0 &&
+           one.st_rdev == two.st_rdev;
+}
+
+// A line for standard error starts on a line of its own where the console
+// text on the same terminal stopped inside one ("error? Y(F1)/N(F6)").
+void end_console_line() {
+    std::fflush(stdout);
+    if (!host.console_mid_line || !same_terminal(STDOUT_FILENO, STDERR_FILENO)) return;
+    std::fputc('\n', stderr);
+    host.console_mid_line = false;
+}
+
 void show_held_errors() {
     std::fflush(stdout);
+    if (host.held_errors.empty()) return;
+    end_console_line();
     std::fputs(host.held_errors.c_str(), stderr);
     host.held_errors.clear();
     std::fflush(stderr);
@@ -106,7 +126,7 @@ void say(const std::string& text) {
         host.held_errors += "vuk: " + line + "\n";
         return;
     }
-    std::fflush(stdout);
+    end_console_line();
     std::fprintf(stderr, "vuk: %s\n", line.c_str());
     std::fflush(stderr);
 }

@@ -216,6 +216,9 @@ bool watch_next_run(const std::string& title) {
     if (host.programs != nullptr && host.programs->reset_state != nullptr) {
         host.programs->reset_state();
     }
+    // A fresh process's empty console: an error report of the last run
+    // would be seen again when this one ends.
+    if (host.front_open) host.front->console_clear();
     // A fresh process's clock and key script.
     restart_program(title, "0");
     if (!store_text()) {

@@ -2,6 +2,10 @@
 
 #include <strings.h>
 
+#include <string>
+
+#include "host/input/key_script.h"
+
 const KeyMapEntry key_map[key_map_length] = {
     // Function, cursor and control keys.
     {"F1", 10, 6, 11, 58, 0},
@@ -100,14 +104,17 @@ const KeyMapEntry* key_map_by_usage(int usage) {
 }
 
 void key_map_print(FILE* out) {
-    std::fprintf(out, "%-12s %-9s %s\n", "PC key", "position", "code");
+    std::fprintf(out, "%-12s %-9s %-5s %s\n", "PC key", "position", "code", "name");
     for (const KeyMapEntry& entry : key_map) {
         char position[8];
         std::snprintf(position, sizeof position, "%d,%d", entry.row, entry.column);
-        if (entry.code != 0) {
-            std::fprintf(out, "%-12s %-9s %d\n", entry.pc_key, position, entry.code);
+        std::string code = entry.code != 0 ? std::to_string(entry.code) : "-";
+        // The handheld's name of the key, as programs and key scripts say it.
+        const char* name = key_script_name(entry.row, entry.column);
+        if (name != nullptr) {
+            std::fprintf(out, "%-12s %-9s %-5s %s\n", entry.pc_key, position, code.c_str(), name);
         } else {
-            std::fprintf(out, "%-12s %-9s -\n", entry.pc_key, position);
+            std::fprintf(out, "%-12s %-9s %s\n", entry.pc_key, position, code.c_str());
         }
     }
 }

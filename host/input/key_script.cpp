@@ -50,6 +50,17 @@ const NamedKey named_keys[] = {
     {"LEFT", 9, 6}, {"RIGHT", 9, 3}, {"EXE", 1, 2},   {"CONTRAST0", 6, 1}, {"CONTRAST1", 5, 1},
 };
 
+}  // namespace
+
+const char* key_script_name(int row, int column) {
+    for (const NamedKey& key : named_keys) {
+        if (key.row == row && key.column == column) return key.name;
+    }
+    return nullptr;
+}
+
+namespace {
+
 std::string upper(const std::string& word) {
     std::string out = word;
     for (char& c : out) {

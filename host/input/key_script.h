@@ -50,6 +50,8 @@ struct KeyScript {
 
 // Parses a KEY word (`row,col` or a name); false when it names no position.
 bool key_script_key(const std::string& word, uint8_t* row, uint8_t* column);
+// The name a script gives the position (EXE, BREAK, ...), or nullptr.
+const char* key_script_name(int row, int column);
 
 // Parses a whole script. On a fault: false, *fault_line = its line (from 1)
 // and *fault = what is wrong; `script` then holds the steps before it.

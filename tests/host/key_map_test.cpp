@@ -56,8 +56,12 @@ TEST(KeyMap, Lookups) {
 
 TEST(KeyMap, PrintsOneLinePerKey) {
     std::string printed = key_map_printed();
-    EXPECT_NE(printed.find("\nEnter        1,2       95\n"), std::string::npos) << printed;
-    EXPECT_NE(printed.find("\nPageDown     6,1       -\n"), std::string::npos);
+    EXPECT_EQ(printed.rfind("PC key       position  code  name\n", 0), 0u) << printed;
+    // The handheld's name, as the programs' texts and key scripts say it.
+    EXPECT_NE(printed.find("\nEnter        1,2       95    EXE\n"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("\nPageDown     6,1       -     CONTRAST0\n"), std::string::npos);
+    EXPECT_NE(printed.find("\nTab          8,3       -\n"), std::string::npos);
+    EXPECT_NE(printed.find("\nQ            3,3       71\n"), std::string::npos);
     int lines = 0;
     for (char c : printed) lines += c == '\n';
     EXPECT_EQ(lines, key_map_length + 1);

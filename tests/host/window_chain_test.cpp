@@ -243,4 +243,48 @@ TEST(WindowChain, AWatchedFileRunsAgainOnEverySaveInTheSameWindow) {
     EXPECT_FALSE(image.has("~VUKTMP~"));
 }
 
+// The console of a watched run starts empty, as a fresh vukrun's does: the
+// error report of the run before is not seen again when the next one ends.
+TEST(WindowChain, AWatchedRunStartsOnAnEmptyConsole) {
+    if (!have_window) GTEST_SKIP() << "built without SDL2";
+    if (!have_tools()) GTEST_SKIP() << "needs Xvfb, xdotool, xwininfo and ImageMagick's import";
+    Xvfb server;
+    ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
+    Desktop desktop(server.display);
+    VukImage image;
+    std::string file = image.dir.file("game.vuk");
+    write_file(file, "#FNCT MAIN\n%A=5\n#FEND\n");
+    Background watch({"vuk", "run", "--watch", file},
+                     image.env({{"VUK_DISPLAY", "window"}, {"DISPLAY", server.display}}));
+    std::string window;
+    for (int i = 0; i < 100 && window.empty(); ++i) {
+        window = desktop.find("VUK - GAME");
+        if (window.empty()) usleep(100000);
+    }
+    ASSERT_FALSE(window.empty()) << "no window";
+    Geometry scaled = desktop.scale_3(window);
+    ASSERT_EQ(scaled.width, 3 * 128);
+    std::string shot_file = image.dir.file("shot.png");
+    // Shots until the window's share of black passes `limit` upwards (or
+    // downwards), for as long as a loaded machine may need; the last share.
+    auto black_until = [&](double limit, bool above) {
+        double black = above ? 0 : 1;
+        for (int i = 0; i < 100 && (above ? black <= limit : black >= limit); ++i) {
+            if (i > 0) usleep(100000);
+            Shot shot = desktop.shot(scaled, shot_file);
+            if (shot.taken) black = shot.black;
+        }
+        return black;
+    };
+    // The report in black on the white console.
+    ASSERT_TRUE(watch.wait_for_err("hint: a number begins with a point")) << watch.err;
+    EXPECT_GT(black_until(0.03, true), 0.03) << "the error report is shown";
+
+    // Mended, the program ends at once and the window shows its console.
+    write_file(file, "#FNCT MAIN\n%A=.5\n#FEND\n");
+    ASSERT_TRUE(watch.wait_for_err("GAME ended; the next save")) << watch.err;
+    EXPECT_LT(black_until(0.001, false), 0.001) << "the last run's report is seen again";
+    EXPECT_EQ(watch.stop(SIGINT), 0) << watch.err;
+}
+
 }  // namespace

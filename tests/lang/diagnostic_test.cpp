@@ -111,6 +111,21 @@ TEST(Diagnostic, PicksTheHintOfTheMistake) {
          "The program ran past its last line. Probably no #FEND.", ""},
         {"small letters in a keyword name", "VUK:\r#FNCT main\r", 2, 11, "FNCT",
          "Bad function name! Up to 5 letters only.", "names and keywords are written in capitals"},
+        {"a command in small letters", "VUK:\r#text .1\r", 2, 5, "Syntax error! Unknown command.",
+         "", "names and keywords are written in capitals"},
+        {"an unknown command in capitals: no hint", "VUK:\r#PRNT\r", 2, 5,
+         "Syntax error! Unknown command.", "", ""},
+        {"a number without its point", "VUK:\r#PIXL .1 20 .3\r", 2, 14, "PIXL", "",
+         "a number begins with a point: write .20 for 20"},
+        {"digits in a name are no number", "VUK:\r%A=%B2+\r", 2, 10, "%INT", "", ""},
+        {"digits after the point are the number", "VUK:\r%A=.12X\r", 2, 10, "%INT", "", ""},
+        {"a minus in front of the point", "VUK:\r%A=%B*-.3\r", 2, 11, "%INT", "",
+         "a negative number has its minus after the point: write .-3 for -3"},
+        {"brackets", "VUK:\r%A=.1+(.2)\r", 2, 11, "%INT", "", "expressions have no brackets"},
+        {"a bracket of an array is no mistake", "VUK:\r%A=@T(.2\r", 2, 10, "%INT", "", ""},
+        {"a digit inside a string", "VUK:\r$S=\"A 5\"\r", 2, 11, "$", "", ""},
+        {"a tab in front of the line", "VUK:\r\t%A=.1\r", 2, 5, compile, "",
+         "a tab: lines have no"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

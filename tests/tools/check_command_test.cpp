@@ -56,6 +56,10 @@ TEST(VukCheck, FindsTheTokenizerMistakesWithTheirHints) {
          "the DATA section that starts here has no #DEND"},
         {"bad bitmap", "#FNCT MAIN\n#FEND\n#DATA\n#BITM SHIP 8\n#DEND\n",
          "f.vuk:4:7: error: BITM bmp name has to start with '[' char.", "      |       ^", ""},
+        {"a command in small letters", "#FNCT MAIN\n#text .1 .1 \"A\" .3\n#FEND\n",
+         "f.vuk:2:1: error: Syntax error! Unknown command.", "      | ^", "in capitals"},
+        {"an indented line", "#FNCT MAIN\n\t%A=.1\n#FEND\n", "f.vuk:2:1: error: Error during",
+         "      | ^", "a tab: lines have no indentation"},
     };
     for (const Mistake& m : mistakes) {
         SCOPED_TRACE(m.what);
@@ -113,6 +117,15 @@ TEST(VukCheck, CleanFilesPassAndEveryErrorOfAFileIsListedByLine) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("cannot read"), std::string::npos);
     EXPECT_EQ(run_program({"vuk", "check"}, image.env()).status, 1);
+    // The name without its .vuk, for check and run alike.
+    std::string typed = good.substr(0, good.size() - 4);
+    for (const char* command : {"check", "run"}) {
+        SCOPED_TRACE(command);
+        r = run_program({"vuk", command, typed}, image.env());
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "vuk: cannot read " + typed +
+                             ": No such file or directory (did you mean " + good + "?)\n");
+    }
 }
 
 // An error found at the end of the text, by check or by a run, names a
@@ -216,6 +229,13 @@ TEST(VukRunDiagnostic, RunTimeMistakesGetTheirHints) {
         {"| as or", "#FNCT MAIN\n%A=.1\n#IIFF %A=.1|%B=.2\n%A=.3\n#FEND\n",
          "f.vuk:3:15: error: IIFF Division by zero!", "      |               ^",
          "| is the remainder"},
+        {"a number without its point", "#FNCT MAIN\n#PIXL 10 .10 .3\n#FEND\n",
+         "f.vuk:2:7: error: PIXL Error in counting operation.", "      |       ^",
+         "write .10 for 10"},
+        {"a minus before the point", "#FNCT MAIN\n%A=-.5\n#FEND\n",
+         "f.vuk:2:4: error: %INT Error in counting operation.", "      |    ^", "write .-5 for -5"},
+        {"brackets", "#FNCT MAIN\n%A=.1*(.2+.3)\n#FEND\n", "f.vuk:2:7: error: %INT Error",
+         "      |       ^", "expressions have no brackets"},
         {"no FEND at the end", "#FNCT MAIN\n%A=.1\n",
          "f.vuk:2:6: error: FEND The program ran past its last line.", "      |      ^",
          "function MAIN (line 1) has no #FEND"},

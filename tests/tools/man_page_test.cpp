@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/support/run.h"
+#include "tools/commands.h"
 
 namespace {
 
@@ -31,6 +32,13 @@ std::string unescape(std::string line) {
         }
         out += line[i];
     }
+    return out;
+}
+
+// A name as roff writes it: every - escaped.
+std::string unescape_not(const std::string& name) {
+    std::string out;
+    for (char c : name) out += c == '-' ? std::string("\\-") : std::string(1, c);
     return out;
 }
 
@@ -105,6 +113,19 @@ TEST(ManPages, SayWhatTheHelpSays) {
         EXPECT_GT(page.name_line.size(), std::string(name).size() + 10) << page.name_line;
     }
     EXPECT_GE(pages, 1);  // vuk has had one from the start
+}
+
+// Every command of vuk's list is an item of its own in the page, its call
+// in bold, also a call too long for the help's column.
+TEST(ManPages, EveryCommandOfVukIsAnItem) {
+    std::string roff = read_file(std::string(VUK_BIN_DIR) + "/../man/vuk.1");
+    ASSERT_FALSE(roff.empty());
+    for (int i = 0; i < tool_command_count; ++i) {
+        SCOPED_TRACE(tool_commands[i].name);
+        std::string tag = ".TP\n.B " + unescape_not(tool_commands[i].name);
+        EXPECT_NE(roff.find(tag), std::string::npos) << roff;
+    }
+    EXPECT_EQ(roff.find(".nf"), std::string::npos) << "a line of the help read as an example";
 }
 
 }  // namespace

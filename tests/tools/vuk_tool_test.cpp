@@ -169,6 +169,7 @@ TEST(VukTool, InitCreatesAnEmptyImageAndReplacesOnlyWithForce) {
 TEST(VukTool, RefusalsLeaveTheImageAlone) {
     ToolImage image;
     ASSERT_EQ(image.vuk({"put", "KEEP", "-"}, "kept").status, 0);
+    ASSERT_EQ(image.vuk({"slots", "KEEP", "--set", "0", "1"}).status, 0);
     write_file(image.dir.file("big"), std::string(65535 - 24 + 1, 'x'));
     write_file(image.dir.file("huge"), std::string(200000, '\n'));
     struct Case {
@@ -189,8 +190,16 @@ TEST(VukTool, RefusalsLeaveTheImageAlone) {
         {{"put", "NEW", image.dir.file("missing")}, "", 1, "cannot read"},
         {{"put", "NEW", image.dir.file("big")}, "", 1, "too large for a zone: 65512 bytes"},
         {{"put", "NEW", image.dir.file("huge")}, "", 1, "too large for a zone: over"},
-        {{"get", "NONE"}, "", 1, "no zone NONE"},
-        {{"rm", "NONE"}, "", 1, "no zone NONE"},
+        {{"get", "NONE"}, "", 1, "no zone NONE\n"},
+        {{"rm", "NONE"}, "", 1, "no zone NONE\n"},
+        // The zone a file or a name in small letters stands for is named.
+        {{"get", "keep"}, "", 1, "no zone keep (did you mean KEEP?)"},
+        {{"rm", "keep.vuk"}, "", 1, "no zone keep.vuk (did you mean KEEP?)"},
+        {{"slots", "keep"},
+         "",
+         1,
+         "no save zone ~keep: keep has not written its slots yet (did you mean KEEP?)"},
+        {{"slots", "kept"}, "", 1, "no save zone ~kept: kept has not written its slots yet\n"},
         {{"get", "KEEP", image.dir.file("no/such/dir")}, "", 1, "cannot write"},
         {{"frob"}, "", 1, "unknown command 'frob'"},
         {{"put", "A"}, "", 1, "usage: vuk put NAME FILE|- [--raw]"},
@@ -302,6 +311,20 @@ TEST(VukTool, HelpAndVersion) {
         EXPECT_EQ(flag.out, one.out);
     }
     EXPECT_EQ(image.vuk({"help"}).out, r.out);
+    // Each command's call stands at the start of its line, its summary in
+    // the column (on the next line for a call too long for it).
+    for (int i = 0; i < tool_command_count; ++i) {
+        SCOPED_TRACE(tool_commands[i].name);
+        std::string call = tool_commands[i].name;
+        if (tool_commands[i].usage[0] != '\0') call += std::string(" ") + tool_commands[i].usage;
+        size_t at = r.out.find("\n  " + call + " ");
+        if (at == std::string::npos) at = r.out.find("\n  " + call + "\n");
+        ASSERT_NE(at, std::string::npos) << r.out;
+        size_t text = r.out.find(std::string(tool_commands[i].summary) + "\n", at);
+        ASSERT_NE(text, std::string::npos);
+        size_t line = r.out.rfind('\n', text);
+        EXPECT_EQ(text - line - 1, 39u) << r.out;
+    }
     r = image.vuk({"--version"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.rfind("vuk ", 0), 0u) << r.out;

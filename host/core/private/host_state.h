@@ -68,6 +68,9 @@ struct Host {
     uint8_t last_frame[plane_count][plane_bytes] = {};
     // Lines for standard error held back while the terminal shows the screen.
     std::string held_errors;
+    // The console text on standard output ends inside a line (a question
+    // waiting for its key).
+    bool console_mid_line = false;
 };
 
 extern Host host;
