@@ -248,6 +248,8 @@ test('a save slot survives a reload', async () => {
   await page.reload();
   await waitFor(page, () => window.vukPage && window.vukPage.ready, null, 'the page again');
   assert.strictEqual(await slotZero(page, 'COUNTER'), 1, 'slot 0 after the reload');
+  assert.deepStrictEqual(await page.evaluate(() => window.vukPage.events
+    .filter((e) => e.kind === 'tabs').map((e) => e.state)), ['owner'], 'the reloaded tab has VUK at once');
   from = await eventCount(page);
   await press(page, 'ArrowDown');
   await press(page, 'Enter');
@@ -477,6 +479,24 @@ test('a tab that does not answer: the other says so, takes over only when asked,
   await waitForPicture(page, ctx.shellWithBusy, 'the shell without AALATE');
 });
 
+test('a browser without Web Locks: both tabs run, and both say that they share no lock', async () => {
+  const context = await ctx.browser.createIncognitoBrowserContext();
+  const open = async () => {
+    const tab = await context.newPage();
+    tab.on('pageerror', (error) => ctx.errors.push('no locks: ' + error.message));
+    await tab.evaluateOnNewDocument(() => { delete Navigator.prototype.locks; });
+    await tab.goto(ctx.url);
+    await waitForStart(tab, 'vukmenu', 0, 'the shell');
+    return tab;
+  };
+  const first = await open();
+  const second = await open();
+  await waitFor(second, () => !document.getElementById('tabs').hidden, null, 'the note in the new tab');
+  await waitFor(first, () => !document.getElementById('tabs').hidden, null, 'the note in the first tab');
+  assert.strictEqual(await tabText(second), null);
+  await context.close();
+});
+
 test('the page with everything is at most 400 KB gzipped', async () => {
   let total = 0;
   for (const file of fs.readdirSync(webDir)) {
@@ -600,6 +620,19 @@ test('vuk export-html: the page plays its program from a file, and keeps its sav
   const size = fs.statSync(counter).size;
   const gzipped = require('zlib').gzipSync(fs.readFileSync(counter), { level: 9 }).length;
   ctx.exported = { size, gzipped };
+});
+
+test('an exported page open twice: the second waits, and plays once the first is gone', async () => {
+  const second = await openSecond();
+  await second.goto('file://' + path.join(work, 'counter.html'));
+  await waitFor(second, () => !document.getElementById('tabs-box').hidden, null, 'the message in the new tab');
+  assert.strictEqual(await tabText(second), 'VUK is open in another tab.');
+  await screenshot(second, 'player-waiting');
+  await ctx.page.goto('about:blank');
+  await waitFor(second, () => window.vukPage.ready, null, 'the program in the second tab');
+  assert.strictEqual(await tabText(second), null);
+  assert.strictEqual(await slotZero(second, 'COUNTER'), 2, 'the slots the first tab left');
+  await second.close();
 });
 
 test('the page raised no errors', async () => {
