@@ -604,7 +604,7 @@
       'It may be busy or asleep. Taking over here loses what it did since it last wrote the image back.'],
     moved: ['VUK moved to another tab.', 'Take it back', 'Its image was written back before it moved.'],
     lost: ['VUK was taken over by another tab.', 'Take it back',
-      'This tab did not answer in time: what it did since it last wrote the image back is not kept.'],
+      'It did not wait for this tab: what this tab had not yet written back is not kept.'],
   };
 
   function setTabState(state) {
@@ -620,6 +620,7 @@
       showHelp(false);
       say(state === 'moved' || state === 'lost' ? 'in another tab' : 'waiting');
     }
+    for (const button of document.querySelectorAll('#controls button')) button.disabled = !mayRun();
     page.events.push({ kind: 'tabs', state });
   }
 
@@ -726,7 +727,8 @@
       tabs.leaving = (async () => {
         try { await tabs.entering; } catch (e) { /* it said so */ }
         await stopRunning();
-        if (tabs.state === 'leaving') setTabState('moved');
+        if (tabs.state !== 'leaving') return;
+        setTabState('moved');
         page.events.push({ kind: 'moved' });
       })();
     }

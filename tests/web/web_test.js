@@ -473,9 +473,14 @@ test('a tab that does not answer: the other says so, takes over only when asked,
   await page.reload();
   await waitFor(page, () => !document.getElementById('tabs-box').hidden, null, 'the message after a reload');
   assert.ok(!(await second.evaluate(() => window.vukPage.programNames())).includes('AALATE'));
+  // Taken back by a click: the second tab hands it over.
   const from = await eventCount(page);
-  await second.close();
+  await page.bringToFront();
+  await page.click('#tabs-take');
   await waitForStart(page, 'vukmenu', from, 'the shell back in the first tab');
+  await waitFor(second, () => document.getElementById('tabs-text').textContent === 'VUK moved to another tab.',
+    null, 'the moved message in the second tab');
+  await second.close();
   await waitForPicture(page, ctx.shellWithBusy, 'the shell without AALATE');
 });
 
