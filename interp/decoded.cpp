@@ -70,7 +70,25 @@ enum TermKind : uint8_t {
     TERM_COMPARE,  // value: 0 '=', 1 '!', 2 '<', 3 '>'
     TERM_TEST,
     TERM_LAST,
+    TERM_PUSH,         // before a subscript: the accumulator onto the stack
+    TERM_ELEMENT,      // after it: element of array `index`, popped, `value` the operator
+    TERM_FIELD,        // field `multiplier` of sprite `index`, `value` the operator
+    TERM_DESTINATION,  // the destination subscript of an array assignment
+    TERM_ELEMENT_VAR,  // TERM_ELEMENT of @a(%v): variable `multiplier`, no push
+    TERM_DESTINATION_VAR,
+    TERM_STORE_ELEMENT,
+    TERM_STORE_FIELD,
     TERM_KINDS,
+};
+
+// The operator of TERM_ELEMENT and TERM_FIELD: how the operand joins the
+// accumulator.
+enum JoinKind : int16_t { JOIN_LOAD, JOIN_ADD, JOIN_SUB, JOIN_MUL, JOIN_DIV, JOIN_REM };
+
+// Sprite fields by number: X, Y, DX, DY, VX, VY.
+int16_t SpriteRecord::*const sprite_fields[6] = {
+    &SpriteRecord::x,  &SpriteRecord::y,  &SpriteRecord::dx,
+    &SpriteRecord::dy, &SpriteRecord::vx, &SpriteRecord::vy,
 };
 
 struct Term {
@@ -86,6 +104,7 @@ constexpr uint32_t op_capacity = 65536;
 constexpr uint32_t term_capacity = 65536;
 constexpr int scratch_terms = 1024;  // longest expression or list decoded
 constexpr int line_ends_max = 200;   // line ends one operation takes in
+constexpr int subscript_depth = 8;   // array subscripts nested in a decoded expression
 constexpr uint16_t OP_INDEX_BYTES = 1;
 
 // Position -> operation; 0 not decoded, 1 the byte loop. Cleared up to the
@@ -139,6 +158,21 @@ bool holds(int32_t left, int comparison, int32_t right) {
     }
 }
 
+int16_t join_code(uint8_t op) {
+    switch (op) {
+        case '+':
+            return JOIN_ADD;
+        case '-':
+            return JOIN_SUB;
+        case '*':
+            return JOIN_MUL;
+        case '/':
+            return JOIN_DIV;
+        default:
+            return JOIN_REM;
+    }
+}
+
 bool scratch_add(uint8_t kind, uint8_t index, int16_t value) {
     if (scratch_count == scratch_terms) return false;
     Term& term = scratch[scratch_count++];
@@ -152,10 +186,75 @@ bool scratch_add(uint8_t kind, uint8_t index, int16_t value) {
     return true;
 }
 
+bool decode_expression(uint16_t& q, int depth);
+
+// A sprite field at q (on the '^'), as read_sprite_field reads it: the
+// sprite and the field's number; q left after it.
+bool decode_field(uint16_t& q, uint8_t* sprite, uint32_t* field) {
+    *sprite = image_byte(static_cast<uint16_t>(q + 1));
+    if (*sprite >= sprite_capacity || image_byte(static_cast<uint16_t>(q + 2)) != '.') {
+        return false;
+    }
+    const uint8_t letter = image_byte(static_cast<uint16_t>(q + 3));
+    if (letter == 'X' || letter == 'Y') {
+        *field = letter == 'X' ? 0 : 1;
+        q = static_cast<uint16_t>(q + 4);
+        return true;
+    }
+    const uint8_t axis = image_byte(static_cast<uint16_t>(q + 4));
+    if ((letter != 'D' && letter != 'V') || (axis != 'X' && axis != 'Y')) return false;
+    *field = (letter == 'D' ? 2u : 4u) + (axis == 'Y' ? 1u : 0u);
+    q = static_cast<uint16_t>(q + 5);
+    return true;
+}
+
+// A subscript that is one variable, (%v): the variable, q left after it.
+bool decode_variable_subscript(uint16_t& q, uint8_t* variable) {
+    *variable = image_byte(static_cast<uint16_t>(q + 2));
+    if (image_byte(q) != '(' || image_byte(static_cast<uint16_t>(q + 1)) != '%' ||
+        *variable >= int_var_capacity || image_byte(static_cast<uint16_t>(q + 3)) != ')') {
+        return false;
+    }
+    q = static_cast<uint16_t>(q + 4);
+    return true;
+}
+
+// An array's subscript at q (on the '('), at nesting `depth` as
+// read_element_at_depth counts it; q left after the ')'.
+bool decode_subscript(uint16_t& q, int depth) {
+    if (depth + 1 >= subscript_depth || image_byte(q) != '(') return false;
+    ++q;
+    if (!decode_expression(q, depth + 1) || image_byte(q) != ')') return false;
+    ++q;
+    return true;
+}
+
 // One operand and the operator before it, as eval_at_depth reads them: q
 // on the operand, left after it. False for what only the byte loop runs.
-bool decode_term(uint16_t& q, uint8_t op) {
+bool decode_term(uint16_t& q, uint8_t op, int depth) {
     uint8_t lead = image_byte(q);
+    if (lead == '@') {
+        const uint8_t array = image_byte(static_cast<uint16_t>(q + 1));
+        if (array >= array_capacity) return false;
+        q = static_cast<uint16_t>(q + 2);
+        uint8_t variable = 0;
+        if (depth + 1 < subscript_depth && decode_variable_subscript(q, &variable)) {
+            if (!scratch_add(TERM_ELEMENT_VAR, array, join_code(op))) return false;
+            scratch[scratch_count - 1].multiplier = variable;
+            return true;
+        }
+        return scratch_add(TERM_PUSH, 0, 0) && decode_subscript(q, depth) &&
+               scratch_add(TERM_ELEMENT, array, join_code(op));
+    }
+    if (lead == '^') {
+        uint8_t sprite = 0;
+        uint32_t field = 0;
+        if (!decode_field(q, &sprite, &field) || !scratch_add(TERM_FIELD, sprite, join_code(op))) {
+            return false;
+        }
+        scratch[scratch_count - 1].multiplier = field;
+        return true;
+    }
     bool is_var = false;
     uint8_t index = 0;
     int16_t value = 0;
@@ -173,7 +272,7 @@ bool decode_term(uint16_t& q, uint8_t op) {
         if (negative) number = static_cast<uint16_t>(-number);
         value = static_cast<int16_t>(number);
     } else {
-        return false;  // arrays, sprite fields and errors
+        return false;  // errors
     }
     switch (op) {
         case '+':
@@ -196,15 +295,21 @@ bool decode_term(uint16_t& q, uint8_t op) {
 
 // An expression at q into the scratch terms, q left on the byte after it.
 // Its first operand, added to 0, becomes a load.
-bool decode_expression(uint16_t& q) {
-    if (!decode_term(q, '+')) return false;
+bool decode_expression(uint16_t& q, int depth) {
+    if (!decode_term(q, '+', depth)) return false;
     Term& first = scratch[scratch_count - 1];
-    first.kind = first.kind == TERM_ADD_VAR ? TERM_LOAD_VAR : TERM_LOAD_LIT;
+    if (first.kind == TERM_ADD_VAR) {
+        first.kind = TERM_LOAD_VAR;
+    } else if (first.kind == TERM_ADD_LIT) {
+        first.kind = TERM_LOAD_LIT;
+    } else {
+        first.value = JOIN_LOAD;  // an element or a field
+    }
     for (;;) {
         uint8_t next = image_byte(q);
         if (!is_arith_operator(next)) return true;
         ++q;
-        if (!decode_term(q, next)) return false;
+        if (!decode_term(q, next, depth)) return false;
     }
 }
 
@@ -212,10 +317,10 @@ bool decode_expression(uint16_t& q) {
 bool decode_condition_list(uint16_t& q) {
     for (;;) {
         if (image_byte(q) == '&') ++q;
-        if (!decode_expression(q)) return false;
+        if (!decode_expression(q, 0)) return false;
         int comparison = comparison_code(image_byte(q++));
         if (!scratch_add(TERM_COMPARE, 0, static_cast<int16_t>(comparison))) return false;
-        if (!decode_expression(q) || comparison < 0) return false;
+        if (!decode_expression(q, 0) || comparison < 0) return false;
         bool more = image_byte(q) == '&';
         if (!scratch_add(more ? TERM_TEST : TERM_LAST, 0, 0)) return false;
         if (!more) return true;
@@ -266,7 +371,7 @@ bool decode_assignment(uint16_t p, Op& op) {
     if (a >= int_var_capacity || image_byte(static_cast<uint16_t>(p + 2)) != '=') return false;
     uint16_t q = static_cast<uint16_t>(p + 3);
     scratch_count = 0;
-    if (!decode_expression(q)) return false;
+    if (!decode_expression(q, 0)) return false;
     op.a = a;
     const Term* t = scratch;
     if (scratch_count == 1 && t[0].kind == TERM_LOAD_LIT) {
@@ -287,6 +392,42 @@ bool decode_assignment(uint16_t p, Op& op) {
         if (!scratch_add(TERM_STORE, 0, 0) || !keep_terms(op)) return false;
         op.kind = OP_EXPR;
     }
+    finish_simple(op, q);
+    return true;
+}
+
+// @a(subscript)=expression, as assign_array runs it: the destination's
+// subscript, checked, then the expression.
+bool decode_array_assignment(uint16_t p, Op& op) {
+    const uint8_t array = image_byte(static_cast<uint16_t>(p + 1));
+    if (array >= array_capacity) return false;
+    uint16_t q = static_cast<uint16_t>(p + 2);
+    scratch_count = 0;
+    uint8_t variable = 0;
+    if (decode_variable_subscript(q, &variable)) {
+        if (!scratch_add(TERM_DESTINATION_VAR, array, 0)) return false;
+        scratch[scratch_count - 1].multiplier = variable;
+    } else if (!decode_subscript(q, 0) || !scratch_add(TERM_DESTINATION, array, 0)) {
+        return false;
+    }
+    if (image_byte(q++) != '=' || !decode_expression(q, 0)) return false;
+    if (!scratch_add(TERM_STORE_ELEMENT, array, 0) || !keep_terms(op)) return false;
+    op.kind = OP_EXPR;
+    finish_simple(op, q);
+    return true;
+}
+
+// ^s.F=expression for the six number fields (BMP stays with the byte loop).
+bool decode_field_assignment(uint16_t p, Op& op) {
+    uint16_t q = p;
+    uint8_t sprite = 0;
+    uint32_t field = 0;
+    if (!decode_field(q, &sprite, &field) || image_byte(q++) != '=') return false;
+    scratch_count = 0;
+    if (!decode_expression(q, 0) || !scratch_add(TERM_STORE_FIELD, sprite, 0)) return false;
+    scratch[scratch_count - 1].multiplier = field;
+    if (!keep_terms(op)) return false;
+    op.kind = OP_EXPR;
     finish_simple(op, q);
     return true;
 }
@@ -370,6 +511,12 @@ void decode_at(uint16_t p) {
         case '%':
             decoded = decode_assignment(p, op);
             break;
+        case '@':
+            decoded = decode_array_assignment(p, op);
+            break;
+        case '^':
+            decoded = decode_field_assignment(p, op);
+            break;
         case '#':
             decoded = decode_command(p, op);
             break;
@@ -443,8 +590,15 @@ uint32_t decoded_run(uint16_t& pos_ref, uint16_t& function_ref, uint32_t budget)
         &&iiff_less_fgob, &&iiff,  &&iiff_fgob, &&frun, &&fend, &&fgob, &&halt,
     };
     static const void* const term_labels[TERM_KINDS] = {
-        &&load_var, &&load_lit, &&add_var, &&add_lit, &&sub_var, &&mul_var, &&mul_lit, &&div_var,
-        &&div_lit,  &&rem_var,  &&rem_lit, &&store,   &&compare, &&test,    &&last,
+        &&load_var,        &&load_lit,      &&add_var,     &&add_lit,
+        &&sub_var,         &&mul_var,       &&mul_lit,     &&div_var,
+        &&div_lit,         &&rem_var,       &&rem_lit,     &&store,
+        &&compare,         &&test,          &&last,        &&push,
+        &&element,         &&field,         &&destination, &&element_var,
+        &&destination_var, &&store_element, &&store_field,
+    };
+    static const void* const join_labels[JOIN_REM + 1] = {
+        &&join_load, &&join_add, &&join_sub, &&join_mul, &&join_div, &&join_rem,
     };
     uint32_t left = budget;
     uint16_t pos = pos_ref;
@@ -454,6 +608,10 @@ uint32_t decoded_run(uint16_t& pos_ref, uint16_t& function_ref, uint32_t budget)
     uint32_t acc = 0;  // the accumulator, modulo 2^16 (see value16)
     int32_t left_side = 0;
     int comparison = 0;
+    uint32_t stack[subscript_depth];  // accumulators under the subscripts
+    int depth = 0;
+    int32_t operand = 0;     // of an element or a field
+    uint16_t subscript = 0;  // of the destination
 // Run the operation `next`.
 #define RUN(next)                                                      \
     do {                                                               \
@@ -607,6 +765,70 @@ test:
 last:
     if (holds(left_side, comparison, value16(acc))) goto holds;
     goto fails;
+
+// Arrays and sprite fields. A subscript outside the array (or an array not
+// made yet) leaves the statement undone, as a zero divisor does, for the
+// byte loop to replay with its error; nothing has been stored by then.
+push:
+    stack[depth++] = acc;
+    NEXT_TERM();
+element : {
+    const int32_t at = value16(acc);
+    if (at < 0 || at >= arrays[t->index].length) goto out;
+    operand = array_get(t->index, static_cast<uint16_t>(at));
+    acc = stack[--depth];
+    goto* join_labels[t->value];
+}
+element_var : {
+    const int32_t at = int_vars[t->multiplier];
+    if (at < 0 || at >= arrays[t->index].length) goto out;
+    operand = array_get(t->index, static_cast<uint16_t>(at));
+    goto* join_labels[t->value];
+}
+field:
+    operand = sprites[t->index].*sprite_fields[t->multiplier];
+    goto* join_labels[t->value];
+// How an element or a field joins the accumulator, by t->value.
+join_load:
+    acc = static_cast<uint32_t>(operand);
+    NEXT_TERM();
+join_add:
+    acc += static_cast<uint32_t>(operand);
+    NEXT_TERM();
+join_sub:
+    acc -= static_cast<uint32_t>(operand);
+    NEXT_TERM();
+join_mul:
+    acc *= static_cast<uint32_t>(operand);
+    NEXT_TERM();
+join_div:
+    if (operand == 0) goto out;
+    acc = static_cast<uint32_t>(value16(acc) / operand);
+    NEXT_TERM();
+join_rem:
+    if (operand == 0) goto out;
+    acc = static_cast<uint32_t>(value16(acc) % operand);
+    NEXT_TERM();
+destination : {
+    const int32_t at = value16(acc);
+    if (at < 0 || at >= arrays[t->index].length) goto out;
+    subscript = static_cast<uint16_t>(at);
+    NEXT_TERM();
+}
+destination_var : {
+    const int32_t at = int_vars[t->multiplier];
+    if (at < 0 || at >= arrays[t->index].length) goto out;
+    subscript = static_cast<uint16_t>(at);
+    NEXT_TERM();
+}
+store_element:
+    array_set(t->index, subscript, static_cast<int16_t>(value16(acc)));
+    left -= op->taken;
+    FOLLOW(op->next, op->next_op);
+store_field:
+    sprites[t->index].*sprite_fields[t->multiplier] = static_cast<int16_t>(value16(acc));
+    left -= op->taken;
+    FOLLOW(op->next, op->next_op);
 
 out:
 #undef RUN

@@ -9,7 +9,10 @@
 // then runs it one statement at a time as always. Only forms that cannot
 // fail become operations:
 //
-//   %a=expression        operands %n and .literal, operators + - * / |
+//   %a=expression        operands %n, .literal, @t(expression) (subscripts
+//                        nested up to 7 deep) and ^s.X Y DX DY VX VY,
+//                        operators + - * / |
+//   @t(expression)=expression  and  ^s.X=expression (the six number fields)
 //   #IIFF list           conditions of such expressions
 //   #FRUN f              f a function with a body
 //   #FEND  #FGOB  #HALT
@@ -20,8 +23,9 @@
 // statements on each of its paths. Every other statement, and every form
 // with an error in it (a bad index, a missing '=', a bad comparison, a
 // division by the literal 0), stays with the byte loop, which raises the
-// same error at the same place. A division by a variable that holds 0
-// leaves the statement undone for the byte loop to replay.
+// same error at the same place. A division by an operand that holds 0, or
+// a subscript outside its array (or of an array not made yet), leaves the
+// statement undone, before anything is stored, for the byte loop to replay.
 //
 // The decoder reads through image_byte (interp/image_read.h) only, so no
 // position at or past token_length is read; positions index a table of

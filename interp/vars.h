@@ -48,5 +48,15 @@ void vars_reset();
 // Gives every array's storage back to the heap; all lengths become 0.
 void arrays_release();
 
-int16_t array_get(uint8_t array, uint16_t subscript);
-void array_set(uint8_t array, uint16_t subscript, int16_t value);
+// An element, little-endian in the array's storage; the caller keeps the
+// subscript below the array's length.
+inline int16_t array_get(uint8_t array, uint16_t subscript) {
+    const uint8_t* at = arrays[array].storage + 2u * subscript;
+    return static_cast<int16_t>(at[0] | (at[1] << 8));
+}
+
+inline void array_set(uint8_t array, uint16_t subscript, int16_t value) {
+    uint8_t* at = arrays[array].storage + 2u * subscript;
+    at[0] = static_cast<uint8_t>(value);
+    at[1] = static_cast<uint8_t>(static_cast<uint16_t>(value) >> 8);
+}

@@ -9,6 +9,7 @@
 
 uint32_t front_end_pos = SOURCE_POS_NONE;
 uint16_t token_origin[65536] = {};
+uint32_t front_end_section = SOURCE_POS_NONE;
 int error_exit_status = 0;
 DiagnosticRecord diagnostic_last;
 
@@ -133,6 +134,13 @@ bool has_outside_quotes(const std::string& line, char c) {
 
 bool same(const char* text, const char* expected) {
     return text != nullptr && std::strcmp(text, expected) == 0;
+}
+
+// Line of the text (from 1) that offset pos lies on.
+uint16_t line_at(const uint8_t* text, uint32_t length, uint32_t pos) {
+    uint32_t line = 1;
+    for (uint32_t i = 0; i < pos && i < length; ++i) line += is_line_end(text[i]);
+    return static_cast<uint16_t>(line > 65535 ? 65535 : line);
 }
 
 int file_line(uint16_t zone_line, int lines_added) {
@@ -273,9 +281,45 @@ std::string space_hint(const FaultLine& f) {
     return "two spaces in a row: arguments are separated by exactly one space";
 }
 
+// Whether the fault lies at the end of the text: nothing but line ends from
+// it to the end.
+bool at_text_end(const DiagnosticError& e) {
+    if (e.pos == SOURCE_POS_NONE) return false;
+    for (uint32_t i = e.pos; i < e.length; ++i) {
+        if (!is_line_end(e.text[i])) return false;
+    }
+    return true;
+}
+
+// A DATA section that the end of the text cut short: the text ended after
+// a bitmap, or after blank lines, or right after the DATA keyword.
+bool is_cut_section(const DiagnosticError& e) {
+    if (e.section == SOURCE_POS_NONE || e.section >= e.length || !same(e.first, "DATA")) {
+        return false;
+    }
+    if (same(e.second, "out of file! Probably no #DEND")) return true;
+    return same(e.second, "bad DATA section!") && at_text_end(e);
+}
+
+std::string section_hint(const DiagnosticError& e, int lines_added) {
+    if (is_cut_section(e)) {
+        return "the DATA section that starts here has no #DEND before the end of the text: end "
+               "it with a line #DEND";
+    }
+    bool in_section = e.section != SOURCE_POS_NONE && e.section < e.length;
+    if (!in_section || !same(e.first, "BITM") || !at_text_end(e)) return "";
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "the text ends inside this bitmap of the DATA section of line %d: a bitmap has "
+                  "three data lines, each ended by a line end, and the section ends with #DEND",
+                  file_line(line_at(e.text, e.length, e.section), lines_added));
+    return text;
+}
+
 std::string hint_with_lines(const DiagnosticError& e, int lines_added) {
     FaultLine f = fault_line(e);
-    std::string hint = bom_hint(e, f);
+    std::string hint = section_hint(e, lines_added);
+    if (hint.empty()) hint = bom_hint(e, f);
     if (hint.empty()) hint = fend_hint(e, lines_added);
     if (hint.empty()) hint = main_hint(e);
     if (hint.empty()) hint = long_name_hint(f);
@@ -286,10 +330,69 @@ std::string hint_with_lines(const DiagnosticError& e, int lines_added) {
     return hint;
 }
 
+// Lines of the text: each line end ends one, and bytes after the last line
+// end make one more (an empty text has none).
+uint32_t line_count(const uint8_t* text, uint32_t length) {
+    uint32_t lines = 0;
+    for (uint32_t i = 0; i < length; ++i) lines += is_line_end(text[i]);
+    if (length > 0 && !is_line_end(text[length - 1])) ++lines;
+    return lines;
+}
+
+// The error on the line it was found on: an offset past the text at the
+// text's end, and a line that is not in the file (the added VUK: line, where a
+// missing #DEND is reported) given way to the line of the fault.
+DiagnosticError found_in_file(const DiagnosticError& reported, int lines_added) {
+    DiagnosticError e = reported;
+    if (e.text == nullptr || e.line == 0) return e;
+    // The end of a text that ends with a line end is the end of its last
+    // line: there is nothing after that line end.
+    uint32_t end = e.length > 0 && is_line_end(e.text[e.length - 1]) ? e.length - 1 : e.length;
+    if (e.pos != SOURCE_POS_NONE && e.pos > end) e.pos = end;
+    if (e.line <= lines_added && e.pos != SOURCE_POS_NONE) {
+        e.line = line_at(e.text, e.length, e.pos);
+    }
+    // A fault in the added lines themselves: the file's first line, with
+    // no column.
+    if (e.line <= lines_added) {
+        e.line = static_cast<uint16_t>(lines_added + 1);
+        e.pos = SOURCE_POS_NONE;
+    }
+    return e;
+}
+
+// The error moved to a place the file has, as diagnostic_text describes.
+DiagnosticError shown_in_file(const DiagnosticError& found, int lines_added) {
+    DiagnosticError e = found;
+    if (e.text == nullptr || e.line == 0) return e;
+    uint32_t lines = line_count(e.text, e.length);
+    if (lines <= static_cast<uint32_t>(lines_added < 0 ? 0 : lines_added)) {
+        e.line = 0;
+        e.pos = SOURCE_POS_NONE;
+        return e;
+    }
+    if (is_cut_section(e)) {
+        uint16_t line = line_at(e.text, e.length, e.section);
+        if (line > lines_added) {
+            e.pos = e.section;
+            e.line = line;
+            return e;
+        }
+    }
+    if (e.line > lines) {
+        // Past the last line end (a missing MAIN, the run past the last
+        // line): the end of the last line, where the text ends.
+        e.line = static_cast<uint16_t>(lines);
+        e.pos = line_span(e.text, e.length, e.line).end;
+    }
+    return e;
+}
+
 }  // namespace
 
 void diagnostic_state_reset() {
     front_end_pos = SOURCE_POS_NONE;
+    front_end_section = SOURCE_POS_NONE;
     error_exit_status = 0;
     diagnostic_last = {};
     diagnostic_source_set(nullptr, 0);
@@ -305,16 +408,10 @@ std::string diagnostic_hint(const DiagnosticError& error) {
 }
 
 std::string diagnostic_text(const DiagnosticError& reported, const char* file, int lines_added) {
-    // A line that is not in the file (the added VUK: line, where a missing
-    // #DEND is reported) gives way to the line of the fault.
-    DiagnosticError error = reported;
-    if (error.line != 0 && error.line <= lines_added && error.pos != SOURCE_POS_NONE &&
-        error.text != nullptr) {
-        uint32_t line = 1;
-        for (uint32_t i = 0; i < error.pos && i < error.length; ++i)
-            line += is_line_end(error.text[i]);
-        error.line = static_cast<uint16_t>(line > 65535 ? 65535 : line);
-    }
+    // The hints look at the place the error was found, not where it is shown.
+    DiagnosticError found = found_in_file(reported, lines_added);
+    std::string hint = hint_with_lines(found, lines_added);
+    DiagnosticError error = shown_in_file(found, lines_added);
     FaultLine f = fault_line(error);
     std::string where = file;
     if (error.line != 0) {
@@ -336,7 +433,6 @@ std::string diagnostic_text(const DiagnosticError& reported, const char* file, i
                    std::string(f.at, ' ') + "^\n";
         }
     }
-    std::string hint = hint_with_lines(error, lines_added);
     if (!hint.empty()) out += "hint: " + hint + "\n";
     return out;
 }
@@ -354,6 +450,7 @@ void diagnostic_emit(uint16_t line, uint32_t pos, const char* first, const char*
     error.length = source_text != nullptr ? source_length : 0;
     error.line = line;
     error.pos = pos;
+    error.section = front_end_section;
     error.first = first;
     error.second = second;
     std::string text = diagnostic_text(error, name.c_str(), source_lines_added);

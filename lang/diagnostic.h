@@ -27,6 +27,10 @@ constexpr uint32_t SOURCE_POS_NONE = 0xFFFFFFFF;
 extern uint32_t front_end_pos;
 // Source offset each token image byte was written for.
 extern uint16_t token_origin[65536];
+// Source offset of the "#" of the DATA keyword whose section the tokenizer
+// is reading (SOURCE_POS_NONE outside a section), so that a section the end
+// of the text cuts short is shown where it was opened.
+extern uint32_t front_end_section;
 
 // How the diagnostic names the source: `file` in place of the zone name,
 // and the lines that were put in front of the file's text in the zone (the
@@ -43,14 +47,20 @@ constexpr int ERROR_EXIT_STATUS_STRICT = 4;
 struct DiagnosticError {
     const uint8_t* text = nullptr;  // the source zone's data
     uint32_t length = 0;
-    uint16_t line = 0;               // zone line of the report (0: none)
-    uint32_t pos = SOURCE_POS_NONE;  // offset of the fault, when known
+    uint16_t line = 0;                   // zone line of the report (0: none)
+    uint32_t pos = SOURCE_POS_NONE;      // offset of the fault, when known
+    uint32_t section = SOURCE_POS_NONE;  // offset of the open DATA section's "#DATA"
     const char* first = "";
     const char* second = "";
 };
 
 // The diagnostic lines, each ending in '\n', naming `file` and leaving out
-// `lines_added` lines (as diagnostic_source_set).
+// `lines_added` lines (as diagnostic_source_set). The place named is always
+// in the file: a line of it and a column from 1 to the line's length + 1
+// (its end). A fault found at the end of the text is shown at the end of
+// the last line, one in a DATA section that the end of the text cuts short
+// on the line that opened the section, and a file without lines (empty, or
+// only the added lines) gets no line at all.
 std::string diagnostic_text(const DiagnosticError& error, const char* file, int lines_added);
 // The hint for a common mistake, or an empty text.
 std::string diagnostic_hint(const DiagnosticError& error);

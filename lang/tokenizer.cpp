@@ -165,8 +165,10 @@ void encode_command(Encoder& e) {
     uint32_t after = e.pos + 5;  // the separator
     if (k == CMD_DATA) {
         e.out = static_cast<uint16_t>(e.out - 2);
+        front_end_section = e.pos;
         uint32_t dend_end =
             parse_data_section(after + 1, &e.out, &e.line, bitmap_names.names, bitmap_names.count);
+        front_end_section = SOURCE_POS_NONE;
         e.pos = dend_end + 1;
     } else if (is_line_end(source_at(after))) {
         put(e, TOKEN_LINE_END);
@@ -295,9 +297,11 @@ void tokenize(uint16_t length, uint16_t* length_written) {
     uint32_t end = length < source_length ? length : source_length;
     tables_init();
     bitmaps_clear();
+    front_end_section = SOURCE_POS_NONE;
     declare_pass(end);
     *length_written = encode_pass(end);
     front_end_pos = SOURCE_POS_NONE;
+    front_end_section = SOURCE_POS_NONE;
 }
 
 void index_functions(uint16_t length) {

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The interpreter side by side with Lua 5.4: bench/loop.vuk run headless by
-# vukrun against bench/loop.lua run by lua5.4, in pairs (the order swapped
-# from one pair to the next), and the start of a trivial program against
-# `lua5.4 -e ''`. Prints the median ratio of each, vukrun's wall time over
+# The interpreter side by side with Lua 5.4: bench/loop.vuk (a counting
+# loop) and bench/particles.vuk (arrays moved as a game moves its things)
+# run headless by vukrun against bench/loop.lua and bench/particles.lua run
+# by lua5.4, in pairs (the order swapped from one pair to the next), and the
+# start of a trivial program against `lua5.4 -e ''`. Prints the median ratio of each, vukrun's wall time over
 # Lua's: below 1 means vukrun is faster.
 #
 #   scripts/bench_lua.sh BUILD [PAIRS]      (make bench-lua; PAIRS default 11)
@@ -26,6 +27,7 @@ trap 'rm -rf "$work"' EXIT
 export VUK_RAM="$work/ram.img" VUK_DISPLAY=none VUK_TIMEOUT_MS=100000000
 unset VUK_KEYS VUK_SCREEN_TEXT VUK_SCREEN_PNG VUK_FRAMES VUK_GIF VUK_RESUME
 "$vuk" put LOOP "$root/bench/loop.vuk" >/dev/null
+"$vuk" put PARTICLE "$root/bench/particles.vuk" >/dev/null
 printf 'VUK:\n#FNCT MAIN\n#FEND\n' | "$vuk" put EMPTY - >/dev/null
 
 # Both loops must compute what they should before they are timed.
@@ -33,6 +35,11 @@ printf 'VUK:\n#FNCT MAIN\n#FEND\n' | "$vuk" put EMPTY - >/dev/null
 slot=$("$vuk" get '~LOOP' - --raw | od -An -tu1 -N3 | tr -s ' ')
 [ "$slot" = " 0 0 2" ] || { echo "bench-lua: loop.vuk left slot 0 as$slot, not 2" >&2; exit 1; }
 [ "$("$lua" "$root/bench/loop.lua")" = 2 ] || { echo "bench-lua: loop.lua did not print 2" >&2; exit 1; }
+"$vukrun" PARTICLE
+slot=$("$vuk" slots PARTICLE | head -1)
+[ "$slot" = "0 948" ] || { echo "bench-lua: particles.vuk left slot 0 as $slot, not 948" >&2; exit 1; }
+[ "$("$lua" "$root/bench/particles.lua")" = 948 ] ||
+  { echo "bench-lua: particles.lua did not print 948" >&2; exit 1; }
 
 # Wall time of one command in nanoseconds.
 wall() {
@@ -49,6 +56,8 @@ median() {
 
 vuk_loop() { "$vukrun" LOOP; }
 lua_loop() { "$lua" "$root/bench/loop.lua"; }
+vuk_particles() { "$vukrun" PARTICLE; }
+lua_particles() { "$lua" "$root/bench/particles.lua"; }
 vuk_start() { "$vukrun" EMPTY; }
 lua_start() { "$lua" -e ''; }
 
@@ -75,4 +84,5 @@ measure() {
 
 echo "bench-lua: ${VUK_INTERP:-decoded}, $(nproc) processors, $(uname -m)"
 measure loop vuk_loop lua_loop
+measure arrays vuk_particles lua_particles
 measure start vuk_start lua_start

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "host/image/image_users.h"
@@ -58,10 +59,14 @@ struct ImageState {
     // so that its bytes stay readable (and its inode number unique) whatever
     // replaces it; -1 for a fresh store that has no file yet.
     int base_fd = -1;
-    // The base's modification time when it was read or written: a foreign
-    // tool that writes the same file in place changes it (fstat of base_fd
-    // sees the file as it is now, so it cannot tell).
-    timespec base_mtime = {};
+    // The base's bytes as they were read or written, kept once the program
+    // shares the image (ram_image_release). A foreign tool that writes the
+    // same file in place changes what base_fd reads, and neither the inode
+    // nor the size nor the modification time need tell (a write within the
+    // file system's time resolution, or a tool that restores the time):
+    // only the bytes do. A program that holds the lock throughout (vukrun)
+    // keeps no copy, and reads the base from base_fd. Empty without a file.
+    std::vector<uint8_t> base_bytes;
     bool wait = true;
     void (*notice)(const std::string& line) = print_notice;
     bool (*keep_waiting)() = nullptr;
@@ -198,14 +203,27 @@ int open_image(const std::string& path, int* fd_out, std::string* error) {
 void forget_base() {
     if (state.base_fd >= 0) close(state.base_fd);
     state.base_fd = -1;
+    state.base_bytes.clear();
+    state.base_bytes.shrink_to_fit();
 }
 
-// `fd` (the image file machine_ram now holds) becomes the base.
-void set_base(int fd) {
+// `fd`, the image file that holds `bytes` (ram_image_bytes of them), becomes
+// the base.
+void set_base(int fd, const uint8_t* bytes) {
     forget_base();
     state.base_fd = fd;
-    struct stat info;
-    state.base_mtime = fstat(fd, &info) == 0 ? info.st_mtim : timespec{};
+    if (state.shared) state.base_bytes.assign(bytes, bytes + ram_image_bytes);
+}
+
+// The base's bytes at `at` (a chunk): the copy, the base file's (in
+// *scratch), or those of a fresh store when there is no file; null when the
+// base file cannot be read.
+const uint8_t* base_chunk(uint32_t at, uint8_t* scratch) {
+    if (!state.base_bytes.empty()) return state.base_bytes.data() + at;
+    if (state.base_fd >= 0)
+        return read_at(state.base_fd, scratch, chunk_bytes, at) ? scratch : nullptr;
+    fresh_bytes(at, scratch, chunk_bytes);
+    return scratch;
 }
 
 // Reads a checked image straight into machine_ram and keeps it as the base.
@@ -215,22 +233,30 @@ bool take_image(int fd, std::string* error) {
         close(fd);
         return false;
     }
-    set_base(fd);
+    set_base(fd, machine_ram);
     zone_store_reset();
     return true;
 }
 
-// Whether the file at the image's path is no longer the base: replaced by
-// a rename, or (by a foreign tool) written in place.
+// Whether the file at the image's path no longer holds the base: replaced
+// by a rename (another file; the base stays open, so its inode number is
+// not given to a new one), or written in place by a foreign tool (the same
+// file with other bytes, or cut short). Reading 1 MiB to compare costs
+// little next to the key waits it comes after.
 bool replaced_since() {
     struct stat now;
     if (stat(state.path.c_str(), &now) != 0) return false;  // gone: ours stays
     if (state.base_fd < 0) return true;
     struct stat base;
     if (fstat(state.base_fd, &base) != 0) return true;
-    return now.st_dev != base.st_dev || now.st_ino != base.st_ino ||
-           now.st_mtim.tv_sec != state.base_mtime.tv_sec ||
-           now.st_mtim.tv_nsec != state.base_mtime.tv_nsec;
+    if (now.st_dev != base.st_dev || now.st_ino != base.st_ino) return true;
+    if (state.base_bytes.empty()) return false;  // not sharing: the lock was ours throughout
+    uint8_t chunk[chunk_bytes];
+    for (uint32_t at = 0; at < ram_image_bytes; at += chunk_bytes) {
+        if (!read_at(state.base_fd, chunk, chunk_bytes, at)) return true;
+        if (std::memcmp(chunk, state.base_bytes.data() + at, chunk_bytes) != 0) return true;
+    }
+    return false;
 }
 
 // The system data area (0x40:0x00 to 0x40:0xFF): the bytes programs change
@@ -254,13 +280,11 @@ bool matches_file(bool store_only) {
     // Without a file a fresh store is written at the first save, and given
     // back untouched without one.
     if (state.base_fd < 0 && !store_only) return false;
-    uint8_t chunk[chunk_bytes];
+    // Not replaced: the file holds the base's bytes.
+    uint8_t scratch[chunk_bytes];
     for (uint32_t at = 0; at < ram_image_bytes; at += chunk_bytes) {
-        if (state.base_fd < 0) {
-            fresh_bytes(at, chunk, chunk_bytes);
-        } else if (!read_at(state.base_fd, chunk, chunk_bytes, at)) {
-            return false;
-        }
+        const uint8_t* chunk = base_chunk(at, scratch);
+        if (chunk == nullptr) return false;
         if (std::memcmp(chunk, machine_ram + at, chunk_bytes) == 0) continue;
         if (!store_only) return false;
         for (uint32_t i = 0; i < chunk_bytes; ++i) {
@@ -275,26 +299,20 @@ bool matches_file(bool store_only) {
 // every other byte takes the new one. While the lock was given back the
 // program changed nothing in the zone store, so the store comes whole from
 // the new image; should the kept bytes still make an invalid store, the
-// new image is taken as it is.
+// new image is taken as it is. The same holds for an image written in place
+// (the same file): the base's bytes are this program's own copy.
 bool merge_image(int fd, std::string* error) {
-    uint8_t theirs[chunk_bytes];
-    uint8_t base[chunk_bytes];
-    // Written in place (the same file, by a foreign tool): the base's bytes
-    // are gone, so nothing tells which bytes this program changed. It changed
-    // none of the store while it shared the image: the store comes from the
-    // new image whole, the system data area stays this program's.
-    struct stat new_file, base_file;
-    bool in_place = state.base_fd >= 0 && fstat(fd, &new_file) == 0 &&
-                    fstat(state.base_fd, &base_file) == 0 && new_file.st_dev == base_file.st_dev &&
-                    new_file.st_ino == base_file.st_ino;
+    std::vector<uint8_t> theirs(ram_image_bytes);
+    if (!read_at(fd, theirs.data(), ram_image_bytes, 0)) {
+        close(fd);
+        state.writable = false;
+        set_error(error, state.path + ": cannot read the whole image");
+        return false;
+    }
+    uint8_t scratch[chunk_bytes];
     for (uint32_t at = 0; at < ram_image_bytes; at += chunk_bytes) {
-        bool read = read_at(fd, theirs, chunk_bytes, at);
-        if (read && state.base_fd >= 0) {
-            read = read_at(state.base_fd, base, chunk_bytes, at);
-        } else if (read) {
-            fresh_bytes(at, base, chunk_bytes);
-        }
-        if (!read) {
+        const uint8_t* base = base_chunk(at, scratch);
+        if (base == nullptr) {
             close(fd);
             state.writable = false;
             set_error(error, state.path + ": cannot read the whole image");
@@ -302,13 +320,11 @@ bool merge_image(int fd, std::string* error) {
         }
         uint8_t* ours = machine_ram + at;
         for (size_t i = 0; i < chunk_bytes; ++i) {
-            bool mine =
-                in_place ? outside_store(at + static_cast<uint32_t>(i)) : ours[i] != base[i];
-            if (!mine) ours[i] = theirs[i];
+            if (ours[i] == base[i]) ours[i] = theirs[at + i];
         }
     }
     if (!ram_image_valid(machine_ram, nullptr)) return take_image(fd, error);
-    set_base(fd);
+    set_base(fd, theirs.data());
     zone_store_reset();
     return true;
 }
@@ -581,6 +597,16 @@ bool ram_image_release(std::string* error) {
     // The store must be the file's; the system data area stays this
     // program's own and is kept when the lock is taken again.
     if (!matches_file(true) && !ram_image_save(error)) return false;
+    // From now on the base's bytes are kept, to tell an in-place write by
+    // another tool while the lock is given back.
+    if (state.base_fd >= 0 && state.base_bytes.empty()) {
+        std::vector<uint8_t> bytes(ram_image_bytes);
+        if (!read_at(state.base_fd, bytes.data(), ram_image_bytes, 0)) {
+            set_error(error, state.path + ": cannot read the whole image");
+            return false;
+        }
+        state.base_bytes = std::move(bytes);
+    }
     image_users_enter(state.lock_fd, false);
     flock(state.lock_fd, LOCK_UN);
     state.locked = false;
@@ -637,7 +663,7 @@ bool ram_image_save(std::string* error) {
         unlink(temp.c_str());
         return false;
     }
-    set_base(fd);
+    set_base(fd, machine_ram);
     return true;
 }
 

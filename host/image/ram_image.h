@@ -28,7 +28,10 @@
 // started by exec. A program that waits for keys with its zone store matching
 // the image gives the lock back meanwhile (ram_image_release) and takes it again
 // before it next reads or changes the store (ram_image_take), taking in
-// whatever others wrote meanwhile.
+// whatever others wrote meanwhile: whether they did is told by the file's
+// bytes, compared with a copy of those last read or written, since a
+// foreign tool writing in place may leave inode, size and modification
+// time as they were.
 //
 // Readers (ram_image_read) take no lock at all: the image file is only ever
 // replaced whole by a rename, never written in place, so the file a reader

@@ -310,19 +310,34 @@ const char* const literals[] = {".0",    ".1",     ".2",      ".3",      ".7", "
                                 ".1000", ".32767", ".-32768", ".100000", ".5", ".16", ".64", ".-0"};
 const char* const functions_named[] = {"MAIN", "FUNA", "FUNB", "FUNC"};
 
-std::string operand(Choices& c) {
+const char* const sprite_fields[] = {"^S.X", "^S.Y", "^S.DX", "^S.DY", "^S.VX", "^S.VY"};
+
+std::string expression(Choices& c, int depth = 0);
+
+// Variables, literals, elements of @T (8 long; subscripts that may fall
+// outside it, and nest), of @U (never made) and sprite fields.
+std::string operand(Choices& c, int depth) {
     uint8_t k = c.next();
-    if (k % 8 == 7) return "@T(" + std::string(variables[(k >> 3) % 5]) + "|.8)";
+    switch (k % 16) {
+        case 15:
+            return "@T(" + std::string(variables[(k >> 4) % 5]) + "|.8)";
+        case 14:
+            return depth < 10 ? "@T(" + expression(c, depth + 1) + ")" : ".1";
+        case 13:
+            return k & 0x80 ? "@U(.0)" : sprite_fields[(k >> 4) % 6];
+        default:
+            break;
+    }
     if (k & 1) return variables[(k >> 1) % 5];
     return literals[(k >> 1) % 16];
 }
 
-std::string expression(Choices& c) {
-    std::string text = operand(c);
+std::string expression(Choices& c, int depth) {
+    std::string text = operand(c, depth);
     int terms = c.next() % 4;
     for (int i = 0; i < terms; ++i) {
         text += "+-*/|"[c.next() % 5];
-        text += operand(c);
+        text += operand(c, depth);
     }
     return text;
 }
@@ -375,8 +390,12 @@ std::string line(Choices& c, int functions_count) {
             return std::string("#READ .0 ") + v;
         case 17:
             return "$S=\"N\"+" + std::string(v);
-        case 18:
-            return c.next() % 2 ? "#WKEY " + std::string(v) : "#PAUS";
+        case 18: {
+            const uint8_t k = c.next();
+            if (k % 4 == 0) return "#WKEY " + std::string(v);
+            if (k % 4 == 1) return "#PAUS";
+            return std::string(sprite_fields[(k >> 2) % 6]) + "=" + expression(c);
+        }
         default: {
             // A line with one byte changed.
             std::string text = std::string(v) + "=" + expression(c);

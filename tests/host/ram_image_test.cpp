@@ -533,38 +533,79 @@ TEST_F(RamImageTest, AReplacedImageThatIsNotValidIsNeitherTakenNorOverwritten) {
 // A foreign tool may write the image in place (cp backup.img ram.img): the
 // file keeps its inode, so the bytes the program last read are gone from it.
 // The program must take the new image, not keep its old one for every byte
-// that differs and write that back over the copy.
+// that differs and write that back over the copy. Neither the size nor the
+// modification time need tell: a write within the file system's time
+// resolution leaves the time as it was, and so does a tool that restores it.
 TEST_F(RamImageTest, AnImageWrittenInPlaceWhileSharedIsTakenWhole) {
+    for (bool time_restored : {false, true}) {
+        SCOPED_TRACE(time_restored ? "modification time restored" : "a new modification time");
+        unlink(image.c_str());
+        vuk_put(image, "OLD", "old");
+        std::string error;
+        ASSERT_TRUE(ram_image_load(&error)) << error;
+        machine_ram[ram_contrast_byte] = 0x33;
+        ASSERT_TRUE(ram_image_release(&error)) << error;
+
+        // The backup: another store, with zone NEW only.
+        std::string other = dir.file("other.img");
+        unlink(other.c_str());
+        setenv("VUK_RAM", other.c_str(), 1);
+        vuk_put(other, "NEW", "new");
+        std::string backup = read_file(other);
+        setenv("VUK_RAM", image.c_str(), 1);
+        struct stat before = stat_of(image);
+        int fd = open(image.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(pwrite(fd, backup.data(), backup.size(), 0), static_cast<ssize_t>(backup.size()));
+        timespec times[2] = {{1, 0}, {1, 0}};  // a time no save of ours has
+        if (time_restored) times[0] = times[1] = before.st_mtim;
+        ASSERT_EQ(futimens(fd, times), 0);
+        close(fd);
+        struct stat after = stat_of(image);
+        ASSERT_EQ(after.st_ino, before.st_ino) << "written in place";
+        ASSERT_EQ(after.st_size, before.st_size);
+        if (time_restored) {
+            ASSERT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+            ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+        }
+
+        ASSERT_TRUE(ram_image_take(&error)) << error;
+        EXPECT_EQ(zone_text("NEW"), "new");
+        EXPECT_EQ(zone_text("OLD"), "<missing>");
+        EXPECT_EQ(machine_ram[ram_contrast_byte], 0x33) << "our own bytes are kept";
+        // The program's own change goes into the new image.
+        ASSERT_EQ(zone_change(1, "MINE", 30, ZONE_CREATE), 0);
+        ASSERT_TRUE(ram_image_save(&error)) << error;
+        ram_image_unlock();
+        ASSERT_TRUE(ram_image_read(&error)) << error;
+        EXPECT_EQ(zone_text("NEW"), "new") << "the copy is not written over";
+        EXPECT_EQ(zone_text("OLD"), "<missing>");
+        EXPECT_NE(zone_text("MINE"), "<missing>");
+    }
+}
+
+// The same for a program that gives the lock back and later writes back
+// without taking anything in itself (the shell at its end).
+TEST_F(RamImageTest, AnImageWrittenInPlaceWithItsTimeRestoredIsNotWrittenOver) {
     vuk_put(image, "OLD", "old");
     std::string error;
     ASSERT_TRUE(ram_image_load(&error)) << error;
-    machine_ram[ram_contrast_byte] = 0x33;
     ASSERT_TRUE(ram_image_release(&error)) << error;
-
-    // The backup: another store, with zone NEW only.
-    std::string other = dir.file("other.img");
-    setenv("VUK_RAM", other.c_str(), 1);
-    vuk_put(other, "NEW", "new");
-    std::string backup = read_file(other);
-    setenv("VUK_RAM", image.c_str(), 1);
-    ino_t inode = stat_of(image).st_ino;
-    int fd = open(image.c_str(), O_WRONLY | O_TRUNC);
+    // One byte of OLD's data, changed in place at the same size and time.
+    std::string bytes = read_file(image);
+    size_t at = bytes.find("old");
+    ASSERT_NE(at, std::string::npos);
+    struct stat before = stat_of(image);
+    int fd = open(image.c_str(), O_WRONLY);
     ASSERT_GE(fd, 0);
-    ASSERT_EQ(write(fd, backup.data(), backup.size()), static_cast<ssize_t>(backup.size()));
-    timespec times[2] = {{1, 0}, {1, 0}};  // a time no save of ours has
+    ASSERT_EQ(pwrite(fd, "N", 1, static_cast<off_t>(at)), 1);
+    timespec times[2] = {before.st_atim, before.st_mtim};
     ASSERT_EQ(futimens(fd, times), 0);
     close(fd);
-    ASSERT_EQ(stat_of(image).st_ino, inode) << "written in place";
-
-    ASSERT_TRUE(ram_image_take(&error)) << error;
-    EXPECT_EQ(zone_text("NEW"), "new");
-    EXPECT_EQ(zone_text("OLD"), "<missing>");
-    EXPECT_EQ(machine_ram[ram_contrast_byte], 0x33) << "our own bytes are kept";
-    ASSERT_TRUE(ram_image_save(&error)) << error;
+    ASSERT_TRUE(ram_image_save(&error)) << error;  // takes the lock back first
     ram_image_unlock();
     ASSERT_TRUE(ram_image_read(&error)) << error;
-    EXPECT_EQ(zone_text("NEW"), "new") << "the copy is not written over";
-    EXPECT_EQ(zone_text("OLD"), "<missing>");
+    EXPECT_EQ(zone_text("OLD"), "Nld");
 }
 
 TEST_F(RamImageTest, ReadersReadWithoutTheLock) {

@@ -22,6 +22,8 @@ struct Outcome {
     int key_tests = 0;
     int frames = 0;
     std::vector<int16_t> ints;
+    std::vector<int16_t> elements;  // every made array's elements, in order
+    std::vector<int16_t> fields;    // every sprite's seven fields
     std::string display;
 };
 
@@ -38,6 +40,13 @@ Outcome run_with_budget(const std::string& body, uint32_t budget, bool ticks = f
     out.key_tests = stub.key_tests;
     out.frames = stub.frames_shown;
     out.ints.assign(int_vars, int_vars + int_var_capacity);
+    for (uint8_t a = 0; a < array_capacity; ++a) {
+        for (uint16_t i = 0; i < arrays[a].length; ++i) out.elements.push_back(array_get(a, i));
+    }
+    for (const SpriteRecord& sprite : sprites) {
+        out.fields.insert(out.fields.end(), {sprite.x, sprite.y, sprite.dx, sprite.dy, sprite.vx,
+                                             sprite.vy, sprite.bmp});
+    }
     out.display = display_text();
     return out;
 }
@@ -55,6 +64,8 @@ void expect_same(const Outcome& bytes, const Outcome& decoded) {
     EXPECT_EQ(decoded.key_tests, bytes.key_tests);
     EXPECT_EQ(decoded.frames, bytes.frames);
     EXPECT_EQ(decoded.ints, bytes.ints);
+    EXPECT_EQ(decoded.elements, bytes.elements);
+    EXPECT_EQ(decoded.fields, bytes.fields);
     EXPECT_EQ(decoded.display, bytes.display);
 }
 
@@ -114,6 +125,29 @@ const Case cases[] = {
      "#FNCT A\n%I=%I+.1\n@T(%I|.8)=@T(%I|.8)+%I\n$S=\"I=\"+%I\n#GKEY .11 %K\n#PIXL %I .3 .3\n"
      "#WAIT .2\n#IIFF %I|.16=.0\n#DRAW\n#IIFF %I<.100\n#FGOB\n#FEND\n",
      ""},
+    {"array elements and sprite fields, read, written, nested and in conditions",
+     "#FNCT MAIN\n#ARRY @T .8\n#ARRY @U .3\n#FRUN A\n#WRTE .0 @T(.7)\n#FEND\n"
+     "#FNCT A\n%I=%I+.1\n@T(%I|.8)=@T(%I-.1|.8)+%I*.3|.100\n^S.X=^S.X+@T(%I|.8)|.128\n"
+     "^S.DY=.0-^S.X\n^S.VX=^S.DY/.3\n@U(@T(.1)|.3)=^S.VX+@U(.2)\n"
+     "#IIFF @T(@T(.0)|.8)>.5&^S.X!.0\n%K=%K+.1\n%J=%I|.8\n%L=%I|.3\n"
+     "@T(%J)=@T(%J)-@U(%L)*.2\n#IIFF @T(%J)<@U(%L)\n@U(%L)=@U(%L)/.2\n#IIFF %I<.200\n#FGOB\n"
+     "#FEND\n",
+     ""},
+    {"a subscript past the end is the byte loop's error on its own line",
+     "#FNCT MAIN\n#ARRY @T .8\n#FRUN A\n#FEND\n"
+     "#FNCT A\n%I=%I+.1\n@T(%I)=.1\n#IIFF %I<.20\n#FGOB\n#FEND\n",
+     "ERROR 8: array subscript out of bounds or attempted access to an un-initialized array. "},
+    {"a negative subscript in a condition",
+     "#FNCT MAIN\n#ARRY @T .8\n#FRUN A\n#FEND\n"
+     "#FNCT A\n%I=%I-.1\n#IIFF @T(%I+.3)=.0\n#FGOB\n#FEND\n",
+     "ERROR 8: array subscript out of bounds or attempted access to an un-initialized array. "},
+    {"an element of an array not made yet", "#FNCT MAIN\n%A=.1\n%B=%A+@Q(.0)\n#FEND\n",
+     "ERROR 4: array subscript out of bounds or attempted access to an un-initialized array. "},
+    {"a division by an element that holds 0, after the destination's subscript",
+     "#FNCT MAIN\n#ARRY @T .4\n@T(.1)=.6\n@T(.2)=@T(.1)/@T(.3)\n#FEND\n",
+     "ERROR 5: @TAB Division by zero!"},
+    {"a division by a sprite field that holds 0", "#FNCT MAIN\n^S.X=.4\n%A=^S.X/^S.Y\n#FEND\n",
+     "ERROR 4: %INT Division by zero!"},
 };
 
 TEST(DecodedForm, EndsLikeTheByteLoopOnEveryBudget) {
@@ -142,6 +176,15 @@ TEST(DecodedForm, RunsTheLoopsAsOperations) {
     EXPECT_EQ(slot_value(decoded.result.save_data, 0), s);
     // All but the statements the form leaves to the byte loop (WRTE) and
     // the first statement of each run on a budget pass in bulk.
+    EXPECT_GT(decoded.result.statements_in_bulk,
+              static_cast<uint32_t>(decoded.safe_points[SAFE_POINT_STATEMENT]) * 9 / 10);
+}
+
+TEST(DecodedForm, RunsArrayAndFieldStatementsAsOperations) {
+    const Case& loop = cases[15];
+    Outcome bytes = run_with_budget(loop.body, 0);
+    Outcome decoded = run_with_budget(loop.body, 100000);
+    expect_same(bytes, decoded);
     EXPECT_GT(decoded.result.statements_in_bulk,
               static_cast<uint32_t>(decoded.safe_points[SAFE_POINT_STATEMENT]) * 9 / 10);
 }

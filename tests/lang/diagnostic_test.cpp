@@ -53,10 +53,16 @@ TEST(Diagnostic, PointsIntoTheLineOfTheFile) {
          "P:2:4: error: Syntax error! Unknown command.\n"
          "    2 | \"AB\n"
          "      |    ^\n"},
-        {"past the last line end", "VUK:\r#FNCT X\r", 3, 13, 0,
-         "P:3:1: error: Syntax error! Unknown command.\n"
-         "    3 | \n"
-         "      | ^\n"},
+        {"past the last line end: the end of the last line", "VUK:\r#FNCT X\r", 3, 13, 0,
+         "P:2:8: error: Syntax error! Unknown command.\n"
+         "    2 | #FNCT X\n"
+         "      |        ^\n"},
+        {"an offset past the text: the end of the text", "VUK:\r#FNCT X", 2, 40, 0,
+         "P:2:8: error: Syntax error! Unknown command.\n"
+         "    2 | #FNCT X\n"
+         "      |        ^\n"},
+        {"only the added line: no line", "VUK:\n", 2, 5, 1,
+         "P: error: Syntax error! Unknown command.\n"},
         {"no line", "VUK:\r", 0, SOURCE_POS_NONE, 0, "P: error: Syntax error! Unknown command.\n"},
     };
     for (const Case& c : cases) {

@@ -43,16 +43,17 @@ TEST(VukCheck, FindsTheTokenizerMistakesWithTheirHints) {
          "#FRUN UPDATE is read as #FRUN UPDAT followed by E"},
         {"two spaces", "#FNCT MAIN\n#PIXL .1  .2 .3\n#FEND\n", "f.vuk:2:10: error: Error during",
          "      |          ^", "two spaces in a row"},
-        {"no MAIN", "#FNCT GAME\n#FEND\n", "f.vuk:3:1: error: There is no MAIN function!",
-         "      | ^", "the run starts at the function MAIN"},
+        {"no MAIN", "#FNCT GAME\n#FEND\n", "f.vuk:2:6: error: There is no MAIN function!",
+         "      |      ^", "the run starts at the function MAIN"},
         {"small letters", "#FNCT MAIN\n%abc=.1\n#FEND\n",
          "f.vuk:2:2: error: % Bad int name! Up to 5 letters only.", "      |  ^", "in capitals"},
         {"open string", "#FNCT MAIN\n#TEXT .1 .1 \"HI .3\n#FEND\n",
          "f.vuk:2:19: error: Missing quotation mark (\")", "      |                   ^", ""},
-        {"no DEND (reported on the VUK: line, shown where the section ends)",
+        {"no DEND (reported on the VUK: line, shown where the section starts)",
          "#FNCT MAIN\n#FEND\n#DATA\n#BITM [A 8\n0000000000000000\n0000000000000000\n"
          "0000000000000000\n",
-         "f.vuk:7:17: error: DATA out of file! Probably no #DEND", "", ""},
+         "f.vuk:3:1: error: DATA out of file! Probably no #DEND", "      | ^",
+         "the DATA section that starts here has no #DEND"},
         {"bad bitmap", "#FNCT MAIN\n#FEND\n#DATA\n#BITM SHIP 8\n#DEND\n",
          "f.vuk:4:7: error: BITM bmp name has to start with '[' char.", "      |       ^", ""},
     };
@@ -112,6 +113,103 @@ TEST(VukCheck, CleanFilesPassAndEveryErrorOfAFileIsListedByLine) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("cannot read"), std::string::npos);
     EXPECT_EQ(run_program({"vuk", "check"}, image.env()).status, 1);
+}
+
+// The lines of a file as an editor counts them: a last line end ends the
+// last line and starts none.
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+// An error found at the end of the text, by check or by a run, names a
+// line the file has and a column from 1 to the line's end, and shows that
+// line: an editor that jumps there lands on something to change.
+TEST(VukCheck, ErrorsAtTheEndOfTheTextNameAPlaceInTheFile) {
+    struct AtEnd {
+        const char* what;
+        bool run;           // found by a run (vuk run), else by vuk check
+        std::string text;   // the file
+        const char* where;  // "LINE:COL" after the file name, "" for no line
+        const char* hint;   // part of the hint line ("" for none)
+    };
+    const char* no_dend = "the DATA section that starts here has no #DEND";
+    const char* no_main = "the run starts at the function MAIN";
+    const char* no_fend = "function MAIN (line 1) has no #FEND";
+    const char* cut = "the text ends inside this bitmap of the DATA section of line 3";
+    const std::string head = "#FNCT MAIN\n#FEND\n";
+    const std::string bitmap = "#BITM [A 8\n" + std::string(16, '0') + "\n" + std::string(16, '0') +
+                               "\n" + std::string(16, '0');
+    const std::vector<AtEnd> cases = {
+        {"no DEND after a bitmap", false, head + "#DATA\n" + bitmap + "\n", "3:1", no_dend},
+        {"no DEND, no last line end: the last data line is cut", false, head + "#DATA\n" + bitmap,
+         "7:17", cut},
+        {"no DEND, the file has its own VUK: line", false,
+         "VUK:\n" + head + "\n#DATA\n" + bitmap + "\n", "5:1", no_dend},
+        {"no DEND after blank lines", false, head + "#DATA\n" + bitmap + "\n\n\n", "3:1", no_dend},
+        {"DATA the last line", false, head + "#DATA\n", "3:1", no_dend},
+        {"DATA the last bytes", false, head + "#DATA", "3:1", no_dend},
+        {"the second section has no DEND", false,
+         head + "#DATA\n#DEND\n#FNCT B\n#FEND\n#DATA\n" + bitmap + "\n", "7:1", no_dend},
+        {"a bitmap header at the end", false, head + "#DATA\n#BITM [A 8\n", "4:11", cut},
+        {"a bitmap cut short", false, head + "#DATA\n#BITM [A 8\n00\n", "5:3", cut},
+        {"a bitmap name at the end", false, head + "#DATA\n#BITM [ABCDEF", "4:14", cut},
+        {"no MAIN", false, "#FNCT GAME\n#FEND\n", "2:6", no_main},
+        {"no MAIN, no last line end", false, "#FNCT GAME\n#FEND", "2:6", no_main},
+        {"no MAIN after blank lines", false, "#FNCT GAME\n#FEND\n\n\n", "4:1", no_main},
+        {"no MAIN in a VUK: line alone", false, "VUK:\n", "1:5", no_main},
+        {"no MAIN in one empty line", false, "\n", "1:1", no_main},
+        {"an empty file: no line", false, "", "", no_main},
+        {"an open string at the end", false, "#FNCT MAIN\n#FEND\n$S=\"AB", "3:7", ""},
+        {"no FEND", true, "#FNCT MAIN\n%A=.1\n", "2:6", no_fend},
+        {"no FEND, no last line end", true, "#FNCT MAIN\n%A=.1", "2:5", no_fend},
+        {"no FEND, blank lines after", true, "#FNCT MAIN\n%A=.1\n\n", "3:1", no_fend},
+        {"no FEND in a run, no DEND", true, "#FNCT MAIN\n%A=.1\n#DATA\n" + bitmap + "\n", "3:1",
+         no_dend},
+    };
+    for (const AtEnd& c : cases) {
+        SCOPED_TRACE(c.what);
+        VukImage image;
+        std::string file = image.dir.file("f.vuk");
+        write_file(file, c.text);
+        RunResult r = c.run ? run_program({"vuk", "run", file},
+                                          image.env({{"VUK_KEYS", image.keys("tap F6\n")}}))
+                            : run_program({"vuk", "check", file}, image.env());
+        std::string first = first_line(r.err);
+        std::string expected = file + (c.where[0] != '\0' ? ":" : "") + c.where + ": error: ";
+        ASSERT_EQ(first.rfind(expected, 0), 0u) << r.err;
+        std::string hint = line_with(r.err, "hint: ");
+        EXPECT_NE(hint.find(c.hint), std::string::npos) << r.err;
+        if (c.hint[0] == '\0') {
+            EXPECT_EQ(hint, "") << r.err;
+        }
+        std::vector<std::string> lines = lines_of(c.text);
+        if (c.where[0] == '\0') {
+            EXPECT_TRUE(lines.empty());
+            EXPECT_EQ(line_with(r.err, "    "), "") << r.err;
+            continue;
+        }
+        // The line exists, the column lies on it or at its end, and the
+        // source line shown is that line of the file.
+        size_t line = std::stoul(c.where);
+        size_t column = std::stoul(std::string(c.where).substr(std::string(c.where).find(':') + 1));
+        ASSERT_GE(line, 1u);
+        ASSERT_LE(line, lines.size());
+        EXPECT_GE(column, 1u);
+        EXPECT_LE(column, lines[line - 1].size() + 1);
+        std::string number = std::to_string(line);
+        EXPECT_EQ(line_with(r.err, std::string(5 - number.size(), ' ') + number + " | "),
+                  std::string(5 - number.size(), ' ') + number + " | " + lines[line - 1])
+            << r.err;
+        EXPECT_EQ(line_with(r.err, "      |"), "      |" + std::string(column, ' ') + "^") << r.err;
+    }
 }
 
 TEST(VukCheck, BlankingALineKeepsTheOthersInPlace) {

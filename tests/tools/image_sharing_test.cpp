@@ -186,6 +186,56 @@ TEST(ImageSharing, WritersGoThroughWhileTheSpriteEditorWaits) {
     EXPECT_EQ(zones["NEW"], "new");
 }
 
+// A foreign tool that writes the image in place (under the lock, at the
+// same size, and putting the modification time back) while the shell or
+// the editor waits for keys: the program takes the new bytes in when it
+// takes the lock again, and its write-back on the way out keeps them.
+TEST(ImageSharing, AnInPlaceWriteWithTheSameTimeIsNotWrittenOver) {
+    for (const char* name : {"vukmenu", "vukspred"}) {
+        SCOPED_TRACE(name);
+        ToolImage image;
+        ASSERT_EQ(image.vuk({"put", "OLD", "-"}, "old").status, 0);
+        Background waiting({name}, background_env(image));
+        ASSERT_TRUE(lock_file_says(image, waiting, name, "open"));
+
+        // The other writer's image: this one with zone NEW added and OLD gone.
+        std::string other = image.dir.file("other.img");
+        write_file(other, read_file(image.path));
+        ASSERT_EQ(run_program({"vuk", "put", "NEW", "-"}, {{"VUK_RAM", other}}, "new").status, 0);
+        ASSERT_EQ(run_program({"vuk", "rm", "OLD"}, {{"VUK_RAM", other}}).status, 0);
+        std::string bytes = read_file(other);
+
+        int lock = open((image.path + ".lock").c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(lock, 0);
+        ASSERT_EQ(flock(lock, LOCK_EX), 0);
+        struct stat before;
+        ASSERT_EQ(stat(image.path.c_str(), &before), 0);
+        int fd = open(image.path.c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(pwrite(fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+        close(fd);
+        const timespec times[2] = {before.st_atim, before.st_mtim};
+        ASSERT_EQ(utimensat(AT_FDCWD, image.path.c_str(), times, 0), 0);
+        struct stat after;
+        ASSERT_EQ(stat(image.path.c_str(), &after), 0);
+        ASSERT_EQ(after.st_ino, before.st_ino);
+        ASSERT_EQ(after.st_size, before.st_size);
+        ASSERT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+        ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+        flock(lock, LOCK_UN);
+        close(lock);
+
+        // A writer that goes through meanwhile, renaming as every vuk does.
+        EXPECT_EQ(image.vuk({"put", "--no-wait", "LATER", "-"}, "later").status, 0);
+        EXPECT_TRUE(waiting.running());
+        EXPECT_EQ(waiting.stop(SIGTERM), 128 + SIGTERM) << waiting.err;
+        auto zones = image_zones(image.path);
+        EXPECT_EQ(zones["NEW"], "new");
+        EXPECT_EQ(zones["LATER"], "later");
+        EXPECT_EQ(zones.count("OLD"), 0u);
+    }
+}
+
 // A program that shared the image and is told to end while another holds
 // it ends at once: it has nothing of the store left to write (it wrote its
 // changes when it gave the lock back), so the wait is given up, not made
