@@ -63,13 +63,16 @@ install:
 uninstall:
 	DESTDIR=$(DESTDIR) cmake -DMANIFEST=$(BUILD)/install_manifest.txt -P cmake/uninstall.cmake
 
-# A Debian package, vuk_VERSION_ARCH.deb in $(PACKAGE_BUILD)/, of the usual
-# build installed in /usr (no tests in that build), stripped; with the
-# browser edition when emscripten is there.
+# A Debian package, vuk_VERSION-REVISION_ARCH.deb in $(PACKAGE_BUILD)/, of the
+# usual build installed in /usr (no tests in that build) with Debian's
+# hardening flags (dpkg-buildflags), stripped; with the browser edition when
+# emscripten is there.
 package:
 	@scripts/setup.sh build dpkg-dev
-	@test -f $(PACKAGE_BUILD)/CMakeCache.txt || cmake -S . -B $(PACKAGE_BUILD) $(GENERATOR) \
-		-DCMAKE_INSTALL_PREFIX=/usr -DVUK_TESTS=OFF
+	@test -f $(PACKAGE_BUILD)/CMakeCache.txt || { \
+		eval "$$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)" && \
+		CFLAGS="$$CFLAGS $$CPPFLAGS" CXXFLAGS="$$CXXFLAGS $$CPPFLAGS" cmake -S . -B $(PACKAGE_BUILD) $(GENERATOR) \
+		-DCMAKE_INSTALL_PREFIX=/usr -DVUK_TESTS=OFF; }
 	cmake --build $(PACKAGE_BUILD) -j $(JOBS) --target vuk_binaries
 	@if command -v emcmake >/dev/null; then $(MAKE) --no-print-directory web BUILD=$(PACKAGE_BUILD); \
 	else echo "package: without emscripten, so without the browser edition (vuk export-html)"; fi

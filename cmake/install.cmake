@@ -1,11 +1,15 @@
 # What `make install` puts in place (cmake --install underneath):
-#   bin/                 the five programs and the window module side by side,
-#                        so the drive lookup finds each program beside the
-#                        other as in the build folder
+#   bin/                 the five programs side by side, so the drive lookup
+#                        finds each program beside the other as in the build
+#                        folder
+#   lib/vuk/             the window module, loaded from ../lib/vuk beside the
+#                        programs' folder (not in bin/: it is no command)
 #   share/vuk/examples   the example programs (vuk import-examples finds them)
 #   share/vuk/web        the browser edition, when `make web` has built it
-#   share/doc/vuk        the README, the manual, the desktop guide, the notes
-#   share/man/man1       a page for each program, made from its --help
+#   share/doc/vuk        the README, the manual, the desktop guide, the notes,
+#                        the licence as a Debian copyright file
+#   share/man/man1       a page for each program, made from its --help,
+#                        gzipped
 #   share/applications   the desktop entry; share/icons its icon
 include(GNUInstallDirs)
 
@@ -18,27 +22,30 @@ foreach(program IN LISTS VUK_PROGRAMS)
 endforeach()
 install(TARGETS ${vuk_program_targets} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 if(TARGET vuk_window)
-  install(TARGETS vuk_window LIBRARY DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(TARGETS vuk_window LIBRARY DESTINATION lib/vuk)
 endif()
 
 # The manual pages, made from the programs' own --help and --version at
-# build time. A program without a --help text yet gets no page.
+# build time, and installed gzipped (gzip -9n: no name or time inside, so
+# the package is the same from one build to the next). A program without a
+# --help text yet gets no page.
 set(vuk_man_dir ${CMAKE_BINARY_DIR}/man)
 set(vuk_man_stamps)
 foreach(program IN LISTS vuk_program_targets)
   set(page ${vuk_man_dir}/${program}.1)
   add_custom_command(
     OUTPUT ${vuk_man_dir}/${program}.stamp
-    BYPRODUCTS ${page}
+    BYPRODUCTS ${page} ${page}.gz
     COMMAND ${CMAKE_COMMAND} -E make_directory ${vuk_man_dir}
     COMMAND sh ${PROJECT_SOURCE_DIR}/scripts/man-page.sh --optional $<TARGET_FILE:${program}>
             ${page} ${CMAKE_INSTALL_FULL_DOCDIR}
+    COMMAND sh -c "rm -f \"$1.gz\"; [ ! -e \"$1\" ] || gzip -9n -c \"$1\" >\"$1.gz\"" sh ${page}
     COMMAND ${CMAKE_COMMAND} -E touch ${vuk_man_dir}/${program}.stamp
     DEPENDS ${program} ${PROJECT_SOURCE_DIR}/scripts/man-page.sh
     COMMENT "Manual page of ${program} from its --help"
     VERBATIM)
   list(APPEND vuk_man_stamps ${vuk_man_dir}/${program}.stamp)
-  install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 OPTIONAL)
+  install(FILES ${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 OPTIONAL)
 endforeach()
 add_custom_target(vuk_man ALL DEPENDS ${vuk_man_stamps})
 
@@ -54,7 +61,8 @@ install(DIRECTORY ${CMAKE_BINARY_DIR}/web/ DESTINATION ${CMAKE_INSTALL_DATADIR}/
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DATADIR}/vuk/examples
         FILES_MATCHING PATTERN "*.vuk" PATTERN "README.md")
 file(GLOB vuk_docs ${PROJECT_SOURCE_DIR}/docs/*.md ${PROJECT_SOURCE_DIR}/docs/*.png)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${vuk_docs} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${vuk_docs} ${PROJECT_SOURCE_DIR}/data/debian/copyright
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/pictures DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/data/vuk.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

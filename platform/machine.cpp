@@ -120,8 +120,8 @@ void machine_store_release() {
     if (machine.store_release != nullptr) machine.store_release();
 }
 
-void machine_store_claim() {
-    if (machine.store_claim != nullptr) machine.store_claim();
+bool machine_store_claim() {
+    return machine.store_claim == nullptr || machine.store_claim();
 }
 
 void machine_tick() {

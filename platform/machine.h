@@ -99,8 +99,11 @@ struct MachineHooks {
     // meanwhile. The bytes outside the store that it changes are its own.
     void (*store_release)() = nullptr;
     // The program is about to read or change the zone store: machine RAM
-    // takes in what others stored since store_release.
-    void (*store_claim)() = nullptr;
+    // takes in what others stored since store_release. False when the store
+    // could not be taken back (the image replaced by one that cannot be
+    // used, or the wait for it given up; the reason is said): the program
+    // must then leave the store alone and may claim it again later.
+    bool (*store_claim)() = nullptr;
 };
 
 extern MachineHooks machine;
@@ -129,7 +132,7 @@ uint32_t machine_time_of_day();
 void machine_exec(const char* const* argv);
 [[noreturn]] void machine_exit(int status);
 void machine_store_release();
-void machine_store_claim();
+bool machine_store_claim();
 
 // Work a program wants done on the ways out it does not take itself (a
 // signal, the time limit, the window's close button): the host runs it at

@@ -5,7 +5,9 @@
 #   scripts/check-install.sh package           make package, dpkg -x into a
 #                                              scratch root
 #
-# In the installed tree: vuk --version, vuk import-examples without a folder
+# In the installed tree: the files Debian users look for (gzipped manual
+# pages that `man -l` shows, the copyright file; in the package the
+# changelog, and lintian finds no error or warning), vuk --version, vuk import-examples without a folder
 # (it must find share/vuk/examples), vuk run of an example (its screen must
 # be the one checked in), and vukmenu driven by a key script starting a
 # program, which it finds beside itself, and coming back.
@@ -27,6 +29,7 @@ case $how in
     make --no-print-directory package >/dev/null
     deb=$(ls build-package/vuk_*.deb | tail -n 1)
     dpkg-deb -I "$deb" | grep -E '^ (Depends|Recommends):'
+    version=$(dpkg-deb -f "$deb" Version)
     dpkg -x "$deb" "$root"
     prefix=$root/usr
     ;;
@@ -42,13 +45,61 @@ fail() {
   exit 1
 }
 
-for file in bin/vuk bin/vukrun bin/vukmenu bin/vukmenu1 bin/vukspred share/man/man1/vuk.1 \
+for file in bin/vuk bin/vukrun bin/vukmenu bin/vukmenu1 bin/vukspred \
   share/applications/vuk.desktop share/icons/hicolor/256x256/apps/vuk.png \
-  share/doc/vuk/language.md share/doc/vuk/desktop.md share/vuk/examples/hello.vuk; do
+  share/doc/vuk/language.md share/doc/vuk/desktop.md share/doc/vuk/copyright \
+  share/vuk/examples/hello.vuk; do
   [ -e "$prefix/$file" ] || fail "$file is not installed"
 done
+
+# gzip -9n: neither the file name nor a time in the header (bytes 3 to 7:
+# the flags and the time, all zero), so that two builds give the same bytes.
+reproducible_gzip() {
+  gzip -t "$1" 2>/dev/null || fail "${1#"$prefix"/} is not gzipped"
+  [ "$(od -An -tx1 -j3 -N5 "$1" | tr -d ' \n')" = 0000000000 ] ||
+    fail "${1#"$prefix"/} keeps a name or a time in its gzip header (gzip -9n)"
+}
+
+# Every program's manual page, gzipped, and man shows it.
+command -v man >/dev/null || fail "man is not there to read the manual pages (apt-get install man-db)"
+for program in vuk vukrun vukmenu vukmenu1 vukspred; do
+  page=$prefix/share/man/man1/$program.1.gz
+  [ -e "$page" ] || fail "share/man/man1/$program.1.gz is not installed"
+  [ ! -e "${page%.gz}" ] || fail "share/man/man1/$program.1 is installed uncompressed"
+  reproducible_gzip "$page"
+  shown=$(env -i PATH=/usr/bin:/bin MANWIDTH=80 LC_ALL=C.UTF-8 man -l "$page" 2>&1) ||
+    fail "man -l $program.1.gz: $shown"
+  printf '%s\n' "$shown" | grep -Eq "^ +$program +- " || fail "man -l $program.1.gz shows no NAME line"
+done
+
+# The licence in Debian's machine-readable form.
+copyright=$prefix/share/doc/vuk/copyright
+head -n 1 "$copyright" |
+  grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+  fail "share/doc/vuk/copyright is not in the machine-readable format"
+grep -q '^License: Expat$' "$copyright" || fail "share/doc/vuk/copyright names no licence"
+
+# Debian's changelog: in the package only, its first entry the package's
+# version.
+changelog=$prefix/share/doc/vuk/changelog.Debian.gz
+if [ "$how" = package ]; then
+  [ -e "$changelog" ] || fail "share/doc/vuk/changelog.Debian.gz is not in the package"
+  reproducible_gzip "$changelog"
+  gzip -dc "$changelog" | head -n 1 | grep -q "^vuk ($version) " ||
+    fail "changelog.Debian.gz does not begin with version $version"
+  command -v lintian >/dev/null || fail "lintian is not there to check the package (apt-get install lintian)"
+  # Errors and warnings fail; notes are shown.
+  status=0
+  report=$(lintian --fail-on error,warning "$deb" 2>&1) || status=$?
+  printf '%s\n' "$report" | grep -v '^running with root privileges' || true
+  [ "$status" = 0 ] || fail "lintian found errors or warnings in $deb"
+else
+  [ ! -e "$changelog" ] || fail "make install installed Debian's changelog"
+fi
+module=$prefix/lib/vuk/vuk-window.so
 if [ -e "$build/bin/vuk-window.so" ] || [ "$how" = package ]; then
-  [ -e "$bin/vuk-window.so" ] || fail "the window module is not installed"
+  [ -e "$module" ] || fail "the window module is not installed in lib/vuk"
+  [ ! -e "$bin/vuk-window.so" ] || fail "the window module is installed among the commands"
 fi
 
 # A clean environment, headless, a fresh image, run from elsewhere.
@@ -88,7 +139,7 @@ if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$entry" || fail "vuk.desktop is not valid"
 fi
 command=$(sed -n 's/^Exec=//p' "$entry")
-if [ -e "$bin/vuk-window.so" ] && command -v Xvfb >/dev/null; then
+if [ -e "$module" ] && command -v Xvfb >/dev/null; then
   exec 3< <(Xvfb -displayfd 1 -nolisten tcp 2>/dev/null)
   server=$!
   read -r -t 20 display <&3 || fail "Xvfb did not start"

@@ -55,6 +55,15 @@ void draw_background(MenuState* state) {
 void start_program(const ShellBuild& build, const ProgramList& list, const MenuState& state) {
     const ZoneDesc& entry = list.entries[menu_rows * state.page + state.selection];
     if (!program_startable(entry)) return;
+    // The store back from the others first, once for every drive tried: a
+    // program is not started on an image that cannot be taken back (the
+    // reason is said), and the menu goes on once EXE is let go, so that one
+    // press makes one try.
+    if (!machine_store_claim()) {
+        while (held(KEY_EXE)) {
+        }
+        return;
+    }
     key_buffer_discard();
     display_close();
     for (char drive = 'L'; drive <= 'Q'; ++drive) {
@@ -62,6 +71,8 @@ void start_program(const ShellBuild& build, const ProgramList& list, const MenuS
         std::snprintf(command, sizeof command, build.command_format, drive, entry.name);
         exec_command_line(command);
     }
+    // No drive could start it: the menu waits for keys again.
+    machine_store_release();
 }
 
 }  // namespace

@@ -207,7 +207,7 @@ void save_dialog(uint8_t size) {
         }
         if (slot == 0 && held(KEY_ESC)) cancelled = true;
     }
-    int16_t exported = 0;
+    const char* failure = nullptr;
     if (cancelled) {
         // ESC leaves the box without saving. It is let go before the editor
         // goes on, which would take the same press for its own ESC.
@@ -216,15 +216,21 @@ void save_dialog(uint8_t size) {
     } else {
         // The store is the editor's only while it saves: before, it takes in
         // what others stored meanwhile; after, it writes the sprite back and
-        // leaves the store to them again.
-        machine_store_claim();
-        exported = sprite_export(size, slot);
-        machine_store_release();
+        // leaves the store to them again. When the store cannot be taken back
+        // (the image replaced by one that cannot be used, the wait for it
+        // given up) nothing is written: the sprite stays in the editor for
+        // another try, and the host has said why.
+        if (!machine_store_claim()) {
+            failure = "Not saved!";
+        } else {
+            if (sprite_export(size, slot) != 0) failure = "No room!";
+            machine_store_release();
+        }
     }
-    if (exported != 0) {
+    if (failure != nullptr) {
         // A failed save must not look like a success: say so for a moment.
         save_box(COLOUR_LIGHT_GREY);
-        text(70, 3, "No room!");
+        text(70, 3, failure);
         screen_show();
         delay_x100(save_delay);
     }

@@ -1,9 +1,12 @@
 #include "tools/tool.h"
 
+#include <signal.h>
+
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "host/image/ram_image.h"
 #include "host/text/printable.h"
@@ -47,11 +50,64 @@ bool tool_args_parse(int argc, char** argv, std::initializer_list<const char*> a
     return true;
 }
 
+namespace {
+
+volatile sig_atomic_t wait_signal = 0;
+
+void on_wait_signal(int number) {
+    wait_signal = number;
+}
+
+bool wait_goes_on() {
+    return wait_signal == 0;
+}
+
+constexpr int wait_signals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// Ctrl+C, SIGTERM or SIGHUP while the image is waited for gives the wait up
+// (the call fails with "gave up waiting for ...", which the caller says
+// once); outside the wait the signals end the command as they always did,
+// and one that came during it does so as soon as the call is back.
+bool waiting_ends_on_signal(bool (*call)(std::string*), std::string* error) {
+    struct sigaction action = {};
+    action.sa_handler = on_wait_signal;
+    sigemptyset(&action.sa_mask);
+    struct sigaction saved[std::size(wait_signals)];
+    for (size_t i = 0; i < std::size(wait_signals); ++i) {
+        // An ignored signal (a command started in the background) stays so.
+        sigaction(wait_signals[i], nullptr, &saved[i]);
+        if (saved[i].sa_handler != SIG_IGN) sigaction(wait_signals[i], &action, nullptr);
+    }
+    ram_image_set_wait_check(wait_goes_on);
+    bool done = call(error);
+    ram_image_set_wait_check(nullptr);
+    for (size_t i = 0; i < std::size(wait_signals); ++i) {
+        sigaction(wait_signals[i], &saved[i], nullptr);
+    }
+    return done;
+}
+
+// A signal that gave up the wait ends the command as that signal does.
+void end_on_wait_signal() {
+    if (wait_signal != 0) raise(wait_signal);
+}
+
+}  // namespace
+
 bool tool_image_open() {
     std::string error;
-    if (ram_image_load(&error)) return true;
-    tool_fail(tool_image_status(), "%s", error.c_str());
-    return false;
+    bool loaded = waiting_ends_on_signal(ram_image_load, &error);
+    if (!loaded) tool_fail(tool_image_status(), "%s", error.c_str());
+    end_on_wait_signal();
+    return loaded;
+}
+
+bool tool_image_lock() {
+    std::string error;
+    bool locked = waiting_ends_on_signal(ram_image_lock, &error);
+    if (!locked) tool_fail(tool_image_status(), "%s", error.c_str());
+    end_on_wait_signal();
+    return locked;
 }
 
 int tool_image_status() {

@@ -32,8 +32,14 @@ bool tool_args_parse(int argc, char** argv, std::initializer_list<const char*> a
 
 // Loads the RAM image to change it (waiting for the lock unless --no-wait
 // was given). False after printing the reason; the image was not touched
-// and the command ends with tool_image_status().
+// and the command ends with tool_image_status(). Ctrl+C, SIGTERM or SIGHUP
+// while it waits gives the wait up with one line, and the command ends as
+// on that signal.
 bool tool_image_open();
+
+// Takes the lock without reading the image (`vuk init`), as tool_image_open
+// waits for it.
+bool tool_image_lock();
 
 // The exit status for the last failed tool_image_open: TOOL_BAD_IMAGE,
 // TOOL_BUSY or TOOL_NO_LOCK.

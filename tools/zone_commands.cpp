@@ -98,8 +98,7 @@ int tool_store_zone_held(const std::string& name, const std::string& data) {
 int tool_init(int argc, char** argv) {
     ToolArgs args;
     if (!parse("init", argc, argv, {"--force"}, 0, 0, &args)) return TOOL_REFUSED;
-    std::string error;
-    if (!ram_image_lock(&error)) return tool_fail(tool_image_status(), "%s", error.c_str());
+    if (!tool_image_lock()) return tool_image_status();
     std::string path = ram_image_path();
     if (image_exists(path) && args.options.count("--force") == 0) {
         tool_image_close();

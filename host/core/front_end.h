@@ -47,7 +47,8 @@ struct FrontEnd {
 
 extern const FrontEnd term_front_end;
 // The window front end lives in the module vuk-window.so beside the program
-// (host/window), loaded when a window first opens; this table hands every
+// or, installed, in ../lib/vuk from the program's folder (host/window),
+// loaded when a window first opens; this table hands every
 // call on to the module's own. Without SDL2 in the build, or without the
 // module, its open fails with the reason.
 extern const FrontEnd window_front_end;

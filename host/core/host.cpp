@@ -160,11 +160,20 @@ bool host_keep_waiting() {
     return pending_signal == 0;
 }
 
-void host_store_claim() {
-    if (!host.image_shared) return;
-    host.image_shared = false;
+// A failed take leaves the image shared: the program goes on without the
+// store, and its next claim (or its write-back at the end) tries again. The
+// reason is said now, once: the write-back at the end does not repeat it.
+bool host_store_claim() {
+    if (!host.image_shared) return true;
     std::string error;
-    if (!ram_image_take(&error)) report(error);
+    if (ram_image_take(&error)) {
+        host.image_shared = false;
+        host.claim_failure.clear();
+        return true;
+    }
+    say(error);
+    host.claim_failure = error;
+    return false;
 }
 
 void fill_hooks() {
@@ -252,7 +261,8 @@ void restart_program(const std::string& title, const std::string& resume) {
     std::string error;
     // Refused as a fresh process refuses it, the front end closed first so
     // that the line is seen.
-    if (!ram_image_load(&error)) leave_unstarted(error, 2);
+    if (!ram_image_load(&error))
+        leave_unstarted(error, pending_signal != 0 ? 128 + pending_signal : 2);
     host.image_held = true;
     start_gif(true);
     start_time(resume);
@@ -287,19 +297,22 @@ void host_start(const char* program_name, int argc, char** argv) {
     bool no_wait = env_text("VUK_NO_WAIT") == "1";
     unsetenv("VUK_NO_WAIT");
     ram_image_set_wait(!no_wait);
+    // A signal while the image is waited for gives the wait up with its one
+    // line, and the program ends as on that signal.
+    catch_signals();
+    ram_image_set_wait_check(host_keep_waiting);
     if (!ram_image_load(&error)) {
         RamImageFailure failure = ram_image_failure();
-        refuse_with(failure == RAM_IMAGE_NO_LOCK ? image_lock_status
-                    : failure == RAM_IMAGE_BUSY  ? image_busy_status
-                                                 : 2,
+        refuse_with(pending_signal != 0            ? 128 + pending_signal
+                    : failure == RAM_IMAGE_NO_LOCK ? image_lock_status
+                    : failure == RAM_IMAGE_BUSY    ? image_busy_status
+                                                   : 2,
                     error);
     }
     ram_image_set_wait(true);
     host.image_held = true;
     host.started = true;
     std::atexit(host_atexit);
-    catch_signals();
-    ram_image_set_wait_check(host_keep_waiting);
     open_front_end(explicit_choice);
     start_gif(!env_text(resume_variable).empty());
     start_time(env_text(resume_variable));

@@ -31,9 +31,11 @@ void write_back() {
     if (host.image_held) {
         std::string error;
         if (!ram_image_save(&error)) {
-            report(error);
+            // A take back that failed the same way was said already.
+            if (error != host.claim_failure) report(error);
             host.finish_ok = false;
         }
+        host.claim_failure.clear();
         ram_image_unlock();
         host.image_held = false;
         host.image_shared = false;

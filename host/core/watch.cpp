@@ -192,8 +192,7 @@ void watch_safe_point() {
     }
     // What the program leaves behind when it is ended from outside goes
     // (vukrun: "~VUKTMP~").
-    machine_store_claim();
-    machine_forced_exit_work();
+    if (machine_store_claim()) machine_forced_exit_work();
     watch_run_ended();
 }
 

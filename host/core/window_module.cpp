@@ -62,10 +62,18 @@ std::string program_folder() {
 
 bool load(std::string* error) {
     if (module != nullptr) return true;
-    std::string path = program_folder() + window_module_file;
+    // Beside the program (a build folder), else where an install puts it:
+    // lib/vuk beside the programs' bin folder. Both follow from where the
+    // program itself lies, never from the environment.
+    const std::string folder = program_folder();
+    std::string path = folder + window_module_file;
     if (access(path.c_str(), F_OK) != 0) {
-        *error = "cannot open a window: the window module " + path + " is missing";
-        return false;
+        path = folder + "../lib/vuk/" + window_module_file;
+        if (access(path.c_str(), F_OK) != 0) {
+            *error = std::string("cannot open a window: the window module ") + window_module_file +
+                     " is neither in " + folder + " nor in " + folder + "../lib/vuk/";
+            return false;
+        }
     }
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
@@ -88,7 +96,7 @@ bool load(std::string* error) {
 #else
 
 bool load(std::string* error) {
-    *error = "this build has no window front end (SDL2)";
+    *error = "cannot open a window: this build has no window front end (it was built without SDL2)";
     return false;
 }
 

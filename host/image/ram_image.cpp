@@ -626,25 +626,31 @@ bool ram_image_take(std::string* error) {
     state.wait = saved_wait;
     if (!got) return false;
     now_holding();
+    // After a refused take the base is still the last image taken in, so the
+    // refused file reads as replaced until a valid image (or none: ours
+    // stays) takes its place; from then on the store may be written again.
+    state.writable = true;
     if (!replaced_since()) return true;
     int fd = -1;
     int found = open_image(state.path, &fd, error);
     if (found == 0) return true;
     if (found < 0) {
         // Not ours to overwrite, and not a store to go on with; nor a reason
-        // to keep the others (a mending vuk init) waiting.
+        // to keep the others (a mending vuk init) waiting. Still shared: a
+        // later take looks again.
         state.writable = false;
         state.failure = RAM_IMAGE_NOT_VALID;
         image_users_enter(state.lock_fd, false);
         flock(state.lock_fd, LOCK_UN);
         state.locked = false;
+        state.shared = true;
         return false;
     }
     return merge_image(fd, error);
 }
 
 bool ram_image_save(std::string* error) {
-    if (!state.writable) {
+    if (!state.writable && !state.shared) {
         set_error(error, "no RAM image loaded to write back");
         return false;
     }

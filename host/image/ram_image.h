@@ -120,8 +120,10 @@ bool ram_image_release(std::string* error);
 // another program replaced the image meanwhile, machine_ram takes the new
 // image, keeping every byte this program changed since it last read or
 // wrote the file, and zone_store_reset() is called. A replaced image that
-// is not valid is not taken: false with a reason, the lock given back, and
-// nothing is written back from then on. True at once when the lock is held.
+// is not valid is not taken: false with a reason, machine_ram untouched, the
+// lock given back and the image still shared, and nothing is written back
+// until a later take finds a valid image (or no file) there again. True at
+// once when the lock is held.
 bool ram_image_take(std::string* error);
 
 // Writes machine_ram back atomically (temporary file, fsync, rename), or

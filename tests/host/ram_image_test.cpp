@@ -528,6 +528,21 @@ TEST_F(RamImageTest, AReplacedImageThatIsNotValidIsNeitherTakenNorOverwritten) {
     EXPECT_NE(zone_text("MINE"), "<missing>") << "machine RAM stays as it was";
     EXPECT_FALSE(ram_image_save(&error));
     EXPECT_EQ(read_file(image), bad);
+    EXPECT_TRUE(lock_free(image + ".lock")) << "a failed save does not keep the lock either";
+
+    // Mended meanwhile by another program (here: a valid store with zone
+    // GOOD): the next take takes it in, and the store is written again.
+    vuk_put(dir.file("good.img"), "GOOD", "good");
+    ASSERT_EQ(rename(dir.file("good.img").c_str(), image.c_str()), 0);
+    ASSERT_TRUE(ram_image_take(&error)) << error;
+    EXPECT_EQ(zone_text("GOOD"), "good");
+    EXPECT_EQ(zone_text("MINE"), "<missing>") << "the store comes from the mended image";
+    ASSERT_EQ(zone_change(1, "LATER", 30, ZONE_CREATE), 0);
+    ASSERT_TRUE(ram_image_save(&error)) << error;
+    ram_image_unlock();
+    ASSERT_TRUE(ram_image_read(&error)) << error;
+    EXPECT_EQ(zone_text("GOOD"), "good");
+    EXPECT_NE(zone_text("LATER"), "<missing>");
 }
 
 // A foreign tool may write the image in place (cp backup.img ram.img): the

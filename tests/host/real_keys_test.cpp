@@ -146,7 +146,8 @@ void expect_frames_in_order(const std::string& path) {
 class RealKeysWindow : public ::testing::Test {
   protected:
     static Xvfb* server;
-    static void SetUpTestSuite() { server = new Xvfb; }
+    // No server for a build without the window: every test skips.
+    static void SetUpTestSuite() { server = have_window ? new Xvfb : nullptr; }
     static void TearDownTestSuite() {
         delete server;
         server = nullptr;
@@ -227,8 +228,15 @@ TEST_F(RealKeysWindow, HelpStopsTheProgram) {
         usleep(20000);
     }
     keys({"key", "F10"});
-    usleep(300000);  // the help takes its key
+    // The help takes its key: the frames stop (a loaded machine may need a
+    // while to get there; no frame for half a second counts as stopped).
     size_t shown = frame_count(store.frames);
+    for (int still = 0, waited = 0; still < 500 && waited < 10000; waited += 50) {
+        usleep(50000);
+        const size_t now = frame_count(store.frames);
+        still = now == shown ? still + 50 : 0;
+        shown = now;
+    }
     EXPECT_LT(shown, 60u);
     usleep(1500000);
     EXPECT_EQ(frame_count(store.frames), shown) << "frames came while the help was open";

@@ -37,12 +37,17 @@ struct PtyProbe {
     PtyProbe(const std::vector<std::string>& args, const std::string& colorterm,
              const std::vector<std::string>& more_env = {}, unsigned short rows = 40,
              unsigned short columns = 140) {
-        std::vector<std::string> env = {"VUK_DISPLAY=term", "TERM=xterm-256color",
-                                        "VUK_RAM=" + dir.file("ram.img"),
-                                        "VUK_SCREEN_TEXT=" + dir.file("screen.txt")};
+        // more_env first: the first of two settings of one name is the one read.
+        std::vector<std::string> env = more_env;
+        env.insert(env.end(),
+                   {"VUK_DISPLAY=term", "TERM=xterm-256color", "VUK_RAM=" + dir.file("ram.img"),
+                    "VUK_SCREEN_TEXT=" + dir.file("screen.txt")});
         if (!colorterm.empty()) env.push_back("COLORTERM=" + colorterm);
-        env.insert(env.end(), more_env.begin(), more_env.end());
-        if (const char* path = std::getenv("PATH")) env.push_back(std::string("PATH=") + path);
+        // PATH, and the sanitizers' settings of `make asan` (a window that
+        // fails to open leaves what SDL's libraries never free).
+        for (const char* name : {"PATH", "ASAN_OPTIONS", "UBSAN_OPTIONS"})
+            if (const char* value = std::getenv(name))
+                env.push_back(std::string(name) + "=" + value);
         std::vector<std::string> argv = {program_path("host_probe")};
         argv.insert(argv.end(), args.begin(), args.end());
         winsize size = {rows, columns, 0, 0};
@@ -291,9 +296,11 @@ TEST(FrontEndRefused, OneLineOnly) {
     const Case cases[] = {
         {"term", "", "vuk: the terminal front end needs a terminal on standard input and output\n"},
 #ifdef VUK_HAVE_SDL
-        {"window", ":9999", "vuk: cannot open a window"},
+        {"window", ":9999", "vuk: cannot open a window: "},
 #else
-        {"window", ":9999", "vuk: this build has no window front end"},
+        {"window", ":9999",
+         "vuk: cannot open a window: this build has no window front end (it was built without "
+         "SDL2)\n"},
 #endif
     };
     for (const Case& c : cases) {
@@ -310,6 +317,25 @@ TEST(FrontEndRefused, OneLineOnly) {
             EXPECT_FALSE(file_exists(dir.file("ram.img")));
         }
     }
+}
+
+// No front end chosen and a display named: with or without the window front
+// end in the build (SDL2), a window that cannot be had gives way without a
+// word, to the terminal when there is one, else to headless.
+TEST(FrontEndDefault, NoWindowGivesWayToTheTerminalElseHeadless) {
+    PtyProbe probe({"front"}, "", {"VUK_DISPLAY=", "DISPLAY=:9999"});
+    ASSERT_TRUE(probe.read_until("front ")) << probe.out;
+    EXPECT_EQ(probe.finish(), 0) << probe.out;
+    EXPECT_NE(probe.out.find("front term"), std::string::npos) << probe.out;
+    EXPECT_EQ(probe.out.find("vuk:"), std::string::npos) << probe.out;
+
+    TempDir dir;
+    RunResult result =
+        run_program({"host_probe", "front"},
+                    {{"VUK_DISPLAY", ""}, {"DISPLAY", ":9999"}, {"VUK_RAM", dir.file("ram.img")}});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "front none\n");
+    EXPECT_EQ(result.err, "");
 }
 
 }  // namespace

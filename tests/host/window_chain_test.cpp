@@ -75,6 +75,17 @@ class Desktop {
         run("xdotool windowfocus --sync " + window + " keydown " + key + " sleep " +
             std::to_string(hold_ms / 1000.0) + " keyup " + key);
     }
+    // Scale 3, chosen with the window's own key; the window's geometry once
+    // it has taken it (a loaded machine may need a while).
+    Geometry scale_3(const std::string& window) const {
+        run("xdotool windowfocus --sync " + window + " key --delay 100 ctrl+3");
+        Geometry g = geometry(window);
+        for (int i = 0; i < 100 && g.width != 3 * 128; ++i) {
+            usleep(100000);
+            g = geometry(window);
+        }
+        return g;
+    }
     Shot shot(const Geometry& where, const std::string& path) const {
         Shot shot;
         run("import -window root PNG24:" + path);
@@ -129,10 +140,8 @@ TEST(WindowChain, TheWindowStaysWithItsScaleFromShellToProgramAndBack) {
         if (window.empty()) usleep(100000);
     }
     ASSERT_FALSE(window.empty()) << "no shell window";
-    // Scale 3, chosen with the window's own key; the shell draws its menu.
-    desktop.run("xdotool windowfocus --sync " + window + " key --delay 100 ctrl+3");
-    usleep(400000);
-    Geometry scaled = desktop.geometry(window);
+    // The shell draws its menu at scale 3.
+    Geometry scaled = desktop.scale_3(window);
     ASSERT_EQ(scaled.width, 3 * 128);
     ASSERT_EQ(scaled.height, 3 * 64);
     std::string folder = image.dir.path;
@@ -142,8 +151,10 @@ TEST(WindowChain, TheWindowStaysWithItsScaleFromShellToProgramAndBack) {
     auto watch_switch = [&](const std::string& next_title, const char* what) {
         SCOPED_TRACE(what);
         desktop.press(window, "Return", 150);
+        // Shots until five after the title changed (a loaded machine may
+        // take many shots to switch).
         int after = -1;
-        for (int i = 0; i < 40 && (after < 0 || i < after + 5); ++i) {
+        for (int i = 0; i < 400 && (after < 0 || i < after + 5); ++i) {
             Shot shot = desktop.shot(scaled, folder + "/shot.png");
             std::string title = desktop.title(window);
             ASSERT_FALSE(title.empty()) << "the window went away, shot " << i;
@@ -189,9 +200,7 @@ TEST(WindowChain, AWatchedFileRunsAgainOnEverySaveInTheSameWindow) {
         if (window.empty()) usleep(100000);
     }
     ASSERT_FALSE(window.empty()) << "no window";
-    desktop.run("xdotool windowfocus --sync " + window + " key --delay 100 ctrl+3");
-    usleep(400000);
-    Geometry scaled = desktop.geometry(window);
+    Geometry scaled = desktop.scale_3(window);
     ASSERT_EQ(scaled.width, 3 * 128);
     ASSERT_EQ(scaled.height, 3 * 64);
     std::string folder = image.dir.path;

@@ -189,7 +189,8 @@ TEST(WindowModule, MissingModule) {
     EXPECT_EQ(result.out, "");
     std::string line = have_window ? "vuk: cannot open a window: the window module " + dir.path +
                                          "/vuk-window.so is missing\n"
-                                   : "vuk: this build has no window front end (SDL2)\n";
+                                   : "vuk: cannot open a window: this build has no window "
+                                     "front end (it was built without SDL2)\n";
     EXPECT_EQ(result.err, line);
     result =
         run_program({copy, "front"},
@@ -205,7 +206,8 @@ TEST(WindowModule, MissingModule) {
 class WindowKeys : public ::testing::Test {
   protected:
     static Xvfb* server;
-    static void SetUpTestSuite() { server = new Xvfb; }
+    // No server for a build without the window: every test skips.
+    static void SetUpTestSuite() { server = have_window ? new Xvfb : nullptr; }
     static void TearDownTestSuite() {
         delete server;
         server = nullptr;

@@ -38,9 +38,16 @@ Xvfb::Xvfb() {
     if (number.find('\n') != std::string::npos) display = ":" + number.substr(0, number.find('\n'));
 }
 
+// A server still starting may hold SIGTERM back for good: after ten seconds
+// it is killed.
 Xvfb::~Xvfb() {
     if (pid <= 0) return;
     kill(pid, SIGTERM);
+    for (int waited = 0; waited < 10000; waited += 10) {
+        if (waitpid(pid, nullptr, WNOHANG) == pid) return;
+        usleep(10000);
+    }
+    kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
 }
 

@@ -33,6 +33,13 @@ std::string as_run(std::string text) {
     return text;
 }
 
+// How many times `part` appears in `text`: a line said twice is a fault.
+int count_of(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
 std::string who(const Background& program, const char* name) {
     return std::string(name) + " (pid " + std::to_string(program.pid) + ")";
 }
@@ -90,8 +97,8 @@ TEST(ImageSharing, AWriterWaitsForARunningProgramSaysSoAtOnceAndLosesNothing) {
         SCOPED_TRACE(args[0]);
         RunResult busy = image.vuk(args);
         EXPECT_EQ(busy.status, 6);
-        EXPECT_NE(busy.err.find("in use by " + holder + "; not waiting"), std::string::npos)
-            << busy.err;
+        EXPECT_EQ(count_of(busy.err, "in use by " + holder + "; not waiting"), 1) << busy.err;
+        EXPECT_EQ(count_of(busy.err, "\n"), 1) << busy.err;
     }
 
     // A writer that waits names what it waits for at once.
@@ -101,10 +108,23 @@ TEST(ImageSharing, AWriterWaitsForARunningProgramSaysSoAtOnceAndLosesNothing) {
     // So does a program that starts meanwhile.
     Background menu({"vukmenu"}, background_env(image));
     EXPECT_TRUE(menu.wait_for_err("vuk: waiting for " + holder));
-    // Ctrl+C gives up the wait and changes nothing.
+    // Ctrl+C gives up the wait, says so once and changes nothing.
     Background rm({"vuk", "rm", "LOOP"}, {{"VUK_RAM", image.path}});
     EXPECT_TRUE(rm.wait_for_err("waiting for " + holder));
     EXPECT_EQ(rm.stop(SIGINT), 128 + SIGINT);
+    const std::string gave_up =
+        "vuk: waiting for " + holder +
+        ", which has the image open (Ctrl+C to give up)\nvuk: " + image.path +
+        ": gave up waiting for " + holder + "\n";
+    EXPECT_EQ(rm.err, gave_up);
+    // So does a program waiting for the image at its start.
+    for (const char* name : {"vukrun", "vukspred"}) {
+        SCOPED_TRACE(name);
+        Background waiting({name, "LOOP"}, background_env(image));
+        EXPECT_TRUE(waiting.wait_for_err("waiting for " + holder));
+        EXPECT_EQ(waiting.stop(SIGINT), 128 + SIGINT);
+        EXPECT_EQ(waiting.err, gave_up);
+    }
     EXPECT_TRUE(put.running());
 
     // The program ends (image written back), then the waiting writer runs.
@@ -252,7 +272,7 @@ TEST(ImageSharing, ASignalEndsAProgramWaitingToTakeTheImageBack) {
 
         kill(waiting.pid, SIGTERM);
         EXPECT_EQ(waiting.finish(5000), 128 + SIGTERM) << waiting.err;
-        EXPECT_NE(waiting.err.find("gave up waiting for " + who(run, "vukrun")), std::string::npos)
+        EXPECT_EQ(count_of(waiting.err, "gave up waiting for " + who(run, "vukrun")), 1)
             << waiting.err;
         EXPECT_TRUE(run.running()) << "the run goes on";
         EXPECT_EQ(run.stop(SIGTERM), 128 + SIGTERM);
@@ -281,6 +301,7 @@ TEST(ImageSharing, ASignalEndsAShellWaitingToStartAProgram) {
     EXPECT_NE(menu.out.find("waiting for " + who(run, "vukrun"), restored), std::string::npos)
         << menu.out;
     EXPECT_NE(menu.out.find("gave up waiting", restored), std::string::npos) << menu.out;
+    EXPECT_EQ(count_of(menu.out, "gave up waiting"), 1) << menu.out;
     EXPECT_TRUE(run.running());
     EXPECT_EQ(run.stop(SIGTERM), 128 + SIGTERM);
 }
@@ -528,6 +549,58 @@ TEST(ImageSharing, RunNoWaitHandsItOnToVukrun) {
     EXPECT_NE(run.err.find("; not waiting (--no-wait)\n"), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("waiting for"), std::string::npos) << run.err;
     EXPECT_EQ(image_zones(image.path)["QUICK"], quick_program) << "stored all the same";
+}
+
+// The sprite editor told to end while it waits to take the image back for a
+// save: the save is not made, and the wait given up is said once (before,
+// once at the save and again on the way out).
+TEST(ImageSharing, AnEditorSaveGivenUpIsSaidOnce) {
+    ToolImage image;
+    ASSERT_EQ(image.vuk({"put", "LOOP", "-", "--raw"}, loop_program).status, 0);
+    Background editor({"vukspred"}, background_env(image, {{"VUK_DISPLAY", "term"}}), true);
+    ASSERT_TRUE(lock_file_says(image, editor, "vukspred", "open"));
+    Background run({"vukrun", "LOOP"}, background_env(image));
+    ASSERT_TRUE(lock_file_says(image, run, "vukrun", "holds"));
+    editor.type("\x1bOP");  // F1: an 8 x 8 sprite
+    editor.drain(500);
+    editor.type("\x1b[17~");  // F6: the save box
+    editor.drain(800);
+    editor.type("\x1bOP");  // slot 1: the editor waits for the image
+    // The terminal holds the waiting line back while it shows the screen.
+    editor.drain(1500);
+    EXPECT_EQ(editor.stop(SIGTERM, 5000), 128 + SIGTERM) << editor.out;
+    EXPECT_EQ(count_of(editor.out, "waiting for " + who(run, "vukrun")), 2) << editor.out;
+    EXPECT_EQ(count_of(editor.out, "gave up waiting for " + who(run, "vukrun")), 1) << editor.out;
+    EXPECT_TRUE(run.running());
+    EXPECT_EQ(run.stop(SIGTERM), 128 + SIGTERM);
+    EXPECT_EQ(image_zones(image.path).count("AVUKSPR1"), 0u);
+}
+
+// The image replaced while the shell waits in its menu by a file that is
+// not an image: EXE starts nothing (before, the shell ended and the program
+// was refused), one line says why, and the file is never written over.
+TEST(ImageSharing, TheShellStartsNothingOnAnImageThatCannotBeTakenBack) {
+    ToolImage image;
+    ASSERT_EQ(image.vuk({"put", "GAME", "-", "--raw"}, quick_program).status, 0);
+    Background menu({"vukmenu"}, background_env(image, {{"VUK_DISPLAY", "term"}}), true);
+    ASSERT_TRUE(lock_file_says(image, menu, "vukmenu", "open"));
+    const std::string bad(1 << 20, '\xFF');
+    write_file(image.path + ".other", bad);
+    ASSERT_EQ(rename((image.path + ".other").c_str(), image.path.c_str()), 0);
+    menu.drain(300);
+    menu.type("\r");  // EXE on GAME
+    menu.drain(1000);
+    EXPECT_TRUE(menu.running()) << "the shell stays in its menu";
+    EXPECT_TRUE(lock_file_says(image, menu, "vukmenu", "open"));
+    menu.type("\x1b");
+    EXPECT_EQ(menu.finish(), 1) << menu.out;
+    size_t restored = menu.out.rfind("\x1b[?1049l");
+    ASSERT_NE(restored, std::string::npos);
+    EXPECT_EQ(count_of(menu.out, "not a RAM image"), 1) << menu.out;
+    EXPECT_NE(menu.out.find("vuk: " + image.path + ": not a RAM image", restored),
+              std::string::npos)
+        << menu.out;
+    EXPECT_EQ(read_file(image.path), bad);
 }
 
 // A shell on the terminal that has to wait for the image at its end says so

@@ -36,6 +36,7 @@ struct Host {
     bool finish_ok = true;
     bool image_held = false;
     bool image_shared = false;                     // the program gave the lock back while it waits
+    std::string claim_failure;                     // what the last failed take back said
     std::string program;                           // what the title names
     const SystemProgramTable* programs = nullptr;  // may start in this process
     const FrontEnd* front = nullptr;               // null: headless
