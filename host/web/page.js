@@ -9,6 +9,16 @@
 // the program that instance asked for. The same script plays an exported
 // single-file page (`vuk export-html`), where window.VUK_PLAYER holds the
 // program and the module.
+//
+// One tab at a time has the image: it holds the Web Lock named after the
+// image, and it alone runs programs and writes the image. Another tab says
+// so and offers to take it over: it asks the holder (BroadcastChannel) to
+// stop its program, write its image back and answer, then takes the lock
+// (steal, so that no tab waiting in the queue comes between) and reads the
+// fresh image. A tab that waits gets the lock by itself when the holder
+// closes. The image's record in IndexedDB names the tab that holds it, and
+// a write from any other tab is refused in the same transaction, so a tab
+// that was hung while another took over cannot write over the newer image.
 'use strict';
 
 (function () {
@@ -17,6 +27,10 @@
   const player = window.VUK_PLAYER || null;
   const storeName = player ? 'vuk-play' : 'vuk';
   const imageKey = player ? 'image:' + player.name : 'ram.img';
+
+  const IMAGE_OWNER = 'owner:' + imageKey;
+  const ANSWER_MS = 4000;    // how long a tab taking over waits for the holder
+  const locking = !!(navigator.locks && window.BroadcastChannel);
 
   const page = {
     wasm: null,          // the compiled module, instantiated for every program
@@ -27,6 +41,18 @@
     words: null,         // the command line of the running program
     events: [],          // what happened, for the tests: {kind, ...}
   };
+  // This tab and the others: see "one tab at a time" below.
+  const tabs = {
+    id: Date.now().toString(36) + '-' + Math.random().toString(36).slice(2),
+    state: 'starting',   // owner, leaving, moved, lost, waiting, asking, noanswer, taking
+    channel: null,
+    release: null,       // lets the held lock go; null while this tab holds none
+    queued: null,        // the AbortController of a request waiting in the queue
+    entering: null,      // the start after the lock was granted
+    leaving: null,       // the hand-over in progress
+    timer: 0,
+  };
+  page.tabs = tabs;
   window.vukPage = page;
 
   const $ = (id) => document.getElementById(id);
@@ -51,31 +77,39 @@
     });
   }
 
-  async function storeGet(key) {
+  // Writes the image unless another tab holds it now (the owner record and
+  // the image in one transaction); resolves false when it was refused.
+  async function storeImage(image) {
     const db = await openStore();
     return new Promise((resolve, reject) => {
-      const request = db.transaction('files', 'readonly').objectStore('files').get(key);
-      request.onsuccess = () => resolve(request.result || null);
-      request.onerror = () => reject(request.error);
-    });
-  }
-
-  function storePut(key, value) {
-    const write = (db) => new Promise((resolve, reject) => {
       const transaction = db.transaction('files', 'readwrite');
-      transaction.objectStore('files').put(value, key);
-      transaction.oncomplete = () => resolve();
-      transaction.onerror = () => reject(transaction.error);
+      const files = transaction.objectStore('files');
+      let refused = false;
+      const owner = files.get(IMAGE_OWNER);
+      owner.onsuccess = () => {
+        if (!locking || owner.result === tabs.id) {
+          files.put(image, imageKey);
+        } else {
+          refused = true;
+          transaction.abort();
+        }
+      };
+      transaction.oncomplete = () => resolve(true);
+      transaction.onabort = () => (refused ? resolve(false) : reject(transaction.error));
+      transaction.onerror = () => { if (!refused) reject(transaction.error); };
     });
-    return database ? write(database) : openStore().then(write);
   }
 
   async function keepImage(image) {
-    if (!image || image.length !== IMAGE_BYTES) return;
+    if (!image || image.length !== IMAGE_BYTES) return false;
     page.image = new Uint8Array(image);
-    await storePut(imageKey, page.image);
-    try { localStorage.removeItem(pendingKey); } catch (e) { /* private mode */ }
+    if (!(await storeImage(page.image))) {
+      lostImage();
+      return false;
+    }
+    forgetPending();
     page.events.push({ kind: 'stored' });
+    return true;
   }
 
   // ---- the module ----------------------------------------------------------
@@ -211,6 +245,7 @@
   }
 
   function startPlaying(words, env) {
+    if (!mayRun()) return Promise.resolve();
     $('ended').hidden = true;
     page.playing = play(words, env);
     return page.playing;
@@ -314,6 +349,7 @@
   async function importFile(file) {
     const data = new Uint8Array(await file.arrayBuffer());
     const base = file.name.replace(/^.*[\\/]/, '').replace(/\.[^.]*$/, '').replace(/[\x00-\x1f]/g, '_');
+    if (!mayRun()) return -1;
     await stopRunning();
     const result = await runTool(['import', '/import'],
       { ['/import/' + (base || '_') + '.vuk']: data });
@@ -372,6 +408,7 @@
       addOutput('vuk: ' + file.name + ': not a RAM image: ' + bytes.length + ' bytes, expected ' + IMAGE_BYTES);
       return false;
     }
+    if (!mayRun()) return false;
     await stopRunning();
     const old = page.image;
     page.image = bytes;
@@ -399,6 +436,7 @@
       else showHelp(false);
     });
     $('palette').addEventListener('click', () => setPalette(page.palette === 'lcd' ? 'grey' : 'lcd'));
+    $('again').textContent = player ? 'Play again (Enter)' : 'Start again (Enter)';
     $('again').addEventListener('click', () => startPlaying(firstProgram()));
     window.addEventListener('keydown', (event) => {
       if (!$('ended').hidden && (event.code === 'Enter' || event.code === 'NumpadEnter')) {
@@ -437,6 +475,7 @@
     });
     document.querySelectorAll('[data-start]').forEach((button) => {
       button.addEventListener('click', async () => {
+        if (!mayRun()) return;
         await stopRunning();
         startPlaying([button.dataset.start]);
       });
@@ -452,8 +491,8 @@
       if (file.size === IMAGE_BYTES && !/\.vuk$/i.test(file.name)) await uploadImage(file);
       else await importFile(file);
     });
-    // No locks across tabs: say so when another tab has the page open.
-    if (window.BroadcastChannel) {
+    // A browser without Web Locks: say so when another tab has the page open.
+    if (!locking && window.BroadcastChannel) {
       const channel = new BroadcastChannel(storeName);
       channel.onmessage = (event) => {
         if (event.data === 'hello') channel.postMessage('here');
@@ -505,15 +544,28 @@
     return bytes;
   }
 
+  const pendingOwnerKey = pendingKey + ':owner';
+
+  function forgetPending() {
+    try {
+      localStorage.removeItem(pendingKey);
+      localStorage.removeItem(pendingOwnerKey);
+    } catch (e) { /* private mode */ }
+  }
+
   function keepOnLeaving() {
     const save = () => {
+      if (locking && tabs.state !== 'owner') return;
       const running = page.running;
       if (!running || !running.config._web_checkpoint || !running.config._web_checkpoint()) return;
       const image = running.config.vukReadFile(IMAGE_PATH);
       if (!image || image.length !== IMAGE_BYTES) return;
       page.image = new Uint8Array(image);
-      try { localStorage.setItem(pendingKey, packImage(page.image)); } catch (e) { /* no room */ }
-      storePut(imageKey, page.image).catch(() => {});
+      try {
+        localStorage.setItem(pendingOwnerKey, tabs.id);
+        localStorage.setItem(pendingKey, packImage(page.image));
+      } catch (e) { /* no room */ }
+      storeImage(page.image).catch(() => {});
     };
     document.addEventListener('visibilitychange', () => { if (document.hidden) save(); });
     window.addEventListener('pagehide', save);
@@ -537,6 +589,199 @@
     window.addEventListener('unhandledrejection', (event) => { if (isEnd(event.reason)) event.preventDefault(); });
   }
 
+  // ---- one tab at a time -----------------------------------------------------
+
+  // Whether this tab may run programs and change the image now.
+  function mayRun() {
+    return !locking || tabs.state === 'owner';
+  }
+
+  const tabTexts = {
+    waiting: ['VUK is open in another tab.', 'Use VUK here',
+      'One tab at a time has the RAM image. This tab starts by itself when the other one closes.'],
+    asking: ['Asking the other tab to write its image back and let go...', null, ''],
+    noanswer: ['The other tab does not answer.', 'Take over anyway',
+      'It may be busy or asleep. Taking over here loses what it did since it last wrote the image back.'],
+    moved: ['VUK moved to another tab.', 'Take it back', 'Its image was written back before it moved.'],
+    lost: ['VUK was taken over by another tab.', 'Take it back',
+      'It did not wait for this tab: what this tab had not yet written back is not kept.'],
+  };
+
+  function setTabState(state) {
+    tabs.state = state;
+    const text = tabTexts[state];
+    $('tabs-box').hidden = !text;
+    if (text) {
+      $('tabs-text').textContent = text[0];
+      $('tabs-take').textContent = text[1] || '';
+      $('tabs-take').hidden = !text[1];
+      $('tabs-more').textContent = text[2];
+      $('ended').hidden = true;
+      showHelp(false);
+      say(state === 'moved' || state === 'lost' ? 'in another tab' : 'waiting');
+    }
+    for (const button of document.querySelectorAll('#controls button')) button.disabled = !mayRun();
+    page.events.push({ kind: 'tabs', state });
+  }
+
+  // Asks for the lock; `options` as navigator.locks takes them. Resolves
+  // true once this tab holds it (and has started), false when it did not
+  // get it (not available, or the request withdrawn).
+  function requestLock(options) {
+    return new Promise((resolve) => {
+      let granted = false;
+      let letGo = null;
+      navigator.locks.request(lockName(), options, (lock) => {
+        if (!lock) { resolve(false); return null; }
+        granted = true;
+        return new Promise((done) => {
+          letGo = done;
+          tabs.release = done;
+          resolve(true);
+          enter();
+        });
+      }).catch(() => {
+        if (!granted) { resolve(false); return; }
+        // Another tab took the lock from this one.
+        if (tabs.release === letGo) tabs.release = null;
+        lostImage();
+        queueForLock();
+      });
+    });
+  }
+
+  function lockName() {
+    return storeName + ':' + imageKey;
+  }
+
+  // Waits in the browser's queue: the lock comes when the tab holding it
+  // closes (or lets go).
+  function queueForLock() {
+    if (tabs.queued || tabs.release) return;
+    const controller = new AbortController();
+    tabs.queued = controller;
+    requestLock({ signal: controller.signal }).then(() => {
+      if (tabs.queued === controller) tabs.queued = null;
+    });
+  }
+
+  function leaveQueue() {
+    if (tabs.queued) tabs.queued.abort();
+    tabs.queued = null;
+  }
+
+  // The lock is this tab's: read the image as the last holder left it and
+  // start the first program.
+  function enter() {
+    clearTimeout(tabs.timer);
+    leaveQueue();
+    setTabState('owner');
+    tabs.entering = (async () => {
+      let claimed;
+      try {
+        claimed = await claimImage();
+      } catch (error) {
+        say('cannot start: ' + error);
+        return;
+      }
+      page.image = claimed.image && claimed.image.length === IMAGE_BYTES ? new Uint8Array(claimed.image) : null;
+      await start(claimed.previous);
+    })();
+    return tabs.entering;
+  }
+
+  // Names this tab as the image's holder and reads the image, in one
+  // transaction.
+  async function claimImage() {
+    const db = await openStore();
+    return new Promise((resolve, reject) => {
+      const transaction = db.transaction('files', 'readwrite');
+      const files = transaction.objectStore('files');
+      const claimed = { previous: null, image: null };
+      const owner = files.get(IMAGE_OWNER);
+      owner.onsuccess = () => {
+        claimed.previous = owner.result === undefined ? null : owner.result;
+        if (locking) files.put(tabs.id, IMAGE_OWNER);
+      };
+      const image = files.get(imageKey);
+      image.onsuccess = () => { claimed.image = image.result || null; };
+      transaction.oncomplete = () => resolve(claimed);
+      transaction.onerror = () => reject(transaction.error);
+    });
+  }
+
+  // Another tab wrote this image: from now on this one writes nothing.
+  function lostImage() {
+    if (tabs.state !== 'owner' && tabs.state !== 'leaving') return;
+    const wasRunning = tabs.state === 'owner';
+    setTabState('lost');
+    if (wasRunning) stopRunning();
+  }
+
+  // Another tab asks for the image: the program here ends (and writes its
+  // image back), then this tab answers and the other one takes the lock.
+  function handOver(to) {
+    if (tabs.state === 'owner') {
+      setTabState('leaving');
+      say('moving to another tab');
+      tabs.leaving = (async () => {
+        try { await tabs.entering; } catch (e) { /* it said so */ }
+        await stopRunning();
+        if (tabs.state !== 'leaving') return;
+        setTabState('moved');
+        page.events.push({ kind: 'moved' });
+      })();
+    }
+    if (!tabs.leaving) return;
+    tabs.leaving.then(() => {
+      if (!tabs.release) return;
+      tabs.channel.postMessage({ kind: 'released', from: tabs.id, to });
+      // Should the asking tab be gone before it takes the lock, let it go,
+      // so that the queue moves on.
+      const release = tabs.release;
+      setTimeout(() => {
+        if (tabs.release === release) {
+          tabs.release = null;
+          release();
+        }
+      }, 2 * ANSWER_MS);
+    });
+  }
+
+  // This tab asks for the image ("Use VUK here", "Take it back").
+  async function askForImage() {
+    if (tabs.state === 'noanswer') { takeOver(); return; }
+    if (!['waiting', 'moved', 'lost'].includes(tabs.state)) return;
+    // Still held here (the tab it moved to never took it): start again.
+    if (tabs.release) { enter(); return; }
+    if (!tabs.release && !tabs.queued && (await requestLock({ ifAvailable: true }))) return;
+    setTabState('asking');
+    tabs.channel.postMessage({ kind: 'release', from: tabs.id });
+    clearTimeout(tabs.timer);
+    tabs.timer = setTimeout(() => { if (tabs.state === 'asking') setTabState('noanswer'); }, ANSWER_MS);
+  }
+
+  // Takes the lock from whichever tab holds it.
+  function takeOver() {
+    clearTimeout(tabs.timer);
+    leaveQueue();
+    setTabState('taking');
+    requestLock({ steal: true });
+  }
+
+  function listenToTabs() {
+    tabs.channel = new BroadcastChannel(lockName());
+    tabs.channel.onmessage = (event) => {
+      const message = event.data || {};
+      if (message.kind === 'release' && message.from !== tabs.id && tabs.release) {
+        handOver(message.from);
+      } else if (message.kind === 'released' && message.to === tabs.id && tabs.state === 'asking') {
+        takeOver();
+      }
+    };
+    $('tabs-take').addEventListener('click', askForImage);
+  }
+
   async function boot() {
     // For scripts and tests.
     page.tool = runTool;
@@ -556,15 +801,35 @@
     window.addEventListener('resize', fitCanvas);
     say('loading');
     try {
-      const [wasm, image] = await Promise.all([compileModule(), storeGet(imageKey)]);
-      page.wasm = wasm;
-      if (image && image.length === IMAGE_BYTES) page.image = new Uint8Array(image);
-      const pending = pendingImage();
-      if (pending) await keepImage(pending);
+      page.wasm = await compileModule();
     } catch (error) {
       say('cannot start: ' + error);
       return;
     }
+    if (!locking) {
+      await enter();
+      return;
+    }
+    listenToTabs();
+    if (!(await requestLock({ ifAvailable: true }))) {
+      setTabState('waiting');
+      queueForLock();
+    }
+  }
+
+  // Starts with the image read (page.image); `previous` names the tab that
+  // held it before (null: none, or a browser without locks).
+  async function start(previous) {
+    // A page closed while a program ran left its image in localStorage:
+    // it is taken when that page held the image last.
+    const pending = pendingImage();
+    if (pending) {
+      let writer = null;
+      try { writer = localStorage.getItem(pendingOwnerKey); } catch (e) { /* private mode */ }
+      if (!locking || writer === null || writer === previous) await keepImage(pending);
+      else forgetPending();
+    }
+    if (!mayRun()) return;
     if (player) {
       // The program as exported, in its zone; the rest (its save slots) as
       // this page left it.
@@ -574,6 +839,7 @@
     } else if (!page.image) {
       await runTool(['import', '/examples']);
     }
+    if (!mayRun()) return;
     page.events.push({ kind: 'booted' });
     startPlaying(firstProgram());
   }

@@ -248,6 +248,8 @@ test('a save slot survives a reload', async () => {
   await page.reload();
   await waitFor(page, () => window.vukPage && window.vukPage.ready, null, 'the page again');
   assert.strictEqual(await slotZero(page, 'COUNTER'), 1, 'slot 0 after the reload');
+  assert.deepStrictEqual(await page.evaluate(() => window.vukPage.events
+    .filter((e) => e.kind === 'tabs').map((e) => e.state)), ['owner'], 'the reloaded tab has VUK at once');
   from = await eventCount(page);
   await press(page, 'ArrowDown');
   await press(page, 'Enter');
@@ -361,13 +363,143 @@ test('a .vuk file dropped on the page is imported', async () => {
   await waitForStart(page, 'vukmenu', back, 'the shell without DROPPED');
 });
 
-test('a second tab with the page says that the tabs share no lock', async () => {
+// The tab box's text in a page, or null while it is hidden.
+const tabText = (page) => page.evaluate(() => (document.getElementById('tabs-box').hidden ? null
+  : document.getElementById('tabs-text').textContent));
+
+async function screenshot(page, name) {
+  if (process.env.VUK_WEB_SHOTS) await page.screenshot({ path: path.join(process.env.VUK_WEB_SHOTS, name + '.png') });
+}
+
+async function openSecond() {
   const second = await ctx.browser.newPage();
+  second.on('pageerror', (error) => ctx.errors.push('second tab: ' + error.message));
+  await second.setViewport({ width: 900, height: 700 });
+  return second;
+}
+
+test('a second tab says that VUK is open in another tab and starts nothing', async () => {
+  const second = await openSecond();
+  ctx.second = second;
   await second.goto(ctx.url);
-  await waitFor(second, () => !document.getElementById('tabs').hidden, null, 'the note in the new tab');
-  await waitFor(ctx.page, () => !document.getElementById('tabs').hidden, null, 'the note in the first tab');
+  await waitFor(second, () => !document.getElementById('tabs-box').hidden, null, 'the message in the new tab');
+  assert.strictEqual(await tabText(second), 'VUK is open in another tab.');
+  await sleep(500);
+  const started = await second.evaluate(() => window.vukPage.events.filter((e) => e.kind === 'start').length);
+  assert.strictEqual(started, 0, 'the second tab started a program');
+  assert.strictEqual(await tabText(ctx.page), null, 'the first tab still has VUK');
+  assert.ok(await ctx.page.evaluate(() => window.vukPage.running !== null));
+  await screenshot(second, 'tab-waiting');
+});
+
+test('taking over: the first tab writes its running program\'s slot back and moves, the second reads it', async () => {
+  const page = ctx.page;
+  const second = ctx.second;
+  let from = await eventCount(page);
+  await page.evaluate(() => window.vukPage.importFile(
+    new File(['VUK:\n#FNCT MAIN\n#WRTE .0 .5\n#PAUS\n#FEND\n'], 'aatab.vuk')));
+  await waitForStart(page, 'vukmenu', from, 'the shell after the import');
+  await sleep(300);
+  from = await eventCount(page);
+  await press(page, 'Enter');  // AATAB sorts first
+  await waitForStart(page, 'vukrun AATAB VUKMENU.EXE', from, 'AATAB');
+  await sleep(300);  // it has written slot 0 and waits for EXE: not yet written back
+  const moving = await eventCount(page);
+  const seen = await eventCount(second);
+  await second.evaluate(() => document.getElementById('tabs-take').click());
+  await waitForStart(second, 'vukmenu', seen, 'the shell in the second tab');
+  assert.strictEqual(await slotZero(second, 'AATAB'), 5, 'the slot moved with the image');
+  await waitFor(page, () => !document.getElementById('tabs-box').hidden, null, 'the moved message');
+  assert.strictEqual(await tabText(page), 'VUK moved to another tab.');
+  const events = await page.evaluate((after) => window.vukPage.events.slice(after).map((e) => e.kind), moving);
+  assert.ok(events.includes('end') && events.includes('moved'), events.join(' '));
+  assert.strictEqual(await page.evaluate(() => window.vukPage.running), null, 'the first tab still runs');
+  // Keys in the first tab start nothing there now.
+  const quiet = await eventCount(page);
+  await press(page, 'Enter');
+  await sleep(200);
+  assert.strictEqual(await page.evaluate((after) => window.vukPage.events.slice(after)
+    .filter((e) => e.kind === 'start').length, quiet), 0);
+  await waitForPicture(second, ctx.shellWithTab, 'the shell in the second tab');
+  await screenshot(page, 'tab-moved');
+  await screenshot(second, 'tab-taken');
+});
+
+test('closing the tab that has VUK lets the waiting tab in without a click', async () => {
+  const page = ctx.page;
+  const from = await eventCount(page);
+  await ctx.second.close();
+  ctx.second = null;
+  await waitForStart(page, 'vukmenu', from, 'the shell back in the first tab');
+  assert.strictEqual(await tabText(page), null);
+  assert.strictEqual(await slotZero(page, 'AATAB'), 5);
+  // AATAB out again, so that the shell shows what the next tests expect.
+  const back = await eventCount(page);
+  await page.evaluate(async () => {
+    await window.vukPage.stopRunning();
+    await window.vukPage.tool(['rm', 'AATAB']);
+    await window.vukPage.tool(['rm', '~AATAB']);
+    window.vukPage.startPlaying(['vukmenu']);
+  });
+  await waitForStart(page, 'vukmenu', back, 'the shell without AATAB');
+  await waitForPicture(page, ctx.shellWithBusy, 'the shell without AATAB');
+});
+
+test('a tab that does not answer: the other says so, takes over only when asked, and the first writes nothing after', async () => {
+  const page = ctx.page;
+  const second = await openSecond();
+  await second.goto(ctx.url);
+  await waitFor(second, () => !document.getElementById('tabs-box').hidden, null, 'the message in the new tab');
+  // The first tab hangs for 7 s.
+  const hang = page.evaluate(() => { const end = Date.now() + 7000; while (Date.now() < end); });
+  await sleep(100);
+  await second.evaluate(() => document.getElementById('tabs-take').click());
+  await waitFor(second, () => document.getElementById('tabs-text').textContent === 'The other tab does not answer.',
+    null, 'the note that the first tab does not answer');
+  await screenshot(second, 'tab-noanswer');
+  const seen = await eventCount(second);
+  await second.evaluate(() => document.getElementById('tabs-take').click());  // Take over anyway
+  await waitForStart(second, 'vukmenu', seen, 'the shell in the second tab');
+  await hang;
+  await waitFor(page, () => document.getElementById('tabs-text').textContent === 'VUK was taken over by another tab.',
+    null, 'the first tab knows');
+  // A write from the first tab now is refused: the second's image stays.
+  const written = await page.evaluate(async () => {
+    const result = await window.vukPage.tool(['put', 'AALATE', '/late.vuk'], { '/late.vuk': new TextEncoder().encode('VUK:\n') });
+    return result.status;
+  });
+  assert.strictEqual(written, 0);
+  assert.ok(!(await second.evaluate(() => window.vukPage.programNames())).includes('AALATE'));
+  await page.reload();
+  await waitFor(page, () => !document.getElementById('tabs-box').hidden, null, 'the message after a reload');
+  assert.ok(!(await second.evaluate(() => window.vukPage.programNames())).includes('AALATE'));
+  // Taken back by a click: the second tab hands it over.
+  const from = await eventCount(page);
+  await page.bringToFront();
+  await page.click('#tabs-take');
+  await waitForStart(page, 'vukmenu', from, 'the shell back in the first tab');
+  await waitFor(second, () => document.getElementById('tabs-text').textContent === 'VUK moved to another tab.',
+    null, 'the moved message in the second tab');
   await second.close();
-  await ctx.page.bringToFront();
+  await waitForPicture(page, ctx.shellWithBusy, 'the shell without AALATE');
+});
+
+test('a browser without Web Locks: both tabs run, and both say that they share no lock', async () => {
+  const context = await ctx.browser.createIncognitoBrowserContext();
+  const open = async () => {
+    const tab = await context.newPage();
+    tab.on('pageerror', (error) => ctx.errors.push('no locks: ' + error.message));
+    await tab.evaluateOnNewDocument(() => { delete Navigator.prototype.locks; });
+    await tab.goto(ctx.url);
+    await waitForStart(tab, 'vukmenu', 0, 'the shell');
+    return tab;
+  };
+  const first = await open();
+  const second = await open();
+  await waitFor(second, () => !document.getElementById('tabs').hidden, null, 'the note in the new tab');
+  await waitFor(first, () => !document.getElementById('tabs').hidden, null, 'the note in the first tab');
+  assert.strictEqual(await tabText(second), null);
+  await context.close();
 });
 
 test('the page with everything is at most 400 KB gzipped', async () => {
@@ -495,6 +627,19 @@ test('vuk export-html: the page plays its program from a file, and keeps its sav
   ctx.exported = { size, gzipped };
 });
 
+test('an exported page open twice: the second waits, and plays once the first is gone', async () => {
+  const second = await openSecond();
+  await second.goto('file://' + path.join(work, 'counter.html'));
+  await waitFor(second, () => !document.getElementById('tabs-box').hidden, null, 'the message in the new tab');
+  assert.strictEqual(await tabText(second), 'VUK is open in another tab.');
+  await screenshot(second, 'player-waiting');
+  await ctx.page.goto('about:blank');
+  await waitFor(second, () => window.vukPage.ready, null, 'the program in the second tab');
+  assert.strictEqual(await tabText(second), null);
+  assert.strictEqual(await slotZero(second, 'COUNTER'), 2, 'the slots the first tab left');
+  await second.close();
+});
+
 test('the page raised no errors', async () => {
   assert.deepStrictEqual(ctx.errors, []);
 });
@@ -517,6 +662,12 @@ async function main() {
   const putBusy = (image) => vuk(['put', 'ABUSY', ctx.busyFile], { VUK_RAM: image });
   ctx.busy = deskCapture('vukrun', ['ABUSY'], putBusy);
   ctx.shellWithBusy = deskCapture('vukmenu', [], putBusy);
+  ctx.tabFile = path.join(work, 'aatab.vuk');
+  fs.writeFileSync(ctx.tabFile, 'VUK:\n#FNCT MAIN\n#WRTE .0 .5\n#PAUS\n#FEND\n');
+  ctx.shellWithTab = deskCapture('vukmenu', [], (image) => {
+    putBusy(image);
+    vuk(['put', 'AATAB', ctx.tabFile], { VUK_RAM: image });
+  });
   ctx.spred = deskCapture('vukspred', []);
 
   const server = await serve(webDir);
