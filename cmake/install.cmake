@@ -5,6 +5,7 @@
 #   lib/vuk/             the window module, loaded from ../lib/vuk beside the
 #                        programs' folder (not in bin/: it is no command)
 #   share/vuk/examples   the example programs (vuk import-examples finds them)
+#                        and their key scripts
 #   share/vuk/web        the browser edition, when `make web` has built it
 #   share/doc/vuk        the README, the manual, the desktop guide, the notes,
 #                        the licence as a Debian copyright file
@@ -59,7 +60,7 @@ endif()
 # `vuk export-html` finds it in share/vuk/web.
 install(DIRECTORY ${CMAKE_BINARY_DIR}/web/ DESTINATION ${CMAKE_INSTALL_DATADIR}/vuk/web OPTIONAL)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DATADIR}/vuk/examples
-        FILES_MATCHING PATTERN "*.vuk" PATTERN "README.md")
+        FILES_MATCHING PATTERN "*.vuk" PATTERN "*.keys" PATTERN "README.md")
 file(GLOB vuk_docs ${PROJECT_SOURCE_DIR}/docs/*.md ${PROJECT_SOURCE_DIR}/docs/*.png)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${vuk_docs} ${PROJECT_SOURCE_DIR}/data/debian/copyright
         DESTINATION ${CMAKE_INSTALL_DOCDIR})

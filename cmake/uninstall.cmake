@@ -17,10 +17,10 @@ foreach(file IN LISTS files)
   list(APPEND folders "${folder}")
 endforeach()
 # The folders that hold nothing but VUK's: share/vuk/examples, share/vuk/web, share/vuk,
-# share/doc/vuk/pictures and share/doc/vuk, each when left empty.
+# share/doc/vuk/pictures, share/doc/vuk and lib/vuk, each when left empty.
 list(REMOVE_DUPLICATES folders)
 foreach(folder IN LISTS folders)
-  while(folder MATCHES "/share/(vuk|vuk/examples|vuk/web|doc/vuk|doc/vuk/pictures)$")
+  while(folder MATCHES "/(share/(vuk|vuk/examples|vuk/web|doc/vuk|doc/vuk/pictures)|lib/vuk)$")
     file(GLOB left "${folder}/*")
     if(left OR NOT IS_DIRECTORY "${folder}")
       break()

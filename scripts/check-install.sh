@@ -10,7 +10,8 @@
 # changelog, and lintian finds no error or warning), vuk --version, vuk import-examples without a folder
 # (it must find share/vuk/examples), vuk run of an example (its screen must
 # be the one checked in), and vukmenu driven by a key script starting a
-# program, which it finds beside itself, and coming back.
+# program, which it finds beside itself, and coming back; then make uninstall
+# removes every file and VUK's own folders.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -112,7 +113,7 @@ run "$bin/vuk" --version | grep -q '^vuk ' || fail "vuk --version"
 run "$bin/vuk" import-examples | tail -n 1 | grep -q ' 10 imported' ||
   fail "vuk import-examples did not find the installed examples"
 
-run VUK_KEYS="$PWD/examples/hello.keys" VUK_SCREEN_TEXT="$scratch/hello.txt" \
+run VUK_KEYS="$prefix/share/vuk/examples/hello.keys" VUK_SCREEN_TEXT="$scratch/hello.txt" \
   "$bin/vuk" run "$prefix/share/vuk/examples/hello.vuk" >/dev/null
 cmp -s "$scratch/hello.txt" examples/hello.screen.txt || fail "vuk run hello.vuk: another screen"
 
@@ -151,6 +152,16 @@ if [ -e "$module" ] && command -v Xvfb >/dev/null; then
   kill "$server"
   [ "$status" = 0 ] || fail "the desktop entry's '$command' ended with $status: $(cat "$scratch/entry.err")"
   [ -s "$scratch/entry.txt" ] || fail "the desktop entry's shell showed nothing"
+fi
+
+# make uninstall takes it all away again, its own folders with it.
+if [ "$how" = install ]; then
+  make --no-print-directory uninstall BUILD="$build" DESTDIR="$root" >/dev/null
+  left=$(find "$root" -mindepth 1 \( -type f -o -type l \) -print)
+  [ -z "$left" ] || fail "make uninstall left $left"
+  for folder in share/vuk share/doc/vuk lib/vuk; do
+    [ ! -e "$prefix/$folder" ] || fail "make uninstall left the folder $folder"
+  done
 fi
 
 echo "check-install ($how): installed under $prefix, used from there: fine"
