@@ -382,8 +382,16 @@ std::string line(Choices& c, int functions_count) {
             return "#PIXL " + expression(c) + " " + expression(c) + " .3";
         case 13:
             return c.next() % 2 ? "#DRAW" : "#CLRS";
-        case 14:
-            return "@T(" + expression(c) + "|.8)=" + expression(c);
+        case 14: {
+            // Destinations: a subscript folded into @T, a lone variable,
+            // an expression that may fall outside, an array never made.
+            const uint8_t k = c.next();
+            std::string to = "@T(" + expression(c) + "|.8)";
+            if (k % 4 == 1) to = "@T(" + std::string(variables[(k >> 2) % 5]) + ")";
+            if (k % 4 == 2) to = "@T(" + expression(c) + ")";
+            if (k % 4 == 3) to = k & 0x80 ? "@U(.0)" : "@U(" + std::string(v) + ")";
+            return to + "=" + expression(c);
+        }
         case 15:
             return "#WRTE .0 " + expression(c);
         case 16:
@@ -394,6 +402,9 @@ std::string line(Choices& c, int functions_count) {
             const uint8_t k = c.next();
             if (k % 4 == 0) return "#WKEY " + std::string(v);
             if (k % 4 == 1) return "#PAUS";
+            // Now and then a field the decoded form must leave alone.
+            static const char* const odd_fields[] = {"^S.DZ", "^S.V", "^S.Z", "^S.BMP"};
+            if ((k >> 5) == 7) return std::string(odd_fields[(k >> 2) % 4]) + "=" + expression(c);
             return std::string(sprite_fields[(k >> 2) % 6]) + "=" + expression(c);
         }
         default: {

@@ -69,6 +69,13 @@ void expect_same(const Outcome& bytes, const Outcome& decoded) {
     EXPECT_EQ(decoded.display, bytes.display);
 }
 
+// @T(@T(...@T(.1)...)), `depth` elements deep.
+std::string nested(int depth) {
+    std::string text = ".1";
+    for (int i = 0; i < depth; ++i) text = "@T(" + text + ")";
+    return text;
+}
+
 struct Case {
     const char* what;
     std::string body;
@@ -148,6 +155,15 @@ const Case cases[] = {
      "ERROR 5: @TAB Division by zero!"},
     {"a division by a sprite field that holds 0", "#FNCT MAIN\n^S.X=.4\n%A=^S.X/^S.Y\n#FEND\n",
      "ERROR 4: %INT Division by zero!"},
+    {"subscripts nested 6, 7 and 8 deep, as operands and as destinations",
+     "#FNCT MAIN\n#ARRY @T .4\n@T(.1)=.2\n@T(.2)=.1\n#FRUN A\n#FEND\n#FNCT A\n%I=%I+.1\n" +
+         nested(6) + "=" + nested(6) + "+%I|.4\n%A=" + nested(7) + "+" + nested(7) + "\n" +
+         nested(8) + "=" + nested(8) + "\n#IIFF " + nested(8) + "<.1&%I<.9\n%A=%A+.1\n" +
+         "#IIFF %I<.9\n#FGOB\n#FEND\n",
+     ""},
+    {"subscripts nested past the byte loop's limit",
+     "#FNCT MAIN\n#ARRY @T .4\n%A=.1+" + nested(101) + "\n#FEND\n",
+     "ERROR 4: %INT Too many nested array subscripts!"},
 };
 
 TEST(DecodedForm, EndsLikeTheByteLoopOnEveryBudget) {
