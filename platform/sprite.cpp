@@ -19,7 +19,13 @@ using namespace plane_access;
 static_assert(std::endian::native == std::endian::little);
 
 #if VUK_SPRITE_VECTORS
-bool sprite_vectors = __builtin_cpu_supports("avx2");
+// Set while static objects are made: the processor's features are read
+// here first rather than trusting the runtime's own constructor to have
+// run already.
+bool sprite_vectors = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
 #else
 bool sprite_vectors = false;
 #endif

@@ -5,6 +5,10 @@
 // The sanitizer build catches any index outside the plane arrays.
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstring>
 #include <random>
 
 #include "platform/draw.h"
@@ -170,6 +174,48 @@ TEST(DrawRandom, SpritesMatchThePixelModelOnEitherRowPath) {
         }
     }
     sprite_vectors = vectors;
+}
+
+// An image whose last byte is the last of its memory, a page no one may
+// read right after it: neither row path reads past what it draws, for every
+// height, width, row parity and cut at the screen's edges.
+TEST(DrawRandom, SpritesReadNothingPastTheirImage) {
+    const long page = sysconf(_SC_PAGESIZE);
+    void* mapped = mmap(nullptr, static_cast<size_t>(2 * page), PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(mapped, MAP_FAILED);
+    auto* const memory = static_cast<uint8_t*>(mapped);
+    ASSERT_EQ(mprotect(memory + page, static_cast<size_t>(page), PROT_NONE), 0);
+    const bool vectors = sprite_vectors;
+    Rng rng(99);
+    for (const bool wide : {false, true}) {
+        for (int height = 1; height <= 9; ++height) {
+            std::vector<uint8_t> image = {0, 0, static_cast<uint8_t>(height)};
+            image.push_back(wide ? 16 : 8);
+            for (int i = 0; i < height * (wide ? 6 : 3); ++i) image.push_back(rng.byte());
+            image.push_back(0);
+            uint8_t* const at = memory + page - static_cast<long>(image.size());
+            std::memcpy(at, image.data(), image.size());
+            for (const int x : {-15, -9, -7, -1, 0, 3, 57, 112, 113, 120, 121, 127}) {
+                for (const int y : {-8, -3, -1, 0, 1, 2, 31, 54, 55, 60, 61, 62, 63}) {
+                    for (const uint8_t mode : {SPRITE_COVER, SPRITE_MERGE}) {
+                        SCOPED_TRACE(testing::Message() << "height " << height << " at " << x << ","
+                                                        << y << " wide " << wide);
+                        random_planes(static_cast<uint32_t>(x * 64 + y));
+                        sprite_vectors = false;
+                        sprite_draw(static_cast<int16_t>(x), static_cast<uint8_t>(y), at, mode);
+                        const Planes rows = snapshot();
+                        random_planes(static_cast<uint32_t>(x * 64 + y));
+                        sprite_vectors = vectors;
+                        sprite_draw(static_cast<int16_t>(x), static_cast<uint8_t>(y), at, mode);
+                        ASSERT_TRUE(planes_equal(rows));
+                    }
+                }
+            }
+        }
+    }
+    sprite_vectors = vectors;
+    munmap(mapped, static_cast<size_t>(2 * page));
 }
 
 TEST(DrawRandom, CallerLayerStaysInsideThePlanes) {
