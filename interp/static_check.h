@@ -20,8 +20,9 @@
 // kind, a missing parameter (its separator steps over the line end and the
 // next reader meets a byte it refuses), a FRUN of a function with no body,
 // a division by a literal 0, a literal slot out of 0..32, a stray byte
-// where a statement must start. Literal operands are folded with the
-// interpreter's 16-bit wrap, so .2-.2 as a divisor is a division by zero.
+// where a statement must start. Expressions of literals only are folded
+// with the interpreter's 16-bit wrap, so that a slot .30+.5 is out of range
+// and the list .1=.1&%A=5 reads its second condition.
 //
 // The finding carries the image position and both texts the interpreter
 // would report there, so that its diagnostic (through interp_error) is the
