@@ -31,7 +31,7 @@ constexpr int16_t save_slot_last = 32;
 
 bool fail(Walk& walk, uint16_t pos, const char* first, const char* second) {
     walk.state = WALK_ERROR;
-    walk.finding = {true, pos, first, second};
+    walk.finding = {true, pos, 0, first, second};
     return false;
 }
 
@@ -438,8 +438,9 @@ StaticFinding walk_line(uint16_t start, uint16_t next_line) {
         if (walk.pos >= next_line) break;
         if (image_byte(walk.pos) == TOKEN_LINE_END) break;
     }
-    if (walk.state == WALK_ERROR) return walk.finding;
-    return {};
+    if (walk.state != WALK_ERROR) return {};
+    walk.finding.start = start;
+    return walk.finding;
 }
 
 }  // namespace

@@ -33,7 +33,8 @@
 
 struct StaticFinding {
     bool found = false;
-    uint16_t pos = 0;  // image position, as interp_error takes it
+    uint16_t pos = 0;    // image position, as interp_error takes it
+    uint16_t start = 0;  // the start of the line whose walk found it
     const char* first = "";
     const char* second = "";
 };
