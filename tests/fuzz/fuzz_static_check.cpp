@@ -21,6 +21,7 @@
 #include "lang/tokenizer.h"
 #include "platform/display.h"
 #include "platform/hooks.h"
+#include "platform/keys.h"
 #include "platform/machine.h"
 #include "platform/zone.h"
 #include "tests/fuzz/fuzz_runner.h"
@@ -34,11 +35,13 @@ uint32_t safe_points = 0;
 uint32_t key_state = 0;
 
 // As fuzz_interp: keys held at random, F6 always (the report's prompt
-// declines the tag).
+// declines the tag); never the break key, whose end of a run would prove
+// nothing.
 void install_hooks() {
     machine = {};
     machine.key_held = [](int row, int column) {
         if (row == 10 && column == 1) return true;
+        if (row == KEY_BREAK.row && column == KEY_BREAK.column) return false;
         key_state = key_state * 1103515245u + 12345u;
         return (key_state >> 24) < 6 && row == static_cast<int>(key_state >> 8) % 11 &&
                column == static_cast<int>(key_state >> 4) % 7;
