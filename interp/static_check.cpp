@@ -456,14 +456,13 @@ StaticFinding static_check_program() {
             end += token_element_bytes(token_image, end, token_length);
         }
         uint32_t next_line = end < token_length ? end + 1 : token_length;
-        bool fnct_line =
-            end - line_start >= 2 && token_image[line_start] == '#' &&
-            token_image[line_start + 1] == CMD_FNCT;
+        bool fnct_line = end - line_start >= 2 && token_image[line_start] == '#' &&
+                         token_image[line_start + 1] == CMD_FNCT;
         if (fnct_line) {
             in_function = true;
         } else if (in_function && end > line_start) {
-            StaticFinding finding = walk_line(static_cast<uint16_t>(line_start),
-                                              static_cast<uint16_t>(next_line));
+            StaticFinding finding =
+                walk_line(static_cast<uint16_t>(line_start), static_cast<uint16_t>(next_line));
             if (finding.found) return finding;
         }
         line_start = next_line;

@@ -49,47 +49,34 @@ Both check_and_run(const std::string& text) {
 TEST(StaticCheck, ReportsWhatTheRunReportsForEveryStatementForm) {
     const char* const lines[] = {
         // operands and operators
-        "%A=5",                // no '.' before a number
-        "^S.X=5",              // the same in a sprite assignment
-        "%A=.1+5",             // ... after an operator
-        "%A=.5/.0",            // division by a literal 0
-        "#WRTE .30+.5 .1",     // a slot folded from literals: 35
-        "%A=.5/.2-.2",         // (.5/.2)-.2: no fault
-        "%A=^S.B",             // a sprite field that is none
-        "%A=^S.DZ",            // D without its axis
-        "@T.1=.2",             // an array element without '('
+        "%A=5",             // no '.' before a number
+        "^S.X=5",           // the same in a sprite assignment
+        "%A=.1+5",          // ... after an operator
+        "%A=.5/.0",         // division by a literal 0
+        "#WRTE .30+.5 .1",  // a slot folded from literals: 35
+        "%A=.5/.2-.2",      // (.5/.2)-.2: no fault
+        "%A=^S.B",          // a sprite field that is none
+        "%A=^S.DZ",         // D without its axis
+        "@T.1=.2",          // an array element without '('
         // the assignment forms
-        "%A+.1",               // no '='
-        "$S.5",                // no '=' in a string assignment
-        "$S=.5",               // a number where a text must be
-        "$S=\"A\"+.5",         // ... after '+'
-        "^S.M=.5",             // a field letter no sprite has
-        "%A=.1 %B=.2",         // two statements on a line
+        "%A+.1",        // no '='
+        "$S.5",         // no '=' in a string assignment
+        "$S=.5",        // a number where a text must be
+        "$S=\"A\"+.5",  // ... after '+'
+        "^S.M=.5",      // a field letter no sprite has
+        "%A=.1 %B=.2",  // two statements on a line
         // commands: a parameter of the wrong kind
-        "#WAIT 100",
-        "#TEXT .1 .1 .5 .3",
-        "#TEXT .1 .1 \"ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZ\" .1",
-        "#PIXT .1 .1 .5",
-        "#RNDM .1 .6 .3",
-        "#GKEY .1 .2",
-        "#CLSN ^A ^B .1",
-        "#ARRY .5 .5",
-        "#FMEM .1",
-        "#WRTE .40 .1",
-        "#READ .-1 %A",
+        "#WAIT 100", "#TEXT .1 .1 .5 .3",
+        "#TEXT .1 .1 \"ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZ\" .1", "#PIXT .1 .1 .5",
+        "#RNDM .1 .6 .3", "#GKEY .1 .2", "#CLSN ^A ^B .1", "#ARRY .5 .5", "#FMEM .1",
+        "#WRTE .40 .1", "#READ .-1 %A",
         "#FRUN MOVE",  // a function that is not there
         "#DEND",       // a DATA section keyword where a statement runs
         // commands: a missing parameter (the next line is read for it)
-        "#PIXL .1 .2",
-        "#LINE .1 .1 .5 .5",
-        "#RECT .1 .1 .5 .5 .1",
-        "#SHFT .1 .1",
-        "#TEXT .1 .1 $S",
+        "#PIXL .1 .2", "#LINE .1 .1 .5 .5", "#RECT .1 .1 .5 .5 .1", "#SHFT .1 .1", "#TEXT .1 .1 $S",
         "#DBMP [A .1",
         // conditions
-        "#IIFF %A = .1",
-        "#IIFF %A>=.1",
-        "#IIFF %A&.1",
+        "#IIFF %A = .1", "#IIFF %A>=.1", "#IIFF %A&.1",
         "#IIFF .1=.1&%A=5",  // the second condition is read: the first holds
     };
     int reported = 0;
@@ -110,13 +97,13 @@ TEST(StaticCheck, ReportsWhatTheRunReportsForEveryStatementForm) {
 // though each run of them fails.
 TEST(StaticCheck, LeavesWhatDependsOnValuesToTheRun) {
     const char* const lines[] = {
-        "%A=.5/%B",             // a division by a variable
-        "@T(.3)=.1",            // an array not made
-        "%A=@T(.0)+5",          // ... before a fault: the subscript fails first
-        "#WRTE %A+.40 .1",      // a slot not known
+        "%A=.5/%B",                  // a division by a variable
+        "@T(.3)=.1",                 // an array not made
+        "%A=@T(.0)+5",               // ... before a fault: the subscript fails first
+        "#WRTE %A+.40 .1",           // a slot not known
         "#ARRY @T .2\n#ARRY @T .2",  // made twice
-        "#IIFF %A=.1&%B>=.1",   // the second condition, read only when %A is 1
-        "#IIFF %A=.0 %B=.1",    // what follows the list runs only when it holds
+        "#IIFF %A=.1&%B>=.1",        // the second condition, read only when %A is 1
+        "#IIFF %A=.0 %B=.1",         // what follows the list runs only when it holds
     };
     for (const char* line : lines) {
         SCOPED_TRACE(line);
