@@ -219,7 +219,11 @@ void open_front_end(bool explicit_choice) {
     host.front =
         host.front == &window_front_end && isatty(0) && isatty(1) ? &term_front_end : nullptr;
     if (host.front == &term_front_end && env_text(resume_variable).empty()) {
-        say(error + "; using the terminal");
+        const std::string prefix = "cannot open a window: ";
+        std::string reason = error.rfind(prefix, 0) == 0 ? error.substr(prefix.size()) : error;
+        std::string display = env_text("DISPLAY");
+        std::string where = !display.empty() ? " on display " + display : "";
+        say("cannot open a window" + where + " (" + reason + "); using the terminal");
     }
     if (host.front != nullptr && host.front->open(host.program.c_str(), &error)) {
         host.front_open = true;

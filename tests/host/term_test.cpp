@@ -346,8 +346,8 @@ TEST(FrontEndDefault, NoWindowGivesWayToTheTerminalSayingWhyElseHeadless) {
          {"VUK_DISPLAY=", "DISPLAY=:9999", "WAYLAND_DISPLAY=", "VUK_RESUME=0"},
          false},
     };
-    const std::string line_start = "vuk: cannot open a window: ";
-    const std::string line_end = "; using the terminal\r\n";
+    const std::string line_start = "vuk: cannot open a window on display :9999 (";
+    const std::string line_end = "); using the terminal\r\n";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         PtyProbe probe({"front"}, "", c.env);
