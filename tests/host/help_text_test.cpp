@@ -67,7 +67,8 @@ TEST(HelpText, NamesTheHandheldKeysByTheirPCKeys) {
             } else {
                 std::string text = list;
                 size_t at = 0;
-                for (size_t comma; (comma = text.find(", ", at)) != std::string::npos; at = comma + 2)
+                for (size_t comma; (comma = text.find(", ", at)) != std::string::npos;
+                     at = comma + 2)
                     pairs.push_back({key.name, text.substr(at, comma - at)});
                 pairs.push_back({key.name, text.substr(at)});
             }

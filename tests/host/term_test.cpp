@@ -339,7 +339,8 @@ TEST(FrontEndDefault, NoWindowGivesWayToTheTerminalSayingWhyElseHeadless) {
         bool said;
     };
     const Case cases[] = {
-        {"a display that does not answer", {"VUK_DISPLAY=", "DISPLAY=:9999", "WAYLAND_DISPLAY="},
+        {"a display that does not answer",
+         {"VUK_DISPLAY=", "DISPLAY=:9999", "WAYLAND_DISPLAY="},
          window_built},
         {"no display", {"VUK_DISPLAY=", "DISPLAY=", "WAYLAND_DISPLAY="}, false},
         {"started by another program",
@@ -385,7 +386,8 @@ TEST(FrontEndDefault, AWindowThatOpensSaysNothing) {
     Xvfb server;
     if (server.pid <= 0) GTEST_SKIP() << "no " << xvfb_path;
     ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
-    PtyProbe probe({"front"}, "", {"VUK_DISPLAY=", "DISPLAY=" + server.display, "WAYLAND_DISPLAY="});
+    PtyProbe probe({"front"}, "",
+                   {"VUK_DISPLAY=", "DISPLAY=" + server.display, "WAYLAND_DISPLAY="});
     ASSERT_TRUE(probe.read_until("front ")) << probe.out;
     EXPECT_EQ(probe.finish(), 0) << probe.out;
     EXPECT_NE(probe.out.find("front window"), std::string::npos) << probe.out;
