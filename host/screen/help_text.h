@@ -1,9 +1,11 @@
 // The help that the window (F10, Ctrl+H) and the terminal (F10, ?) show over
-// the picture: the key map (host/key_map.h) and the keys of the front end
+// the picture: the running program's keys, the PC keys of the key names
+// programs print, the key map (host/key_map.h) and the keys of the front end
 // itself, laid out in as many columns as the width allows.
 //
 //   Key names in programs
-//   EXE    Enter          BREAK  Pause, Ctrl+C  ...
+//   EXE    Enter            UP     Up               ...
+//   BREAK  Pause, Ctrl+C    DOWN   Down             ...
 //
 //   VUK keys: PC key, matrix position, key code
 //
