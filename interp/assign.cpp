@@ -2,17 +2,13 @@
 
 #include <cstring>
 
+#include "interp/error_texts.h"
 #include "interp/expr.h"
 #include "interp/image_read.h"
 #include "interp/vars.h"
 #include "lang/heap.h"
 
 namespace {
-
-constexpr const char* TEXT_BAD_ARRAY = "Bad use of an array.";
-constexpr const char* TEXT_BAD_STRING = "Bad use of a string.";
-constexpr const char* TEXT_BAD_SPRITE = "Bad use of a sprite.";
-constexpr const char* TEXT_BAD_COMMAND = "Bad use of command.";
 
 // The byte at pos must be `expected`; steps over it, else the error.
 void expect(uint16_t& pos, uint8_t expected, const char* first_text) {
@@ -40,7 +36,7 @@ int16_t* sprite_field(SpriteRecord& sprite, uint8_t letter, uint8_t axis) {
 void assign_int(uint16_t& pos) {
     image_skip(pos);  // '%'
     uint8_t index = take_int_index(pos);
-    expect(pos, '=', "Bad use of an integer.");
+    expect(pos, '=', TEXT_BAD_INTEGER);
     int_vars[index] = eval_expression(pos, KEYWORD_INT);
 }
 

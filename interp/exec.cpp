@@ -2,6 +2,7 @@
 
 #include "interp/assign.h"
 #include "interp/decoded.h"
+#include "interp/error_texts.h"
 #include "interp/expr.h"
 #include "interp/graphics.h"
 #include "interp/image_read.h"
@@ -22,12 +23,10 @@ namespace {
 
 using CommandHandler = void (*)(uint16_t& pos, uint8_t command);
 
-constexpr const char* TEXT_NO_FUNCTION = "FRUN is trying to execute non-existing function";
-
 // Command numbers that never run: FNCT (execution must not reach a function
 // header) and the DATA section keywords (consumed by the tokenizer).
 [[noreturn]] void cmd_bad(uint16_t& pos, uint8_t command) {
-    interp_error(pos, command_keyword(command), "Interpreter syntax error!");
+    interp_error(pos, command_keyword(command), TEXT_INTERPRETER_SYNTAX);
 }
 
 void cmd_fend(uint16_t& pos, uint8_t) {
@@ -99,22 +98,6 @@ constexpr bool command_table_in_order() {
 }
 static_assert(command_table_in_order(), "command_table entry k must be command k");
 
-// The first text of a "Syntax error!": the stray byte itself. Digit bytes
-// show as their digit and other control bytes as '?', so that no byte of a
-// program reaches the console as a terminal control.
-const char* stray_byte_text(uint8_t b) {
-    static char text[2];
-    if (b <= 9) {
-        text[0] = static_cast<char>('0' + b);
-    } else if (b < 32 || b == 127 || (b >= 128 && b < 160)) {
-        text[0] = '?';
-    } else {
-        text[0] = static_cast<char>(b);
-    }
-    text[1] = 0;
-    return text;
-}
-
 void dispatch_statement(uint16_t& pos) {
     uint8_t lead = image_byte(pos);
     switch (lead) {
@@ -137,7 +120,7 @@ void dispatch_statement(uint16_t& pos) {
             image_skip(pos);
             break;
         default:
-            interp_error(pos, stray_byte_text(lead), "Syntax error!");
+            interp_error(pos, stray_byte_text(lead), TEXT_SYNTAX);
     }
 }
 
@@ -170,6 +153,19 @@ void end_run() {
 }
 
 }  // namespace
+
+const char* stray_byte_text(uint8_t b) {
+    static char text[2];
+    if (b <= 9) {
+        text[0] = static_cast<char>('0' + b);
+    } else if (b < 32 || b == 127 || (b >= 128 && b < 160)) {
+        text[0] = '?';
+    } else {
+        text[0] = static_cast<char>(b);
+    }
+    text[1] = 0;
+    return text;
+}
 
 void set_stop_flag() {
     stop_flag = 1;

@@ -69,3 +69,7 @@ void set_stop_flag();
 // Moves pos past the next line end (255), searching from pos itself; to the
 // end of the image when no line end follows.
 void skip_line(uint16_t& pos);
+// The first text of a "Syntax error!": the stray byte itself. Digit bytes
+// show as their digit and other control bytes as '?', so that no byte of a
+// program reaches the console as a terminal control.
+const char* stray_byte_text(uint8_t b);

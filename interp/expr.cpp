@@ -3,24 +3,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "interp/error_texts.h"
 #include "interp/image_read.h"
 #include "interp/vars.h"
 #include "lang/token_image.h"
 
 namespace {
-
-constexpr const char* TEXT_BAD_OPERAND =
-    "Error in counting operation. It may be an exta space or word.";
-constexpr const char* TEXT_BAD_ARRAY = "Bad use of an array.";
-constexpr const char* TEXT_BAD_SUBSCRIPT =
-    "array subscript out of bounds or attempted access to an un-initialized array.";
-constexpr const char* TEXT_BAD_SPRITE = "Bad use of a sprite.";
-constexpr const char* TEXT_BAD_CONDITION = "Bad condition";
-constexpr const char* TEXT_LONG_STRING = "Sring length too long. Probably you have forgot about .";
-constexpr const char* TEXT_BAD_TEXT = "Bad parameter! It should be int or string.";
-constexpr const char* TEXT_BAD_DESTINATION = "Bad parameter! It should be int or array value.";
-constexpr const char* TEXT_DIVISION_BY_ZERO = "Division by zero!";
-constexpr const char* TEXT_TOO_DEEP = "Too many nested array subscripts!";
 
 constexpr uint8_t QUOTE = '"';
 
@@ -171,7 +159,7 @@ int format_int(int16_t value, char* text) {
 }
 
 uint8_t take_int_index(uint16_t& pos) {
-    return take_index(pos, int_var_capacity, "Bad use of an integer.");
+    return take_index(pos, int_var_capacity, TEXT_BAD_INTEGER);
 }
 
 uint8_t take_array_index(uint16_t& pos) {
@@ -183,7 +171,7 @@ uint8_t take_sprite_index(uint16_t& pos) {
 }
 
 uint8_t take_string_index(uint16_t& pos) {
-    return take_index(pos, string_var_capacity, "Bad use of a string.");
+    return take_index(pos, string_var_capacity, TEXT_BAD_STRING);
 }
 
 ArrayElement read_array_element(uint16_t& pos, uint8_t command) {

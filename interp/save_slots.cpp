@@ -1,12 +1,11 @@
 #include "interp/save_slots.h"
 
+#include "interp/error_texts.h"
 #include "interp/expr.h"
 #include "interp/image_read.h"
 #include "lang/run_state.h"
 
 namespace {
-
-constexpr const char* TEXT_BAD_SLOT = "Bad index of a slot in a vuk save file.";
 
 // The slot expression at pos, checked against 0..32.
 int16_t take_slot(uint16_t& pos, uint8_t command) {

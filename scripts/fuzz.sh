@@ -18,7 +18,7 @@ for target in "$build"/bin/fuzz_*; do
   [ -d "$corpus" ] && cp "$corpus"/* "$work"/ 2>/dev/null || true
   options=()
   case "$name" in
-    fuzz_tokenizer|fuzz_interp)
+    fuzz_tokenizer|fuzz_interp|fuzz_static_check)
       scripts/fuzz_corpus.sh "$work"
       options+=(-dict=tests/fuzz/vuk.dict)
       ;;

@@ -208,6 +208,7 @@ void save_dialog(uint8_t size) {
         if (slot == 0 && held(KEY_ESC)) cancelled = true;
     }
     const char* failure = nullptr;
+    char saved[12] = "Saved to F?";
     if (cancelled) {
         // ESC leaves the box without saving. It is let go before the editor
         // goes on, which would take the same press for its own ESC.
@@ -227,10 +228,12 @@ void save_dialog(uint8_t size) {
             machine_store_release();
         }
     }
-    if (failure != nullptr) {
-        // A failed save must not look like a success: say so for a moment.
+    if (!cancelled) {
+        // Whichever way the save went, the box says so for a moment: a failed
+        // save must not look like a success, nor a good one like nothing.
+        saved[10] = static_cast<char>('0' + slot);
         save_box(COLOUR_LIGHT_GREY);
-        text(70, 3, failure);
+        text(70, 3, failure != nullptr ? failure : saved);
         screen_show();
         delay_x100(save_delay);
     }

@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 
+#include "interp/static_check.h"
 #include "tools/front_end_check.h"
 #include "tools/run_command.h"
 #include "tools/tool.h"
@@ -26,6 +27,12 @@ std::string line_of(const std::string& source, int line) {
     }
     size_t end = source.find_first_of("\r\n", start);
     return source.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+// Run in the child after a clean tokenize: the errors the interpreter
+// raises whenever a line runs, reported as the run reports them.
+void static_check_child(int) {
+    static_check_report();
 }
 
 bool can_go_on(const std::string& source, const DiagnosticRecord& error) {
@@ -57,7 +64,7 @@ bool check_file(const std::string& path) {
     std::set<int> emptied;
     bool checked = true;
     while (found.size() < errors_per_file_max) {
-        FrontEndCheck check = front_end_check(source, label, lines_added);
+        FrontEndCheck check = front_end_check(source, label, lines_added, static_check_child);
         if (!check.done) {
             tool_fail(TOOL_REFUSED, "%s could not be checked", label.c_str());
             checked = false;

@@ -62,11 +62,15 @@ const ToolCommand tool_commands[] = {
      "the same vukrun, so the window stays open; Ctrl+C ends the watch (where\n"
      "Ctrl+C is the break key, in the window or the terminal picture, the first\n"
      "ends the run and the next the watch).\n"},
-    {"check", tool_check, "FILE...", "tokenize VUK source files without running them",
+    {"check", tool_check, "FILE...", "find the errors of VUK source files without running them",
      "Reads each file as vuk run would store it and reports every error found\n"
      "on standard error as vukrun does (FILE:LINE:COL, the line, a caret, a\n"
-     "hint); errors that only a run can find are not seen. Nothing is written\n"
-     "to the RAM image. Exit status 0 when every file is clean, else 1.\n"},
+     "hint): the errors of reading the program, then those a line raises\n"
+     "whenever it runs, whatever the values (a number without its point, a\n"
+     "parameter of the wrong kind or missing). Errors that depend on values\n"
+     "(a division by a variable, an array element) are left to the run.\n"
+     "Nothing is written to the RAM image. Exit status 0 when every file is\n"
+     "clean, else 1.\n"},
     {"tokens", tool_tokens, "SOURCE", "list the token image of a file or zone",
      "SOURCE is a file (or - for standard input) or else a zone. One line per\n"
      "statement: its position in the token image, its line, and the statement\n"

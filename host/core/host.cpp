@@ -211,9 +211,20 @@ void open_front_end(bool explicit_choice) {
         return;
     }
     if (explicit_choice) refuse(error);
-    // The default choice falls back to what remains.
+    // The default choice falls back to what remains. A window that was
+    // looked for (a display is named) and not had is said in one line
+    // before the terminal takes the screen, by the first program of a chain
+    // only: the ones it starts find the terminal set up and would write into
+    // its picture. Headless, nothing is said.
     host.front =
         host.front == &window_front_end && isatty(0) && isatty(1) ? &term_front_end : nullptr;
+    if (host.front == &term_front_end && env_text(resume_variable).empty()) {
+        const std::string prefix = "cannot open a window: ";
+        std::string reason = error.rfind(prefix, 0) == 0 ? error.substr(prefix.size()) : error;
+        std::string display = env_text("DISPLAY");
+        std::string where = !display.empty() ? " on display " + display : "";
+        say("cannot open a window" + where + " (" + reason + "); using the terminal");
+    }
     if (host.front != nullptr && host.front->open(host.program.c_str(), &error)) {
         host.front_open = true;
         return;

@@ -83,6 +83,19 @@ void add_table(std::vector<std::string>* lines, const std::vector<std::string>& 
 
 }  // namespace
 
+const HandheldKey handheld_keys[handheld_key_count] = {
+    {"EXE", "Enter", "Enter"},
+    {"BREAK", "Pause, Ctrl+C", "Ctrl+C"},
+    {"ESC", "Escape", "Escape"},
+    {"F1-F6", "F1-F6", "F1-F6"},
+    {"UP", "Up", "Up"},
+    {"DOWN", "Down", "Down"},
+    {"LEFT", "Left", "Left"},
+    {"RIGHT", "Right", "Right"},
+    {"CONTRAST0", "PageDown", "PageDown"},
+    {"CONTRAST1", "PageUp", "PageUp"},
+};
+
 void help_set_program_keys(const char* heading, const ProgramKey* keys, int count) {
     program_help = {};
     if (heading == nullptr || keys == nullptr || count <= 0) return;
@@ -107,6 +120,15 @@ std::vector<std::string> help_lines(int width, HelpFor who) {
         add_table(&lines, program_help.cells, columns, limit);
         add("");
     }
+    add("Key names in programs");
+    std::vector<std::string> names;
+    for (const HandheldKey& key : handheld_keys) {
+        std::string cell = key.name;
+        if (cell.size() < 5) cell.append(5 - cell.size(), ' ');
+        names.push_back(cell + "  " + (who == HELP_TERM ? key.term_keys : key.pc_keys));
+    }
+    add_table(&lines, names, columns, limit);
+    add("");
     add("VUK keys: PC key, matrix position, key code");
     add("");
     std::vector<std::string> headers(static_cast<size_t>(columns), "PC key      pos   code");

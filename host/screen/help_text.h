@@ -1,6 +1,11 @@
 // The help that the window (F10, Ctrl+H) and the terminal (F10, ?) show over
-// the picture: the key map (host/key_map.h) and the keys of the front end
+// the picture: the running program's keys, the PC keys of the key names
+// programs print, the key map (host/key_map.h) and the keys of the front end
 // itself, laid out in as many columns as the width allows.
+//
+//   Key names in programs
+//   EXE    Enter            UP     Up               ...
+//   BREAK  Pause, Ctrl+C    DOWN   Down             ...
 //
 //   VUK keys: PC key, matrix position, key code
 //
@@ -27,6 +32,19 @@ enum HelpFor : unsigned char {
 // Width of one column of the key table, without the gap between columns.
 constexpr int help_cell_width = 22;
 constexpr int help_column_gap = 2;
+
+// The handheld's key names, as programs say them ("Press EXE", "BREAK
+// ends"), and the PC keys that stand for them: in the window and the page,
+// and in the terminal, where Ctrl+C is the break key (most terminals send
+// nothing for Pause). "F1-F6" stands for the six function keys.
+struct HandheldKey {
+    const char* name;
+    const char* pc_keys;
+    const char* term_keys;
+};
+
+constexpr int handheld_key_count = 10;
+extern const HandheldKey handheld_keys[handheld_key_count];
 
 // The running program's own keys, listed first under their heading: one
 // cell a key, the PC key that stands for its position (the first of the key

@@ -471,6 +471,19 @@ TEST_P(ManualExample, RunsAsDescribed) {
     check_slots(plan, env);
     check_lines(plan, env);
     check_screen(plan, dir.file("screen.txt"));
+    // vuk check reports nothing the run does not: each error it finds is
+    // the run's diagnostic (after the names, the zone's and the file's).
+    RunResult check = run_program({"vuk", "check", dir.file("program.vuk")}, env);
+    for (const std::string& line : text_lines(check.err)) {
+        if (line.find(": error: ") == std::string::npos) continue;
+        std::string place = line.substr(line.find(':'));
+        EXPECT_NE(run.err.find(plan.zone + place), std::string::npos)
+            << "vuk check found what the run did not: " << line << "\nrun's stderr:\n"
+            << run.err;
+    }
+    if (check.status != 0) {
+        EXPECT_TRUE(plan.error) << "vuk check refused an example that runs clean:\n" << check.err;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Manual, ManualExample, ::testing::ValuesIn(manual_examples()),

@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <string>
 
 #include "host/input/key_map.h"
+#include "host/input/key_script.h"
 #include "host/window/window_keys.h"
 #include "tests/host/probe_output.h"
 #include "tests/support/run.h"
@@ -44,6 +46,65 @@ TEST(HelpText, EveryKeyInEveryWidth) {
     EXPECT_NE(all_text(help_lines(128, HELP_TERM)).find("Enter       1,2   95"), std::string::npos);
 }
 
+// The handheld's key names that programs print ("Press EXE", "BREAK ends")
+// are all in the help with the PC keys that hold their positions, also at
+// the width of a window at scale 1 (21 characters).
+TEST(HelpText, NamesTheHandheldKeysByTheirPCKeys) {
+    auto position_of_name = [](const std::string& name) {
+        uint8_t row = 0, column = 0;
+        EXPECT_TRUE(key_script_key(name, &row, &column)) << name;
+        return std::make_pair(int{row}, int{column});
+    };
+    // Pairs of a handheld name and a PC key said to stand for it.
+    std::set<std::pair<int, int>> covered;
+    for (const HandheldKey& key : handheld_keys) {
+        for (const char* list : {key.pc_keys, key.term_keys}) {
+            SCOPED_TRACE(std::string(key.name) + ": " + list);
+            std::vector<std::pair<std::string, std::string>> pairs;
+            if (std::string(key.name) == "F1-F6") {
+                EXPECT_STREQ(list, "F1-F6");
+                for (const char* f : {"F1", "F2", "F3", "F4", "F5", "F6"}) pairs.push_back({f, f});
+            } else {
+                std::string text = list;
+                size_t at = 0;
+                for (size_t comma; (comma = text.find(", ", at)) != std::string::npos;
+                     at = comma + 2)
+                    pairs.push_back({key.name, text.substr(at, comma - at)});
+                pairs.push_back({key.name, text.substr(at)});
+            }
+            for (const auto& [name, pc_key] : pairs) {
+                const KeyMapEntry* entry = key_map_by_name(pc_key.c_str());
+                ASSERT_NE(entry, nullptr) << pc_key;
+                EXPECT_EQ(std::make_pair(int{entry->row}, int{entry->column}),
+                          position_of_name(name))
+                    << name << " " << pc_key;
+                covered.insert(position_of_name(name));
+            }
+        }
+    }
+    // Every position a key script can name is in the list.
+    for (int row = 0; row < key_script_rows; ++row) {
+        for (int column = 0; column < key_script_columns; ++column) {
+            if (key_script_name(row, column) == nullptr) continue;
+            EXPECT_EQ(covered.count({row, column}), 1u) << key_script_name(row, column);
+        }
+    }
+    for (int width : {21, 80}) {
+        SCOPED_TRACE(width);
+        std::string window = all_text(help_lines(width, HELP_WINDOW));
+        std::string term = all_text(help_lines(width, HELP_TERM));
+        for (const char* cell :
+             {"EXE    Enter", "ESC    Escape", "F1-F6  F1-F6", "UP     Up", "CONTRAST1  PageUp"}) {
+            EXPECT_NE(window.find(cell), std::string::npos) << cell;
+            EXPECT_NE(term.find(cell), std::string::npos) << cell;
+        }
+        EXPECT_NE(window.find("BREAK  Pause, Ctrl+C"), std::string::npos);
+        EXPECT_NE(term.find("BREAK  Ctrl+C"), std::string::npos);
+        // Before the table of every key.
+        EXPECT_LT(window.find("EXE    Enter"), window.find("VUK keys"));
+    }
+}
+
 TEST(HelpText, LayoutFitsTheWindowOrScrolls) {
     struct Case {
         int width, height;
@@ -52,7 +113,7 @@ TEST(HelpText, LayoutFitsTheWindowOrScrolls) {
     };
     const Case cases[] = {
         {768, 384, 1, true},    // scale 6
-        {1920, 1080, 4, true},  // full screen
+        {1920, 1080, 3, true},  // full screen
         {128, 64, 1, false},    // scale 1: the lines scroll
     };
     for (const Case& c : cases) {

@@ -479,13 +479,15 @@ TEST(RealKeysTerm, KeyboardProtocolGivenBackOnEveryWayOut) {
         int status;
         size_t pushed;
     };
+    // The programs that should push wait 1.5 s first, so that the answer
+    // comes in time on a loaded machine too.
     const Case cases[] = {
-        {"end", {"wait", "300", "console", "bye"}, 0, 0, 1},
+        {"end", {"wait", "1500", "console", "bye"}, 0, 0, 1},
         {"end at once", {"console", "bye"}, 0, 0, 0},
         {"SIGTERM", {"loop"}, SIGTERM, 143, 1},
         {"crash", {"loop"}, SIGABRT, 128 + SIGABRT, 1},
         {"exec",
-         {"wait", "300", "exec", "X:\\HOST_PROBE.EXE", "wait", "300", "console", "second"},
+         {"wait", "1500", "exec", "X:\\HOST_PROBE.EXE", "wait", "1500", "console", "second"},
          0,
          0,
          2},

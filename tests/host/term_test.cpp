@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/host/xvfb.h"
 #include "tests/support/run.h"
 
 namespace {
@@ -319,15 +320,55 @@ TEST(FrontEndRefused, OneLineOnly) {
     }
 }
 
-// No front end chosen and a display named: with or without the window front
-// end in the build (SDL2), a window that cannot be had gives way without a
-// word, to the terminal when there is one, else to headless.
-TEST(FrontEndDefault, NoWindowGivesWayToTheTerminalElseHeadless) {
-    PtyProbe probe({"front"}, "", {"VUK_DISPLAY=", "DISPLAY=:9999"});
-    ASSERT_TRUE(probe.read_until("front ")) << probe.out;
-    EXPECT_EQ(probe.finish(), 0) << probe.out;
-    EXPECT_NE(probe.out.find("front term"), std::string::npos) << probe.out;
-    EXPECT_EQ(probe.out.find("vuk:"), std::string::npos) << probe.out;
+#ifdef VUK_HAVE_SDL
+constexpr bool window_built = true;
+#else
+constexpr bool window_built = false;
+#endif
+
+// No front end chosen and a display named that cannot be opened: the
+// program gives way to the terminal when there is one, saying why in one
+// line before the terminal takes the screen (a build without the window
+// front end tries no window and says nothing). No line without a display,
+// nor from a program that another one started (it would write into the
+// picture that is already up), nor headless.
+TEST(FrontEndDefault, NoWindowGivesWayToTheTerminalSayingWhyElseHeadless) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> env;
+        bool said;
+    };
+    const Case cases[] = {
+        {"a display that does not answer",
+         {"VUK_DISPLAY=", "DISPLAY=:9999", "WAYLAND_DISPLAY="},
+         window_built},
+        {"no display", {"VUK_DISPLAY=", "DISPLAY=", "WAYLAND_DISPLAY="}, false},
+        {"started by another program",
+         {"VUK_DISPLAY=", "DISPLAY=:9999", "WAYLAND_DISPLAY=", "VUK_RESUME=0"},
+         false},
+    };
+    const std::string line_start = "vuk: cannot open a window on display :9999 (";
+    const std::string line_end = "); using the terminal\r\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PtyProbe probe({"front"}, "", c.env);
+        ASSERT_TRUE(probe.read_until("front ")) << probe.out;
+        EXPECT_EQ(probe.finish(), 0) << probe.out;
+        EXPECT_NE(probe.out.find("front term"), std::string::npos) << probe.out;
+        size_t said = probe.out.find("vuk:");
+        if (!c.said) {
+            EXPECT_EQ(said, std::string::npos) << probe.out;
+            continue;
+        }
+        // The line comes first, before the terminal's alternate screen.
+        EXPECT_EQ(said, 0u) << probe.out;
+        EXPECT_EQ(probe.out.rfind("vuk:"), 0u) << probe.out;
+        size_t end = probe.out.find(line_end);
+        ASSERT_NE(end, std::string::npos) << probe.out;
+        EXPECT_EQ(probe.out.rfind(line_start, 0), 0u) << probe.out;
+        EXPECT_EQ(probe.out.find('\n'), end + line_end.size() - 1) << "one line";
+        EXPECT_LT(end, probe.out.find("\x1b[?1049h")) << probe.out;
+    }
 
     TempDir dir;
     RunResult result =
@@ -336,6 +377,21 @@ TEST(FrontEndDefault, NoWindowGivesWayToTheTerminalElseHeadless) {
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, "front none\n");
     EXPECT_EQ(result.err, "");
+}
+
+// A display that answers: the window opens, and nothing is said on the
+// terminal the program was started from.
+TEST(FrontEndDefault, AWindowThatOpensSaysNothing) {
+    if (!window_built) GTEST_SKIP() << "built without SDL2";
+    Xvfb server;
+    if (server.pid <= 0) GTEST_SKIP() << "no " << xvfb_path;
+    ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
+    PtyProbe probe({"front"}, "",
+                   {"VUK_DISPLAY=", "DISPLAY=" + server.display, "WAYLAND_DISPLAY="});
+    ASSERT_TRUE(probe.read_until("front ")) << probe.out;
+    EXPECT_EQ(probe.finish(), 0) << probe.out;
+    EXPECT_NE(probe.out.find("front window"), std::string::npos) << probe.out;
+    EXPECT_EQ(probe.out.find("vuk:"), std::string::npos) << probe.out;
 }
 
 }  // namespace

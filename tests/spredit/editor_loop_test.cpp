@@ -52,7 +52,8 @@ TEST(EditorLoop, ContrastKeysStepOncePerPress) {
 
 // Delay-loop iterations (100 n + 1 for delay_x100 (n)) and frames of one
 // pass: 20 per pass, 50 more for (8,5) and for a zoom that changes the cell
-// size, 100 before the save slot is read and 100 more after "No room!".
+// size, 100 before the save slot is read and 100 more after the box has said
+// how the save went ("Saved to F6" or "No room!").
 TEST(EditorLoop, DelaysAndFramesOfOnePass) {
     using Key = std::pair<int, int>;
     const Key f6 = {KEY_F6.row, KEY_F6.column};
@@ -70,7 +71,7 @@ TEST(EditorLoop, DelaysAndFramesOfOnePass) {
         {"zoom in", {Key{2, 3}}, 3, 0x1000, 2001 + 5001, 2},
         {"zoom in at 4", {Key{2, 3}}, 4, 0x1000, 2001, 1},
         {"zoom out at 2", {Key{2, 2}}, 2, 0x1000, 2001, 1},
-        {"save into slot 6", {f6}, 4, 0x1000, 2001 + 10001, 2},
+        {"save into slot 6", {f6}, 4, 0x1000, 2001 + 2 * 10001, 3},
         {"save without room", {f6}, 4, 50, 2001 + 2 * 10001, 3},
     };
     for (const Case& c : cases) {

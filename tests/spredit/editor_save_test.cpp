@@ -76,6 +76,15 @@ TEST(EditorSave, ZoneBytesForEachSprite) {
         ASSERT_EQ(run.result.status, 0) << run.result.err;
         EXPECT_EQ(image.get(c.zone), c.data);
         EXPECT_EQ(listed_size(image, c.zone), c.size) << image.ls();
+        // The box names the slot the sprite went to: shown once, after the
+        // question and before the box closes.
+        const std::string said = std::string("Saved to F") + c.zone[7];
+        Frame done = Drawing().rect(64, 0, 127, 20, 1).text(70, 3, said.c_str()).frame();
+        int shown = 0;
+        for (const Frame& frame : run.frames) {
+            if (region_difference(frame, done, 64, 0, 127, 20).empty()) ++shown;
+        }
+        EXPECT_EQ(shown, 1) << said;
     }
 }
 

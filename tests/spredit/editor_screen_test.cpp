@@ -115,16 +115,19 @@ TEST(EditorScreen, SixteenAtCellSizeFourAndTheSaveBox) {
     ASSERT_GE(run.frames.size(), 3u);
     expect_editor_frame(run.frames[run.frames.size() - 2], model);
 
-    // Then the open save box, and one more pass after it has closed.
+    // Then the open save box, the box saying where the sprite went, and one
+    // more pass after it has closed.
     EditorRun saved = run_editor(image, EditorScript(painted).save(2).idle().quit().text);
     ASSERT_EQ(saved.result.status, 0) << saved.result.err;
-    ASSERT_GE(saved.frames.size(), 4u);
+    ASSERT_GE(saved.frames.size(), 5u);
     Frame box = Drawing()
                     .rect(64, 0, 127, 20, 1)
                     .text(70, 3, "Save to file:")
                     .text(70, 10, "F1 - F6 ?")
                     .frame();
-    EXPECT_EQ(region_difference(saved.frames[saved.frames.size() - 3], box, 64, 0, 127, 20), "");
+    Frame done = Drawing().rect(64, 0, 127, 20, 1).text(70, 3, "Saved to F2").frame();
+    EXPECT_EQ(region_difference(saved.frames[saved.frames.size() - 4], box, 64, 0, 127, 20), "");
+    EXPECT_EQ(region_difference(saved.frames[saved.frames.size() - 3], done, 64, 0, 127, 20), "");
     model.save_box_cleared = true;
     expect_editor_frame(saved.frames[saved.frames.size() - 2], model);
 }
