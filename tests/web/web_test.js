@@ -199,6 +199,15 @@ test('first visit: the shell with the examples, its picture as the desktop shows
   await waitForPicture(page, ctx.shell, 'the shell');
   ctx.readyMs = await page.evaluate(() => window.vukPage.readyMs);
   ctx.loadedMs = Date.now() - start;
+  // What a first-time visitor reads names EXE's PC key as the key map does.
+  const read = await page.evaluate(() => ({
+    note: document.getElementById('first-steps').textContent,
+    help: window.vukPage.current.UTF8ToString(window.vukPage.current._web_help_text()),
+  }));
+  const exe = /^EXE +(\w+)/m.exec(read.help);
+  assert.ok(exe, 'the key map names EXE:\n' + read.help);
+  assert.ok(read.note.includes('start it with ' + exe[1] + ", the handheld's EXE"), read.note);
+  assert.ok(read.note.includes('? or F10'), read.note);
 });
 
 test('the canvas is crisp at the largest whole scale that fits', async () => {
