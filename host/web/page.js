@@ -310,6 +310,7 @@
     page.palette = name === 'lcd' ? 'lcd' : 'grey';
     try { localStorage.setItem('vuk-palette', page.palette); } catch (e) { /* private mode */ }
     document.body.dataset.palette = page.palette;
+    $('palette').textContent = 'Palette: ' + (page.palette === 'lcd' ? 'LCD' : 'grey');
     if (page.running && page.running.config._web_set_palette) {
       page.running.config._web_set_palette(page.palette === 'lcd' ? 1 : 0);
     }

@@ -316,6 +316,20 @@ test('on a touch screen the on-screen keys answer taps', async () => {
   await page.setViewport({ width: 390, height: 740, isMobile: true, hasTouch: true, deviceScaleFactor: 2 });
   await waitFor(page, () => window.vukPage && window.vukPage.running && window.vukPage.ready, null, 'the shell');
   await sleep(300);
+  // On a phone the keys keep two rows, the cursor keys with EXE, ESC and
+  // BREAK, then F1 to F6, every one a finger's size.
+  const rows = await page.evaluate(() => {
+    const byRow = {};
+    for (const button of document.querySelectorAll('#keys button')) {
+      const rect = button.getBoundingClientRect();
+      (byRow[Math.round(rect.top)] = byRow[Math.round(rect.top)] || []).push(
+        { text: button.textContent, small: rect.width < 40 || rect.height < 40 });
+    }
+    return Object.keys(byRow).sort((a, b) => a - b).map((top) => byRow[top]);
+  });
+  assert.deepStrictEqual(rows.map((row) => row.map((key) => key.text).join(' ')),
+    ['\u25C0 \u25B2 \u25BC \u25B6 EXE ESC BREAK', 'F1 F2 F3 F4 F5 F6'], JSON.stringify(rows));
+  assert.ok(rows.flat().every((key) => !key.small), JSON.stringify(rows));
   const from = await eventCount(page);
   const tap = async (key) => {
     const box = await (await page.$('#keys button[data-key="' + key + '"]')).boundingBox();
@@ -542,12 +556,16 @@ test('the help shows the key map over the picture; Esc closes it', async () => {
 test('the LCD palette shows the same levels in its own colours', async () => {
   const page = ctx.page;
   const grey = await page.evaluate(() => window.vukPage.running.config._web_level_colour(0));
+  const label = () => page.$eval('#palette', (button) => button.textContent);
+  assert.strictEqual(await label(), 'Palette: grey');
   await page.click('#palette');
   const lcd = await page.evaluate(() => window.vukPage.running.config._web_level_colour(0));
   assert.notStrictEqual(lcd, grey);
+  assert.strictEqual(await label(), 'Palette: LCD');
   await waitForPicture(page, ctx.shellWithBusy, 'the shell in the LCD palette');
   await page.click('#palette');
   await waitForPicture(page, ctx.shellWithBusy, 'the shell in grey again');
+  assert.strictEqual(await label(), 'Palette: grey');
 });
 
 test('export a program\'s text and download the image; both read on the desktop', async () => {
