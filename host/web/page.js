@@ -440,6 +440,14 @@
     $('again').textContent = player ? 'Play again (Enter)' : 'Start again (Enter)';
     $('again').addEventListener('click', () => startPlaying(firstProgram()));
     window.addEventListener('keydown', (event) => {
+      // With no program running the page itself answers the help keys, as
+      // the running program's module does.
+      if (!page.running && (event.code === 'F10' || (event.ctrlKey && event.code === 'KeyH') ||
+          (event.code === 'Escape' && !$('help').hidden))) {
+        event.preventDefault();
+        showHelp(event.code !== 'Escape' && $('help').hidden);
+        return;
+      }
       if (!$('ended').hidden && (event.code === 'Enter' || event.code === 'NumpadEnter')) {
         event.preventDefault();
         startPlaying(firstProgram());

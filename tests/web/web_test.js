@@ -553,6 +553,21 @@ test('the help shows the key map over the picture; Esc closes it', async () => {
   await waitForPicture(page, ctx.shellWithBusy, 'the shell under the help');
 });
 
+test('with no program running F10 still opens the help and Esc closes it', async () => {
+  const page = ctx.page;
+  await press(page, 'Escape');  // leaves the shell
+  await waitFor(page, () => !document.getElementById('ended').hidden, null, 'the shell to end');
+  await press(page, 'F10');
+  await waitFor(page, () => !document.getElementById('help').hidden, null, 'the help');
+  assert.match(await page.$eval('#help-text', (element) => element.textContent), /Page keys/);
+  await press(page, 'Escape');
+  await waitFor(page, () => document.getElementById('help').hidden, null, 'the help to close');
+  const from = await eventCount(page);
+  await press(page, 'Enter');
+  await waitForStart(page, 'vukmenu', from, 'the shell again');
+  await waitForPicture(page, ctx.shellWithBusy, 'the shell again');
+});
+
 test('the LCD palette shows the same levels in its own colours', async () => {
   const page = ctx.page;
   const grey = await page.evaluate(() => window.vukPage.running.config._web_level_colour(0));
