@@ -242,6 +242,13 @@ TEST(TermFrontEnd, TooSmallTerminalSaysSoUntilItGrows) {
     probe.resize(100, 60);  // 100 rows of 60 columns
     ASSERT_TRUE(probe.read_until("this one is 60 x 100", 20000, from));
     from = probe.out.size();
+    probe.resize(12, 40);  // too narrow for one line: two centred lines, no wrap
+    ASSERT_TRUE(probe.read_until("this one is 40 x 12", 20000, from)) << probe.out.substr(from);
+    EXPECT_NE(probe.out.find("\x1b[6;4HVUK needs a terminal of 128 x 32;\x1b[7;11Hthis one is 40 x 12",
+                             from),
+              std::string::npos)
+        << probe.out.substr(from);
+    from = probe.out.size();
     probe.resize(32, 128);
     ASSERT_TRUE(probe.read_until("\x1b[1;1H\x1b[38;2;191;191;191m", 20000, from))
         << probe.out.substr(from);
