@@ -257,6 +257,29 @@ TEST(TermFrontEnd, TooSmallTerminalSaysSoUntilItGrows) {
     probe.expect_restored();
 }
 
+// TERM=dumb cannot take the picture: asked for by name the terminal is
+// refused; chosen by default the run goes on headless, saying so, and the
+// terminal never sees an escape sequence.
+TEST(TermFrontEnd, DumbTerminalIsNotDrawnOn) {
+    {
+        PtyProbe probe({"console", "hello"}, "", {"TERM=dumb"});
+        EXPECT_EQ(probe.finish(), 2);
+        EXPECT_NE(probe.out.find("vuk: the terminal front end cannot draw on TERM=dumb"),
+                  std::string::npos)
+            << probe.out;
+        EXPECT_EQ(probe.out.find('\x1b'), std::string::npos) << probe.out;
+    }
+    {
+        PtyProbe probe({"console", "hello"}, "", {"TERM=dumb", "VUK_DISPLAY="});
+        EXPECT_EQ(probe.finish(), 0);
+        EXPECT_NE(
+            probe.out.find("vuk: the terminal front end cannot draw on TERM=dumb; running headless"),
+            std::string::npos)
+            << probe.out;
+        EXPECT_EQ(probe.out.find('\x1b'), std::string::npos) << probe.out;
+    }
+}
+
 // The help replaces the picture until its key comes again; meanwhile the
 // program stands still (its `until` runs out only after the help is gone)
 // and no key reaches it, and afterwards the picture is drawn again.
