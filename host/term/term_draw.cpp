@@ -127,10 +127,17 @@ void draw_help() {
     int top = count < term.rows ? (term.rows - count) / 2 : 0;
     int left =
         static_cast<int>(width) < term.columns ? (term.columns - static_cast<int>(width)) / 2 : 0;
+    // Taller than the terminal: the top of it, and the last line (how to
+    // close the help) kept on the bottom row.
+    int shown = count <= term.rows || term.rows < 2 ? count : term.rows - 1;
     std::string out = clear_sequence;
-    for (int i = 0; i < count && top + i < term.rows; ++i) {
+    for (int i = 0; i < shown && top + i < term.rows; ++i) {
         append_move(out, top + i, left);
         out += lines[static_cast<size_t>(i)];
+    }
+    if (shown < count) {
+        append_move(out, term.rows - 1, left);
+        out += lines.back();
     }
     write_text(out);
 }

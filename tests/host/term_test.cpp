@@ -311,6 +311,22 @@ TEST(TermFrontEnd, HelpKeyShowsTheKeyMapAndStopsTheProgram) {
     }
 }
 
+// A help taller than the terminal keeps its closing line on the bottom row.
+TEST(TermFrontEnd, HelpTallerThanTheTerminalStillSaysHowToClose) {
+    PtyProbe probe({"console", "ready", "wait", "100000"}, "truecolor", {}, 24, 80);
+    ASSERT_TRUE(probe.read_until("ready"));
+    size_t from = probe.out.size();
+    probe.type("?");
+    ASSERT_TRUE(probe.read_until("\x1b[24;6HThe program waits: F10, ? or Esc closes this help",
+                                 20000, from))
+        << probe.out.substr(from);
+    EXPECT_NE(probe.out.find("\x1b[1;6HKey names in programs", from), std::string::npos)
+        << probe.out.substr(from);
+    kill(probe.pid, SIGTERM);
+    EXPECT_EQ(probe.finish(), 143);
+    probe.expect_restored();
+}
+
 }  // namespace
 
 namespace {
