@@ -337,6 +337,23 @@ TEST(RealKeysTerm, OnePressMovesTheMenuOneRow) {
     }
 }
 
+// The shell's help names the shell's own keys first, as the editor's does.
+TEST(RealKeysTerm, ShellHelpNamesTheMenuKeys) {
+    Store store;
+    store.put_menu_programs();
+    PtyProgram program({"vukmenu"}, store.env(), TermKind::plain);
+    ASSERT_TRUE(program.wait_keyboard()) << program.out;
+    size_t from = program.out.size();
+    program.type("?");
+    ASSERT_TRUE(program.read_for(20000, "Key names in programs", from)) << program.out;
+    EXPECT_NE(program.out.find("Shell", from), std::string::npos);
+    EXPECT_NE(program.out.find("Enter  start program", from), std::string::npos);
+    EXPECT_NE(program.out.find("Escape  leave the menu", from), std::string::npos);
+    program.type("?");
+    term_taps(program, "Escape", 1);
+    EXPECT_EQ(program.finish(), 0);
+}
+
 TEST(RealKeysTerm, OnePressMovesTheEditorsCursorOneCell) {
     for (TermKind kind : term_kinds) {
         SCOPED_TRACE(kind_name(kind));

@@ -244,8 +244,8 @@ TEST(TermFrontEnd, TooSmallTerminalSaysSoUntilItGrows) {
     from = probe.out.size();
     probe.resize(12, 40);  // too narrow for one line: two centred lines, no wrap
     ASSERT_TRUE(probe.read_until("this one is 40 x 12", 20000, from)) << probe.out.substr(from);
-    EXPECT_NE(probe.out.find("\x1b[6;4HVUK needs a terminal of 128 x 32;\x1b[7;11Hthis one is 40 x 12",
-                             from),
+    EXPECT_NE(probe.out.find(
+                  "\x1b[6;4HVUK needs a terminal of 128 x 32;\x1b[7;11Hthis one is 40 x 12", from),
               std::string::npos)
         << probe.out.substr(from);
     from = probe.out.size();
@@ -272,9 +272,9 @@ TEST(TermFrontEnd, DumbTerminalIsNotDrawnOn) {
     {
         PtyProbe probe({"console", "hello"}, "", {"TERM=dumb", "VUK_DISPLAY="});
         EXPECT_EQ(probe.finish(), 0);
-        EXPECT_NE(
-            probe.out.find("vuk: the terminal front end cannot draw on TERM=dumb; running headless"),
-            std::string::npos)
+        EXPECT_NE(probe.out.find(
+                      "vuk: the terminal front end cannot draw on TERM=dumb; running headless"),
+                  std::string::npos)
             << probe.out;
         EXPECT_EQ(probe.out.find('\x1b'), std::string::npos) << probe.out;
     }
