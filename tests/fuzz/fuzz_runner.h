@@ -13,6 +13,7 @@
 
 #include "lang/heap.h"
 #include "lang/run_state.h"
+#include "lang/tokenizer.h"
 #include "platform/display.h"
 #include "platform/hooks.h"
 #include "platform/keys.h"
@@ -97,6 +98,17 @@ inline uint32_t prepare_store(const uint8_t* data, size_t size) {
         std::abort();
     }
     return limit;
+}
+
+// What a program's start does before it runs: interrupts off, grey mode
+// and the tick on, the source tokenized and its functions found. Called
+// where a long jump to the caller's own jump buffer can end it.
+inline void start_program() {
+    system_interrupts_enable(0);
+    grey_mode(1);
+    tick_hook_install();
+    tokenize(source_length, &token_length);
+    index_functions(token_length);
 }
 
 // After the run: the machine as it was, nothing outside the store changed,

@@ -48,11 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static DiagnosticRecord expected;
     stage = 0;
     if (setjmp(fuzz_runner::program_end) == 0) {
-        system_interrupts_enable(0);
-        grey_mode(1);
-        tick_hook_install();
-        tokenize(source_length, &token_length);
-        index_functions(token_length);
+        fuzz_runner::start_program();
         stage = 1;
     }
     if (stage == 1) {
