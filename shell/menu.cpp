@@ -17,6 +17,12 @@ namespace {
 
 constexpr int32_t menu_pass_delay = 15;
 
+// The menu's keys, for the help over the picture.
+constexpr ProgramKey menu_keys[] = {
+    {9, 5, "bar up"},   {9, 4, "bar down"},       {1, 2, "start program"},
+    {10, 6, "credits"}, {7, 3, "leave the menu"},
+};
+
 bool held(KeyPosition key) {
     return key_test(key.row, key.column) != 0;
 }
@@ -135,6 +141,7 @@ void shell_run(const ShellBuild& build) {
     system_interrupts_enable(0);
     if (build.other_contrast) grey_mode_set_entry_levels(0x14, 0x15);
     grey_mode(1);
+    machine_program_keys("Shell", menu_keys, 5);
     MenuState state;
     program_list_build(&list);
     // The menu only waits for keys from here on: the store is left to the

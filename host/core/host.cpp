@@ -211,6 +211,12 @@ void open_front_end(bool explicit_choice) {
         return;
     }
     if (explicit_choice) refuse(error);
+    // A terminal that is there but cannot be drawn on is said, once, before
+    // the run goes on headless.
+    if (host.front == &term_front_end && isatty(0) && isatty(1) &&
+        env_text(resume_variable).empty()) {
+        say(error + "; running headless");
+    }
     // The default choice falls back to what remains. A window that was
     // looked for (a display is named) and not had is said in one line
     // before the terminal takes the screen, by the first program of a chain

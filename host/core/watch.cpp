@@ -180,6 +180,15 @@ bool watch_active() {
 
 void watch_safe_point() {
     if (!watch.on || !watch.running || machine_in_tick()) return;
+    // Ctrl+C in the window or the terminal where the program does not hear
+    // the break key (the error report waits for F1 or F6): the run is ended
+    // from here, so that the first press always ends the run and the next
+    // the watch.
+    if (!watch.saved && !break_key_heard() && host.front_open &&
+        host.front->key_held(KEY_BREAK.row, KEY_BREAK.column, clock_real_us())) {
+        if (machine_store_claim()) machine_forced_exit_work();
+        watch_run_ended();
+    }
     if (!watch.saved) {
         if (!file_saved()) return;
         watch.saved = true;

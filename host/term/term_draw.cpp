@@ -82,17 +82,35 @@ void append_move(std::string& out, int row, int column) {
     out += move;
 }
 
-// In place of the picture while the terminal is too small for it.
+// In place of the picture while the terminal is too small for it: one
+// centred line, or two (split after the semicolon) where one would wrap,
+// each cut to the width so that nothing wraps or scrolls.
 void draw_too_small() {
     if (term.small_drawn) return;
     term.small_drawn = true;
-    char text[96];
-    std::snprintf(text, sizeof text, "VUK needs a terminal of %d x %d; this one is %d x %d",
-                  cell_columns, cell_rows, term.columns, term.rows);
-    int length = static_cast<int>(std::strlen(text));
+    char need[48], have[48];
+    std::snprintf(need, sizeof need, "VUK needs a terminal of %d x %d;", cell_columns, cell_rows);
+    std::snprintf(have, sizeof have, "this one is %d x %d", term.columns, term.rows);
+    std::vector<std::string> lines;
+    std::string whole = std::string(need) + " " + have;
+    if (static_cast<int>(whole.size()) <= term.columns || term.rows < 2) {
+        lines.push_back(whole);
+    } else {
+        lines.push_back(need);
+        lines.push_back(have);
+    }
+    int top = (term.rows - static_cast<int>(lines.size())) / 2;
     std::string out = clear_sequence;
-    append_move(out, term.rows / 2, length < term.columns ? (term.columns - length) / 2 : 0);
-    out += text;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        std::string& line = lines[i];
+        if (term.columns > 0 && static_cast<int>(line.size()) > term.columns) {
+            line.resize(static_cast<size_t>(term.columns));
+        }
+        int length = static_cast<int>(line.size());
+        append_move(out, std::max(0, top) + static_cast<int>(i),
+                    length < term.columns ? (term.columns - length) / 2 : 0);
+        out += line;
+    }
     write_text(out);
 }
 
@@ -109,10 +127,17 @@ void draw_help() {
     int top = count < term.rows ? (term.rows - count) / 2 : 0;
     int left =
         static_cast<int>(width) < term.columns ? (term.columns - static_cast<int>(width)) / 2 : 0;
+    // Taller than the terminal: the top of it, and the last line (how to
+    // close the help) kept on the bottom row.
+    int shown = count <= term.rows || term.rows < 2 ? count : term.rows - 1;
     std::string out = clear_sequence;
-    for (int i = 0; i < count && top + i < term.rows; ++i) {
+    for (int i = 0; i < shown && top + i < term.rows; ++i) {
         append_move(out, top + i, left);
         out += lines[static_cast<size_t>(i)];
+    }
+    if (shown < count) {
+        append_move(out, term.rows - 1, left);
+        out += lines.back();
     }
     write_text(out);
 }

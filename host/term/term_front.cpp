@@ -113,6 +113,13 @@ bool term_open(const char*, std::string* error) {
         *error = "the terminal front end needs a terminal on standard input and output";
         return false;
     }
+    // A dumb terminal (an editor's shell buffer) cannot move the cursor or
+    // show colours: the picture would be a stream of escapes.
+    const char* kind = std::getenv("TERM");
+    if (kind != nullptr && std::strcmp(kind, "dumb") == 0) {
+        *error = "the terminal front end cannot draw on TERM=dumb";
+        return false;
+    }
     if (tcgetattr(0, &term.saved) != 0) {
         *error = std::string("cannot read the terminal settings: ") + std::strerror(errno);
         return false;

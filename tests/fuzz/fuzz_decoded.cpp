@@ -217,11 +217,7 @@ Record run_once(const std::vector<uint8_t>& source, const Config& config, bool d
     stage = 0;
     int jumped = setjmp(program_end);
     if (jumped == 0) {
-        system_interrupts_enable(0);
-        grey_mode(1);
-        tick_hook_install();
-        tokenize(source_length, &token_length);
-        index_functions(token_length);
+        fuzz_runner::start_program();
         stage = 1;
     } else {
         record.ending = jumped - 1;

@@ -24,69 +24,23 @@
 #include "tests/fuzz/fuzz_runner.h"
 #include "tests/fuzz/fuzz_store.h"
 
-namespace {
-constexpr uint32_t safe_point_limit = 10000;
-
-std::jmp_buf program_end;
-uint32_t safe_points = 0;
-uint32_t key_state = 0;
-
-// Keys: each test is held with a small chance; F6 always, so that the
-// report's prompt declines the tag.
-void install_hooks() {
-    machine = {};
-    machine.key_held = [](int row, int column) {
-        if (row == 10 && column == 1) return true;
-        key_state = key_state * 1103515245u + 12345u;
-        return (key_state >> 24) < 6 && row == static_cast<int>(key_state >> 8) % 11 &&
-               column == static_cast<int>(key_state >> 4) % 7;
-    };
-    machine.key_any_held = [] { return true; };
-    machine.safe_point = [](SafePoint) {
-        if (++safe_points > safe_point_limit) std::longjmp(program_end, 2);
-        if (safe_points % 64 == 0) machine_tick();
-    };
-    machine.exit = [](int) { std::longjmp(program_end, 1); };
-}
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 65511) return 0;
-    install_hooks();
-    safe_points = 0;
-    key_state = static_cast<uint32_t>(size);
-    uint32_t limit =
-        fuzz_store::area_start + 2 * (static_cast<uint32_t>(size) + zone_overhead_type1) + 255;
-    fuzz_store::format(limit);
-    heap_reset();
-    display_reset();
-    if (!fuzz_store::zone_create("PROG", data, size) ||
-        !fuzz_store::zone_create(temporary_zone_name, nullptr, size)) {
-        std::abort();
-    }
+    fuzz_runner::install_hooks(false, static_cast<uint32_t>(size));
+    const uint32_t limit = fuzz_runner::prepare_store(data, size);
     fuzz_runner::Buffers buffers;
     fuzz_runner::use(&buffers, data, size);
 
     static volatile int stage;
     stage = 0;
-    if (setjmp(program_end) == 0) {
-        system_interrupts_enable(0);
-        grey_mode(1);
-        tick_hook_install();
-        tokenize(source_length, &token_length);
-        index_functions(token_length);
+    if (setjmp(fuzz_runner::program_end) == 0) {
+        fuzz_runner::start_program();
         stage = 1;
     }
     if (stage == 1) {
         fuzz_runner::cut_image(&buffers);
-        if (setjmp(program_end) == 0) run_program();
+        if (setjmp(fuzz_runner::program_end) == 0) run_program();
     }
-    grey_mode(0);
-    system_interrupts_enable(1);
-    tick_hook_remove();
-    fuzz_store::check(limit);
-    source_text = nullptr;
-    token_image = nullptr;
-    save_area = nullptr;
+    fuzz_runner::finish(limit);
     return 0;
 }

@@ -28,32 +28,6 @@
 #include "tests/fuzz/fuzz_store.h"
 
 namespace {
-constexpr uint32_t safe_point_limit = 10000;
-
-std::jmp_buf program_end;
-uint32_t safe_points = 0;
-uint32_t key_state = 0;
-
-// As fuzz_interp: keys held at random, F6 always (the report's prompt
-// declines the tag); never the break key, whose end of a run would prove
-// nothing.
-void install_hooks() {
-    machine = {};
-    machine.key_held = [](int row, int column) {
-        if (row == 10 && column == 1) return true;
-        if (row == KEY_BREAK.row && column == KEY_BREAK.column) return false;
-        key_state = key_state * 1103515245u + 12345u;
-        return (key_state >> 24) < 6 && row == static_cast<int>(key_state >> 8) % 11 &&
-               column == static_cast<int>(key_state >> 4) % 7;
-    };
-    machine.key_any_held = [] { return true; };
-    machine.safe_point = [](SafePoint) {
-        if (++safe_points > safe_point_limit) std::longjmp(program_end, 2);
-        if (safe_points % 64 == 0) machine_tick();
-    };
-    machine.exit = [](int) { std::longjmp(program_end, 1); };
-}
-
 bool same(const DiagnosticRecord& a, const DiagnosticRecord& b) {
     return a.line == b.line && a.pos == b.pos && std::strcmp(a.first, b.first) == 0 &&
            std::strcmp(a.second, b.second) == 0;
@@ -62,19 +36,10 @@ bool same(const DiagnosticRecord& a, const DiagnosticRecord& b) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 65511) return 0;
-    install_hooks();
-    safe_points = 0;
-    key_state = static_cast<uint32_t>(size);
-    uint32_t limit =
-        fuzz_store::area_start + 2 * (static_cast<uint32_t>(size) + zone_overhead_type1) + 255;
-    fuzz_store::format(limit);
-    heap_reset();
-    display_reset();
+    // Never the break key: a run it ends would prove nothing.
+    fuzz_runner::install_hooks(true, static_cast<uint32_t>(size));
+    const uint32_t limit = fuzz_runner::prepare_store(data, size);
     diagnostic_state_reset();
-    if (!fuzz_store::zone_create("PROG", data, size) ||
-        !fuzz_store::zone_create(temporary_zone_name, nullptr, size)) {
-        std::abort();
-    }
     fuzz_runner::Buffers buffers;
     fuzz_runner::use(&buffers, data, size);
 
@@ -82,18 +47,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static StaticFinding finding;
     static DiagnosticRecord expected;
     stage = 0;
-    if (setjmp(program_end) == 0) {
-        system_interrupts_enable(0);
-        grey_mode(1);
-        tick_hook_install();
-        tokenize(source_length, &token_length);
-        index_functions(token_length);
+    if (setjmp(fuzz_runner::program_end) == 0) {
+        fuzz_runner::start_program();
         stage = 1;
     }
     if (stage == 1) {
         fuzz_runner::cut_image(&buffers);
         finding = static_check_program();
-        if (finding.found && setjmp(program_end) == 0) {
+        if (finding.found && setjmp(fuzz_runner::program_end) == 0) {
             static_check_report();
             std::abort();  // a finding is always reported
         }
@@ -102,19 +63,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         expected = diagnostic_last;
         diagnostic_last = {};
         functions[main_function].body_start = finding.start;
-        int how = setjmp(program_end);
+        int how = setjmp(fuzz_runner::program_end);
         if (how == 0) {
             run_program();
             std::abort();  // the run ended without the error
         }
         if (how == 1 && !same(expected, diagnostic_last)) std::abort();
     }
-    grey_mode(0);
-    system_interrupts_enable(1);
-    tick_hook_remove();
-    fuzz_store::check(limit);
-    source_text = nullptr;
-    token_image = nullptr;
-    save_area = nullptr;
+    fuzz_runner::finish(limit);
     return 0;
 }

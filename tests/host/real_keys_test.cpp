@@ -337,6 +337,41 @@ TEST(RealKeysTerm, OnePressMovesTheMenuOneRow) {
     }
 }
 
+// Ctrl+C ends a watched run that stands in its error report, and the next
+// Ctrl+C the watch, though the report itself waits for F1 or F6.
+TEST(RealKeysTerm, CtrlCEndsAWatchedRunInItsErrorReport) {
+    Store store;
+    std::string file = store.dir.file("bad.vuk");
+    write_file(file, "#CLS\n");
+    PtyProgram program({"vuk", "run", "--watch", file}, store.env(), TermKind::plain);
+    ASSERT_TRUE(program.wait_keyboard()) << program.out;
+    ASSERT_TRUE(program.read_for(20000, "error? Y(F1)/N(F6)")) << program.out;
+    program.type("\x03");
+    program.read_for(1000);
+    program.type("\x03");
+    EXPECT_EQ(program.finish(10000), 0) << program.out;
+    EXPECT_NE(program.out.find("BAD ended; the next save of " + file + " runs it again"),
+              std::string::npos)
+        << program.out;
+}
+
+// The shell's help names the shell's own keys first, as the editor's does.
+TEST(RealKeysTerm, ShellHelpNamesTheMenuKeys) {
+    Store store;
+    store.put_menu_programs();
+    PtyProgram program({"vukmenu"}, store.env(), TermKind::plain);
+    ASSERT_TRUE(program.wait_keyboard()) << program.out;
+    size_t from = program.out.size();
+    program.type("?");
+    ASSERT_TRUE(program.read_for(20000, "Key names in programs", from)) << program.out;
+    EXPECT_NE(program.out.find("Shell", from), std::string::npos);
+    EXPECT_NE(program.out.find("Enter  start program", from), std::string::npos);
+    EXPECT_NE(program.out.find("Escape  leave the menu", from), std::string::npos);
+    program.type("?");
+    term_taps(program, "Escape", 1);
+    EXPECT_EQ(program.finish(), 0);
+}
+
 TEST(RealKeysTerm, OnePressMovesTheEditorsCursorOneCell) {
     for (TermKind kind : term_kinds) {
         SCOPED_TRACE(kind_name(kind));

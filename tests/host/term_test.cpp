@@ -242,12 +242,42 @@ TEST(TermFrontEnd, TooSmallTerminalSaysSoUntilItGrows) {
     probe.resize(100, 60);  // 100 rows of 60 columns
     ASSERT_TRUE(probe.read_until("this one is 60 x 100", 20000, from));
     from = probe.out.size();
+    probe.resize(12, 40);  // too narrow for one line: two centred lines, no wrap
+    ASSERT_TRUE(probe.read_until("this one is 40 x 12", 20000, from)) << probe.out.substr(from);
+    EXPECT_NE(probe.out.find(
+                  "\x1b[6;4HVUK needs a terminal of 128 x 32;\x1b[7;11Hthis one is 40 x 12", from),
+              std::string::npos)
+        << probe.out.substr(from);
+    from = probe.out.size();
     probe.resize(32, 128);
     ASSERT_TRUE(probe.read_until("\x1b[1;1H\x1b[38;2;191;191;191m", 20000, from))
         << probe.out.substr(from);
     kill(probe.pid, SIGTERM);
     EXPECT_EQ(probe.finish(), 143);
     probe.expect_restored();
+}
+
+// TERM=dumb cannot take the picture: asked for by name the terminal is
+// refused; chosen by default the run goes on headless, saying so, and the
+// terminal never sees an escape sequence.
+TEST(TermFrontEnd, DumbTerminalIsNotDrawnOn) {
+    {
+        PtyProbe probe({"console", "hello"}, "", {"TERM=dumb"});
+        EXPECT_EQ(probe.finish(), 2);
+        EXPECT_NE(probe.out.find("vuk: the terminal front end cannot draw on TERM=dumb"),
+                  std::string::npos)
+            << probe.out;
+        EXPECT_EQ(probe.out.find('\x1b'), std::string::npos) << probe.out;
+    }
+    {
+        PtyProbe probe({"console", "hello"}, "", {"TERM=dumb", "VUK_DISPLAY="});
+        EXPECT_EQ(probe.finish(), 0);
+        EXPECT_NE(probe.out.find(
+                      "vuk: the terminal front end cannot draw on TERM=dumb; running headless"),
+                  std::string::npos)
+            << probe.out;
+        EXPECT_EQ(probe.out.find('\x1b'), std::string::npos) << probe.out;
+    }
 }
 
 // The help replaces the picture until its key comes again; meanwhile the
@@ -279,6 +309,22 @@ TEST(TermFrontEnd, HelpKeyShowsTheKeyMapAndStopsTheProgram) {
         EXPECT_EQ(probe.finish(), 0);
         probe.expect_restored();
     }
+}
+
+// A help taller than the terminal keeps its closing line on the bottom row.
+TEST(TermFrontEnd, HelpTallerThanTheTerminalStillSaysHowToClose) {
+    PtyProbe probe({"console", "ready", "wait", "100000"}, "truecolor", {}, 24, 80);
+    ASSERT_TRUE(probe.read_until("ready"));
+    size_t from = probe.out.size();
+    probe.type("?");
+    ASSERT_TRUE(probe.read_until("\x1b[24;6HThe program waits: F10, ? or Esc closes this help",
+                                 20000, from))
+        << probe.out.substr(from);
+    EXPECT_NE(probe.out.find("\x1b[1;6HKey names in programs", from), std::string::npos)
+        << probe.out.substr(from);
+    kill(probe.pid, SIGTERM);
+    EXPECT_EQ(probe.finish(), 143);
+    probe.expect_restored();
 }
 
 }  // namespace

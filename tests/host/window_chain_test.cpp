@@ -60,6 +60,15 @@ class Desktop {
     std::string find(const std::string& title) const {
         return run("xdotool search --name '^" + title + "$'");
     }
+    // The window of that title once it shows (for up to 10 s); "" if none.
+    std::string wait_for(const std::string& title) const {
+        std::string window = find(title);
+        for (int i = 0; i < 100 && window.empty(); ++i) {
+            usleep(100000);
+            window = find(title);
+        }
+        return window;
+    }
     std::string title(const std::string& window) const {
         return run("xdotool getwindowname " + window);
     }
@@ -134,11 +143,7 @@ TEST(WindowChain, TheWindowStaysWithItsScaleFromShellToProgramAndBack) {
     Spawned shell = spawn_program(
         {"vukmenu"}, image.env({{"VUK_DISPLAY", "window"}, {"DISPLAY", server.display}}));
 
-    std::string window;
-    for (int i = 0; i < 100 && window.empty(); ++i) {
-        window = desktop.find("VUK - shell");
-        if (window.empty()) usleep(100000);
-    }
+    const std::string window = desktop.wait_for("VUK - shell");
     ASSERT_FALSE(window.empty()) << "no shell window";
     // The shell draws its menu at scale 3.
     Geometry scaled = desktop.scale_3(window);
@@ -194,11 +199,7 @@ TEST(WindowChain, AWatchedFileRunsAgainOnEverySaveInTheSameWindow) {
     Background watch({"vuk", "run", "--watch", file},
                      image.env({{"VUK_DISPLAY", "window"}, {"DISPLAY", server.display}}));
 
-    std::string window;
-    for (int i = 0; i < 100 && window.empty(); ++i) {
-        window = desktop.find("VUK - GAME");
-        if (window.empty()) usleep(100000);
-    }
+    const std::string window = desktop.wait_for("VUK - GAME");
     ASSERT_FALSE(window.empty()) << "no window";
     Geometry scaled = desktop.scale_3(window);
     ASSERT_EQ(scaled.width, 3 * 128);
@@ -256,11 +257,7 @@ TEST(WindowChain, AWatchedRunStartsOnAnEmptyConsole) {
     write_file(file, "#FNCT MAIN\n%A=5\n#FEND\n");
     Background watch({"vuk", "run", "--watch", file},
                      image.env({{"VUK_DISPLAY", "window"}, {"DISPLAY", server.display}}));
-    std::string window;
-    for (int i = 0; i < 100 && window.empty(); ++i) {
-        window = desktop.find("VUK - GAME");
-        if (window.empty()) usleep(100000);
-    }
+    const std::string window = desktop.wait_for("VUK - GAME");
     ASSERT_FALSE(window.empty()) << "no window";
     Geometry scaled = desktop.scale_3(window);
     ASSERT_EQ(scaled.width, 3 * 128);
