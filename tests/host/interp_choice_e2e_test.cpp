@@ -4,7 +4,6 @@
 // it starts (VUK_RESUME, read here by a stand-in return program).
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -150,21 +149,15 @@ TEST(VukInterp, SignalEndsAnEndlessDecodedLoop) {
 // real and the budget is the statements until the next look at the clock;
 // the exit status, or -1 when it did not end within 20 s.
 int run_in_terminal(const VukImage& image, const std::string& zone, const std::string& interp) {
-    std::vector<std::string> env = {"VUK_DISPLAY=term", "TERM=xterm-256color",
-                                    "VUK_RAM=" + image.ram, "VUK_INTERP=" + interp};
-    std::vector<std::string> argv = {program_path("vukrun"), zone};
-    winsize size = {40, 140, 0, 0};
+    ProgramLaunch launch;
+    program_launch_prepare({"vukrun", zone},
+                           {{"VUK_DISPLAY", "term"},
+                            {"TERM", "xterm-256color"},
+                            {"VUK_RAM", image.ram},
+                            {"VUK_INTERP", interp}},
+                           &launch);
     int master = -1;
-    pid_t pid = forkpty(&master, nullptr, nullptr, &size);
-    if (pid == 0) {
-        std::vector<char*> envp, argp;
-        for (auto& e : env) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        for (auto& a : argv) argp.push_back(a.data());
-        argp.push_back(nullptr);
-        execve(argp[0], argp.data(), envp.data());
-        _exit(127);
-    }
+    pid_t pid = program_launch_on_terminal(launch, 40, 140, &master);
     int status = -1;
     for (int waited = 0; waited < 20000; waited += 10) {
         pollfd fd = {master, POLLIN, 0};

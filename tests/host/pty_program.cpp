@@ -1,7 +1,6 @@
 #include "tests/host/pty_program.h"
 
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -30,12 +29,7 @@ PtyProgram::PtyProgram(const std::vector<std::string>& argv,
     all["TERM"] = "xterm-256color";
     ProgramLaunch launch;
     program_launch_prepare(argv, all, &launch);
-    winsize size = {40, 140, 0, 0};
-    pid = forkpty(&master, nullptr, nullptr, &size);
-    if (pid == 0) {
-        execve(launch.argp[0], launch.argp.data(), launch.envp.data());
-        _exit(127);
-    }
+    pid = program_launch_on_terminal(launch, 40, 140, &master);
 }
 
 PtyProgram::~PtyProgram() {

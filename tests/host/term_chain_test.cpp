@@ -3,7 +3,6 @@
 // and given back once (no program start leaves the alternate screen).
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,22 +27,16 @@ TEST(TermChain, OneTerminalSetUpFromShellToProgramAndBack) {
     ASSERT_TRUE(image.put("GAME",
                           "VUK:\n#FNCT MAIN\n#CLRS\n#TEXT .4 .4 \"Here\" .3\n#DRAW\n"
                           "#PAUS\n#FEND\n"));
-    std::vector<std::string> env = {
-        "VUK_DISPLAY=term", "TERM=xterm-256color", "VUK_RAM=" + image.ram,
-        "VUK_KEYS=" + image.keys("wait 500\ntap EXE\nwait 1000\ntap EXE\nwait 500\ntap ESC\n")};
-    if (const char* path = std::getenv("PATH")) env.push_back(std::string("PATH=") + path);
-    std::string program = program_path("vukmenu");
-    winsize size = {40, 140, 0, 0};
+    ProgramLaunch launch;
+    program_launch_prepare(
+        {"vukmenu"},
+        {{"VUK_DISPLAY", "term"},
+         {"TERM", "xterm-256color"},
+         {"VUK_RAM", image.ram},
+         {"VUK_KEYS", image.keys("wait 500\ntap EXE\nwait 1000\ntap EXE\nwait 500\ntap ESC\n")}},
+        &launch);
     int master = -1;
-    pid_t pid = forkpty(&master, nullptr, nullptr, &size);
-    if (pid == 0) {
-        std::vector<char*> envp;
-        for (std::string& e : env) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        char* argv[] = {program.data(), nullptr};
-        execve(argv[0], argv, envp.data());
-        _exit(127);
-    }
+    pid_t pid = program_launch_on_terminal(launch, 40, 140, &master);
     ASSERT_GT(pid, 0);
     std::string out;
     bool timed_out = false;

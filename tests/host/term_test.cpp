@@ -38,30 +38,21 @@ struct PtyProbe {
     PtyProbe(const std::vector<std::string>& args, const std::string& colorterm,
              const std::vector<std::string>& more_env = {}, unsigned short rows = 40,
              unsigned short columns = 140) {
-        // more_env first: the first of two settings of one name is the one read.
-        std::vector<std::string> env = more_env;
-        env.insert(env.end(),
-                   {"VUK_DISPLAY=term", "TERM=xterm-256color", "VUK_RAM=" + dir.file("ram.img"),
-                    "VUK_SCREEN_TEXT=" + dir.file("screen.txt")});
-        if (!colorterm.empty()) env.push_back("COLORTERM=" + colorterm);
-        // PATH, and the sanitizers' settings of `make asan` (a window that
-        // fails to open leaves what SDL's libraries never free).
-        for (const char* name : {"PATH", "ASAN_OPTIONS", "UBSAN_OPTIONS"})
-            if (const char* value = std::getenv(name))
-                env.push_back(std::string(name) + "=" + value);
-        std::vector<std::string> argv = {program_path("host_probe")};
-        argv.insert(argv.end(), args.begin(), args.end());
-        winsize size = {rows, columns, 0, 0};
-        pid = forkpty(&master, nullptr, nullptr, &size);
-        if (pid == 0) {
-            std::vector<char*> envp, argp;
-            for (auto& e : env) envp.push_back(e.data());
-            envp.push_back(nullptr);
-            for (auto& a : argv) argp.push_back(a.data());
-            argp.push_back(nullptr);
-            execve(argp[0], argp.data(), envp.data());
-            _exit(127);
+        std::map<std::string, std::string> env = {{"VUK_DISPLAY", "term"},
+                                                  {"TERM", "xterm-256color"},
+                                                  {"VUK_RAM", dir.file("ram.img")},
+                                                  {"VUK_SCREEN_TEXT", dir.file("screen.txt")}};
+        if (!colorterm.empty()) env["COLORTERM"] = colorterm;
+        // more_env ("NAME=VALUE") over these.
+        for (const std::string& setting : more_env) {
+            const size_t equals = setting.find('=');
+            env[setting.substr(0, equals)] = setting.substr(equals + 1);
         }
+        std::vector<std::string> argv = {"host_probe"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        ProgramLaunch launch;
+        program_launch_prepare(argv, env, &launch);
+        pid = program_launch_on_terminal(launch, rows, columns, &master);
     }
     ~PtyProbe() {
         if (!ended && pid > 0) {

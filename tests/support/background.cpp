@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -23,12 +22,7 @@ Background::Background(const std::vector<std::string>& argv,
     if (on_terminal && all.count("TERM") == 0) all["TERM"] = "xterm-256color";
     program_launch_prepare(argv, all, &launch);
     if (on_terminal) {
-        winsize size = {40, 140, 0, 0};
-        pid = forkpty(&terminal, nullptr, nullptr, &size);
-        if (pid == 0) {
-            execve(launch.argp[0], launch.argp.data(), launch.envp.data());
-            _exit(127);
-        }
+        pid = program_launch_on_terminal(launch, 40, 140, &terminal);
         out_fd = terminal;
         return;
     }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -36,6 +37,17 @@ void program_launch_prepare(const std::vector<std::string>& argv,
     launch->argp.clear();
     for (auto& arg : launch->args) launch->argp.push_back(arg.data());
     launch->argp.push_back(nullptr);
+}
+
+pid_t program_launch_on_terminal(const ProgramLaunch& launch, unsigned short rows,
+                                 unsigned short columns, int* master) {
+    winsize size = {rows, columns, 0, 0};
+    pid_t pid = forkpty(master, nullptr, nullptr, &size);
+    if (pid == 0) {
+        execve(launch.argp[0], launch.argp.data(), launch.envp.data());
+        _exit(127);
+    }
+    return pid;
 }
 
 pid_t program_launch_piped(const ProgramLaunch& launch, int* out_fd, int* err_fd) {

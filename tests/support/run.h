@@ -35,6 +35,12 @@ void program_launch_prepare(const std::vector<std::string>& argv,
 // or -1 when no pipe could be made.
 pid_t program_launch_piped(const ProgramLaunch& launch, int* out_fd, int* err_fd);
 
+// Starts a prepared launch on a new pseudo terminal of `rows` x `columns`
+// (its standard input, output and error), whose master side it returns in
+// *master; the child's pid, or -1.
+pid_t program_launch_on_terminal(const ProgramLaunch& launch, unsigned short rows,
+                                 unsigned short columns, int* master);
+
 // Runs argv[0] (a program name from build/bin, or a path) with the given
 // environment added to a clean one (PATH, HOME and VUK_DISPLAY=none, no
 // other VUK_* variable), feeding `input` on standard input.
