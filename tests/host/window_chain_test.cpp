@@ -187,17 +187,32 @@ std::string watched_version(int version) {
            "\n#CLRS\n#TEXT .10 .28 \"Version " + v + "\" .3\n#DRAW\n#PAUS\n#FEND\n";
 }
 
+// `vuk run --watch` of a file holding `text`, in a window on an X server
+// of its own.
+struct Watched {
+    explicit Watched(const std::string& text)
+        : desktop(server.display),
+          file(image.dir.file("game.vuk")),
+          written((write_file(file, text), true)),
+          watch({"vuk", "run", "--watch", file},
+                image.env({{"VUK_DISPLAY", "window"}, {"DISPLAY", server.display}})) {}
+    Xvfb server;
+    Desktop desktop;
+    VukImage image;
+    std::string file;
+    bool written;
+    Background watch;
+};
+
 TEST(WindowChain, AWatchedFileRunsAgainOnEverySaveInTheSameWindow) {
     if (!have_window) GTEST_SKIP() << "built without SDL2";
     if (!have_tools()) GTEST_SKIP() << "needs Xvfb, xdotool, xwininfo and ImageMagick's import";
-    Xvfb server;
-    ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
-    Desktop desktop(server.display);
-    VukImage image;
-    std::string file = image.dir.file("game.vuk");
-    write_file(file, watched_version(1));
-    Background watch({"vuk", "run", "--watch", file},
-                     image.env({{"VUK_DISPLAY", "window"}, {"DISPLAY", server.display}}));
+    Watched w(watched_version(1));
+    ASSERT_FALSE(w.server.display.empty()) << "Xvfb did not start";
+    Desktop& desktop = w.desktop;
+    VukImage& image = w.image;
+    const std::string& file = w.file;
+    Background& watch = w.watch;
 
     const std::string window = desktop.wait_for("VUK - GAME");
     ASSERT_FALSE(window.empty()) << "no window";
@@ -249,14 +264,12 @@ TEST(WindowChain, AWatchedFileRunsAgainOnEverySaveInTheSameWindow) {
 TEST(WindowChain, AWatchedRunStartsOnAnEmptyConsole) {
     if (!have_window) GTEST_SKIP() << "built without SDL2";
     if (!have_tools()) GTEST_SKIP() << "needs Xvfb, xdotool, xwininfo and ImageMagick's import";
-    Xvfb server;
-    ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
-    Desktop desktop(server.display);
-    VukImage image;
-    std::string file = image.dir.file("game.vuk");
-    write_file(file, "#FNCT MAIN\n%A=5\n#FEND\n");
-    Background watch({"vuk", "run", "--watch", file},
-                     image.env({{"VUK_DISPLAY", "window"}, {"DISPLAY", server.display}}));
+    Watched w("#FNCT MAIN\n%A=5\n#FEND\n");
+    ASSERT_FALSE(w.server.display.empty()) << "Xvfb did not start";
+    Desktop& desktop = w.desktop;
+    VukImage& image = w.image;
+    const std::string& file = w.file;
+    Background& watch = w.watch;
     const std::string window = desktop.wait_for("VUK - GAME");
     ASSERT_FALSE(window.empty()) << "no window";
     Geometry scaled = desktop.scale_3(window);
