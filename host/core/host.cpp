@@ -293,7 +293,7 @@ void host_start(const char* program_name, int argc, char** argv) {
     (void)argc;
     (void)argv;
     if (host.started) return;
-    ignore_broken_pipes();
+    ignore_write_signals();
     host.program = program_name != nullptr ? program_name : "vuk";
     bool explicit_choice = false;
     host.front = choose_front_end(&explicit_choice);

@@ -11,7 +11,8 @@
 // Reads the RAM image (a bad one: one line on stderr, exit status 2), picks
 // the front end from VUK_DISPLAY, reads VUK_KEYS (a bad script: its line on
 // stderr, exit status 2), fills the machine hooks and catches SIGINT,
-// SIGTERM and SIGHUP.
+// SIGTERM and SIGHUP; SIGPIPE and SIGXFSZ are ignored, so that a write they
+// would stop fails with its reason instead.
 void host_start(const char* program_name, int argc, char** argv);
 
 // Everything a program does before it leaves or starts another: captures

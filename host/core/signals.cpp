@@ -46,14 +46,17 @@ void catch_signals() {
     sigaction(SIGUSR1, &action, nullptr);
 }
 
-// A closed pipe on standard output must not kill the program before it has
-// written its image back: the write fails instead.
-void ignore_broken_pipes() {
+// A closed pipe on standard output, or a capture growing past the file-size
+// limit (ulimit -f), must not kill the program before it has written its
+// image back: the write fails instead (EPIPE, EFBIG), and the capture says
+// why once and stops.
+void ignore_write_signals() {
     struct sigaction action;
     std::memset(&action, 0, sizeof action);
     action.sa_handler = SIG_IGN;
     sigemptyset(&action.sa_mask);
     sigaction(SIGPIPE, &action, nullptr);
+    sigaction(SIGXFSZ, &action, nullptr);
 }
 
 }  // namespace host_state

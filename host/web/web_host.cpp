@@ -19,7 +19,7 @@ volatile sig_atomic_t signals_caught = 0;
 
 void catch_signals() {}
 
-void ignore_broken_pipes() {}
+void ignore_write_signals() {}
 
 }  // namespace host_state
 

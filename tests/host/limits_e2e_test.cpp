@@ -68,6 +68,31 @@ TEST(HostLimits, AFrameLogThatCannotBeWrittenSaysWhy) {
     EXPECT_EQ(static_cast<unsigned char>(image[0x20000]), 0xa5);
 }
 
+// A capture that grows past the file-size limit while the image still fits
+// under it: the write fails (no SIGXFSZ), it is said once, the capture
+// stops, and the run ends with status 1 and its save slots written back.
+TEST(HostLimits, ACaptureGrowingPastTheFileSizeLimitEndsTheRunWithItsSlots) {
+    VukImage image;
+    // 2500 frames, each with one pixel more: the frame log passes the
+    // limit within 150 frames, the GIF (about 600 bytes a frame) by the end.
+    ASSERT_TRUE(image.put("FR",
+                          "VUK:\r#FNCT MAIN\r#WRTE .0 .77\r%I=.0\r#FRUN L\r#WRTE .1 .88\r#FEND\r"
+                          "#FNCT L\r#CLRS\r#PIXL %I/.20 %I/.40 .3\r#DRAW\r%I=%I+.1\r"
+                          "#IIFF %I<.2500\r#FGOB\r#FEND\r"));
+    // 2100 blocks of 512 bytes: room for the 1 MiB image, not for more.
+    for (const char* variable : {"VUK_FRAMES", "VUK_GIF"}) {
+        SCOPED_TRACE(variable);
+        std::string capture = image.dir.file(std::string(variable) + ".out");
+        RunResult run = run_limited(2100, {"vukrun", "FR"}, image.env({{variable, capture}}));
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "vuk: " + capture + ": File too large\n");
+        EXPECT_LE(read_file(capture).size(), 2100u * 512);
+        RunResult slots = run_program({"vuk", "slots", "FR"}, image.env());
+        EXPECT_EQ(slots.out.substr(0, 10), "0 77\n1 88\n") << slots.err;
+        ASSERT_EQ(run_program({"vuk", "rm", "~FR"}, image.env()).status, 0);
+    }
+}
+
 // VUK_RAM naming a link to a file not made yet: the first write-back makes
 // the file the link names, and the link stays.
 TEST(HostLimits, ADanglingLinkAsTheImageGetsItsTarget) {

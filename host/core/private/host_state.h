@@ -127,7 +127,7 @@ void say(const std::string& line);
 
 // signals.cpp
 void catch_signals();
-void ignore_broken_pipes();
+void ignore_write_signals();
 
 // safe_point.cpp
 void headless_safe_point(SafePoint kind);
