@@ -15,11 +15,14 @@
 #include "platform/keys.h"
 #include "platform/machine.h"
 #include "platform/zone.h"
+#include "tools/tool.h"
 
 namespace {
 
 constexpr uint16_t text_type = 1;
 constexpr const char* check_zone = "CHECK";
+// The child's status when the listing could not be written.
+constexpr int listing_failed_status = 3;
 
 int result_fd = -1;
 std::string diagnostic_lines;
@@ -36,8 +39,13 @@ void write_all(const void* data, size_t size) {
 }
 
 // The report's prompt is answered with F6 (no tag), its console text is
-// left out, and its exit hands the error to the parent.
+// left out, and its exit hands the error to the parent. A listing that
+// standard output could not take is said here, once.
 [[noreturn]] void child_exit(int status) {
+    if (status == 0 && tool_finish(TOOL_DONE) != TOOL_DONE) {
+        std::fflush(nullptr);
+        _exit(listing_failed_status);
+    }
     std::fflush(nullptr);
     if (status != 0) {
         write_all(&diagnostic_last, sizeof diagnostic_last);
@@ -132,6 +140,11 @@ FrontEndCheck front_end_check(const std::string& source, const std::string& file
     } while (waited < 0 && errno == EINTR);
     if (waited < 0 || !WIFEXITED(status)) return check;
     int code = WEXITSTATUS(status);
+    if (code == listing_failed_status) {
+        check.done = true;
+        check.output_failed = true;
+        return check;
+    }
     bool reported = reply.size() >= sizeof(DiagnosticRecord);
     check.done = code == 0 || (code == 1 && reported);
     check.clean = code == 0;

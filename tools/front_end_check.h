@@ -13,7 +13,8 @@ struct FrontEndCheck {
     bool done = false;   // the child ran to its end (false: it could not be started or crashed)
     bool clean = false;  // no error
     DiagnosticRecord error;
-    std::string diagnostic;  // the error's diagnostic lines, each ending in '\n'
+    std::string diagnostic;      // the error's diagnostic lines, each ending in '\n'
+    bool output_failed = false;  // the listing could not be written (said on standard error)
 };
 
 // Tokenizes zone text `source` ("VUK:" header included), naming `file` and

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <memory>
 
+#include "tools/output_file.h"
+
 namespace {
 
 struct FileCloser {
@@ -85,6 +87,51 @@ bool decode(FILE* in, RgbaPicture* picture, std::string* error) {
     return true;
 }
 
+void append_bytes(png_structp png, png_bytep data, png_size_t length) {
+    static_cast<std::string*>(png_get_io_ptr(png))
+        ->append(reinterpret_cast<const char*>(data), length);
+}
+
+void no_flush(png_structp) {}
+
+// The PNG file of the picture and its text chunks, in memory; false on a
+// libpng error.
+bool encode(const RgbaPicture& picture, std::string* out) {
+    WriteState s;
+    s.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, quiet_error, quiet_warning);
+    if (s.png == nullptr) return false;
+    s.info = png_create_info_struct(s.png);
+    if (s.info == nullptr) return false;
+    std::vector<png_bytep> rows(static_cast<size_t>(picture.height));
+    std::vector<std::string> keys, values;
+    std::vector<png_text> texts;
+    for (const auto& [key, value] : picture.text) {
+        keys.push_back(key);
+        values.push_back(value);
+    }
+    for (size_t i = 0; i < keys.size(); ++i) {
+        png_text t = {};
+        t.compression = PNG_TEXT_COMPRESSION_NONE;
+        t.key = keys[i].data();
+        t.text = values[i].data();
+        t.text_length = values[i].size();
+        texts.push_back(t);
+    }
+    if (setjmp(png_jmpbuf(s.png)) != 0) return false;
+    png_set_write_fn(s.png, out, append_bytes, no_flush);
+    png_set_IHDR(s.png, s.info, static_cast<png_uint_32>(picture.width),
+                 static_cast<png_uint_32>(picture.height), 8, PNG_COLOR_TYPE_RGBA,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (!texts.empty()) png_set_text(s.png, s.info, texts.data(), int(texts.size()));
+    png_write_info(s.png, s.info);
+    for (int y = 0; y < picture.height; ++y) {
+        rows[size_t(y)] = const_cast<png_bytep>(&picture.rgba[size_t(y) * picture.width * 4]);
+    }
+    png_write_image(s.png, rows.data());
+    png_write_end(s.png, nullptr);
+    return true;
+}
+
 }  // namespace
 
 bool png_read_rgba(const std::string& path, RgbaPicture* picture, std::string* error) {
@@ -107,52 +154,15 @@ bool png_read_rgba(const std::string& path, RgbaPicture* picture, std::string* e
 }
 
 bool png_write_rgba(const std::string& path, const RgbaPicture& picture, std::string* error) {
-    File out(std::fopen(path.c_str(), "wb"));
-    if (!out) {
-        *error = std::string("cannot be written: ") + std::strerror(errno);
+    std::string bytes;
+    if (!encode(picture, &bytes)) {
+        *error = "cannot be written: the picture cannot be encoded";
         return false;
     }
-    bool ok = false;
-    {
-        WriteState s;
-        s.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, quiet_error, quiet_warning);
-        if (s.png != nullptr) s.info = png_create_info_struct(s.png);
-        std::vector<png_bytep> rows(static_cast<size_t>(picture.height));
-        std::vector<std::string> keys, values;
-        std::vector<png_text> texts;
-        for (const auto& [key, value] : picture.text) {
-            keys.push_back(key);
-            values.push_back(value);
-        }
-        for (size_t i = 0; i < keys.size(); ++i) {
-            png_text t = {};
-            t.compression = PNG_TEXT_COMPRESSION_NONE;
-            t.key = keys[i].data();
-            t.text = values[i].data();
-            t.text_length = values[i].size();
-            texts.push_back(t);
-        }
-        if (s.info != nullptr && setjmp(png_jmpbuf(s.png)) == 0) {
-            png_init_io(s.png, out.get());
-            png_set_IHDR(s.png, s.info, static_cast<png_uint_32>(picture.width),
-                         static_cast<png_uint_32>(picture.height), 8, PNG_COLOR_TYPE_RGBA,
-                         PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-            if (!texts.empty()) png_set_text(s.png, s.info, texts.data(), int(texts.size()));
-            png_write_info(s.png, s.info);
-            for (int y = 0; y < picture.height; ++y) {
-                rows[size_t(y)] =
-                    const_cast<png_bytep>(&picture.rgba[size_t(y) * picture.width * 4]);
-            }
-            png_write_image(s.png, rows.data());
-            png_write_end(s.png, nullptr);
-            ok = true;
-        }
+    std::string reason;
+    if (!output_file_write(path, bytes, &reason)) {
+        *error = "cannot be written: " + reason;
+        return false;
     }
-    ok = ok && std::fflush(out.get()) == 0 && std::ferror(out.get()) == 0;
-    if (std::fclose(out.release()) != 0) ok = false;
-    if (!ok) {
-        std::remove(path.c_str());
-        *error = "cannot be written";
-    }
-    return ok;
+    return true;
 }

@@ -22,5 +22,5 @@ constexpr int png_side_max = 4096;
 bool png_read_rgba(const std::string& path, RgbaPicture* picture, std::string* error);
 
 // Writes the picture and its text chunks; false with a reason. The file is
-// written in full or removed.
+// replaced whole or left as it was (tools/output_file.h).
 bool png_write_rgba(const std::string& path, const RgbaPicture& picture, std::string* error);

@@ -76,6 +76,7 @@ int tool_tokens(int argc, char** argv) {
     }
     FrontEndCheck check = front_end_check(source, label, lines_added, print_listing);
     if (!check.done) return tool_fail(TOOL_REFUSED, "%s could not be tokenized", label.c_str());
+    if (check.output_failed) return TOOL_REFUSED;
     std::fputs(check.diagnostic.c_str(), stderr);
     return check.clean ? TOOL_DONE : TOOL_REFUSED;
 }

@@ -11,6 +11,7 @@
 
 #include "host/image/ram_image.h"
 #include "host/text/printable.h"
+#include "tools/output_file.h"
 
 int tool_fail(int status, const char* format, ...) {
     va_list args;
@@ -188,18 +189,35 @@ std::string tool_file_label(const std::string& path) {
 }
 
 bool tool_write_output(const std::string& path, const std::string& data) {
-    bool to_stdout = path == "-";
-    FILE* out = to_stdout ? stdout : std::fopen(path.c_str(), "wb");
-    if (out == nullptr) {
-        tool_fail(TOOL_REFUSED, "cannot write %s: %s", path.c_str(), std::strerror(errno));
+    if (path != "-") {
+        std::string error;
+        if (output_file_write(path, data, &error)) return true;
+        tool_fail(TOOL_REFUSED, "cannot write %s: %s", path.c_str(), error.c_str());
         return false;
     }
-    bool done = std::fwrite(data.data(), 1, data.size(), out) == data.size();
-    done = (to_stdout ? std::fflush(out) : std::fclose(out)) == 0 && done;
+    bool done = std::fwrite(data.data(), 1, data.size(), stdout) == data.size();
+    done = std::fflush(stdout) == 0 && done;
     if (!done) {
-        tool_fail(TOOL_REFUSED, "cannot write %s: %s", to_stdout ? "standard output" : path.c_str(),
-                  std::strerror(errno));
+        tool_fail(TOOL_REFUSED, "cannot write standard output: %s", std::strerror(errno));
         return false;
     }
     return true;
+}
+
+void tool_ignore_file_size_signal() {
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGXFSZ, &ignore, nullptr);
+}
+
+int tool_finish(int status) {
+    bool flushed = std::fflush(stdout) == 0;
+    int saved_errno = errno;
+    if (flushed && std::ferror(stdout) == 0) return status;
+    // A command that failed has said why already.
+    if (status != TOOL_DONE) return status;
+    // A write that failed before the last one leaves no reason behind.
+    if (flushed) return tool_fail(TOOL_REFUSED, "cannot write standard output");
+    return tool_fail(TOOL_REFUSED, "cannot write standard output: %s", std::strerror(saved_errno));
 }

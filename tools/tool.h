@@ -65,5 +65,16 @@ bool tool_read_input(const std::string& path, size_t limit, std::string* data, b
 // How messages name a file argument ("standard input" for "-").
 std::string tool_file_label(const std::string& path);
 
-// Writes data to a file, or standard output for "-". False after a message.
+// Writes data to a file (replaced whole, or left as it was: see
+// tools/output_file.h), or standard output for "-". False after a message.
 bool tool_write_output(const std::string& path, const std::string& data);
+
+// A file-size limit (ulimit -f) makes a write fail with EFBIG, which every
+// write of the tool reports, instead of killing it with SIGXFSZ halfway
+// through a file.
+void tool_ignore_file_size_signal();
+
+// The command's status, after standard output is flushed: a command that
+// printed and succeeded but whose output could not be written (a full disk)
+// fails with one line and TOOL_REFUSED, as `vuk get` does.
+int tool_finish(int status);
