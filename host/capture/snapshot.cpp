@@ -25,16 +25,32 @@ struct PngWriter {
     ~PngWriter() { png_destroy_write_struct(&png, info != nullptr ? &info : nullptr); }
 };
 
-bool write_rows(FILE* out, const ScreenImage& image, int scale) {
+// libpng's own handlers print lines of their own: the caller says why.
+[[noreturn]] void quiet_error(png_structp png, png_const_charp) {
+    png_longjmp(png, 1);
+}
+
+void quiet_warning(png_structp, png_const_charp) {}
+
+void append_bytes(png_structp png, png_bytep data, png_size_t length) {
+    static_cast<std::string*>(png_get_io_ptr(png))
+        ->append(reinterpret_cast<const char*>(data), length);
+}
+
+void no_flush(png_structp) {}
+
+// The PNG file in memory; false on a libpng error.
+bool png_bytes(const ScreenImage& image, int scale, std::string* out) {
     PngWriter writer;
-    writer.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    writer.png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, quiet_error, quiet_warning);
     if (writer.png == nullptr) return false;
     writer.info = png_create_info_struct(writer.png);
     if (writer.info == nullptr) return false;
     int width = screen_width * scale;
     std::vector<png_byte> row(static_cast<size_t>(width) * 3);
     if (setjmp(png_jmpbuf(writer.png)) != 0) return false;
-    png_init_io(writer.png, out);
+    png_set_write_fn(writer.png, out, append_bytes, no_flush);
     png_set_IHDR(writer.png, writer.info, static_cast<png_uint_32>(width),
                  static_cast<png_uint_32>(screen_height * scale), 8, PNG_COLOR_TYPE_RGB,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -51,6 +67,26 @@ bool write_rows(FILE* out, const ScreenImage& image, int scale) {
     }
     png_write_end(writer.png, nullptr);
     return true;
+}
+
+// The whole of data into the file at path; the reason in errno.
+bool write_whole(const std::string& path, const std::string& data) {
+    int fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return false;
+    size_t done = 0;
+    while (done < data.size()) {
+        ssize_t n = write(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            int saved = errno;
+            close(fd);
+            errno = saved;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return close(fd) == 0;
 }
 
 std::string current_folder() {
@@ -136,16 +172,16 @@ bool snapshot_write_png(const std::string& path, const ScreenImage& image, int s
                         std::string* error) {
     if (scale < 1) scale = 1;
     if (scale > max_scale) scale = max_scale;
-    FILE* out = std::fopen(path.c_str(), "wb");
-    if (out == nullptr) {
-        *error = path + ": " + std::strerror(errno);
+    std::string bytes;
+    if (!png_bytes(image, scale, &bytes)) {
+        *error = path + ": cannot write the PNG";
+        unlink(path.c_str());
         return false;
     }
-    bool ok = write_rows(out, image, scale);
-    if (!ok) *error = path + ": cannot write the PNG";
-    if (std::fclose(out) != 0 && ok) {
+    if (!write_whole(path, bytes)) {
         *error = path + ": " + std::strerror(errno);
-        ok = false;
+        unlink(path.c_str());
+        return false;
     }
-    return ok;
+    return true;
 }

@@ -19,6 +19,8 @@ std::string snapshot_folder();
 // this extension ("png", "gif"), in the shots folder; its path as shown to
 // the user (absolute), or "" with the reason.
 std::string snapshot_new_file(const char* extension, time_t when, std::string* error);
-// Writes the picture at `scale` (1..32) as a PNG, replacing the file.
+// Writes the picture at `scale` (1..32) as a PNG into the file
+// snapshot_new_file made; a file that could not be written in full is
+// removed, and the reason is one line (the path and why).
 bool snapshot_write_png(const std::string& path, const ScreenImage& image, int scale,
                         std::string* error);

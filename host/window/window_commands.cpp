@@ -4,6 +4,8 @@
 
 #ifdef VUK_HAVE_SDL
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -69,6 +71,8 @@ void stop_recording() {
         say("recording saved to " + win.recording_path + " (" + std::to_string(frames) +
             (frames == 1 ? " frame)" : " frames)"));
     } else {
+        // The file is the recording's own (snapshot_new_file made it).
+        unlink(win.recording_path.c_str());
         say("recording not saved: " + error);
     }
     win.recorder = nullptr;
@@ -93,6 +97,7 @@ void toggle_recording() {
         win.recorder = gif_record_open(win.recording_path, shown_scale(), false, &error);
     }
     if (win.recorder == nullptr) {
+        if (!win.recording_path.empty()) unlink(win.recording_path.c_str());
         say("cannot record: " + error);
         return;
     }

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -338,6 +339,49 @@ TEST_F(WindowKeys, ShotsFolder) {
     EXPECT_EQ(result.out, "on\n");
     EXPECT_EQ(result.err.rfind("vuk: screenshot not saved: " + dir.file("plain") + ": ", 0), 0u)
         << result.err;
+}
+
+// Under a file-size limit of 512 bytes neither a screenshot nor a recording
+// fits: each says why in one line, and no part of either file stays.
+TEST_F(WindowKeys, AScreenshotOrRecordingThatCannotBeWrittenLeavesNoFile) {
+    std::vector<std::string> argv = {"/bin/sh",
+                                     "-c",
+                                     "ulimit -f 1; exec \"$@\"",
+                                     "sh",
+                                     program_path("host_probe"),
+                                     "cd",
+                                     dir.path,
+                                     "grey",
+                                     "draw",
+                                     "1",
+                                     "wait",
+                                     "300",
+                                     "winkey",
+                                     "F12"};
+    bool gif = false;
+#ifdef VUK_HAVE_GIF
+    gif = true;
+    argv.insert(argv.end(), {"winkey", "F9", "draw", "2", "wait", "200", "draw", "3", "wait", "200",
+                             "winkey", "F9"});
+#endif
+    RunResult result = run_program(argv, env);
+    std::string shots = dir.path + "/Pictures/vuk/";
+    // The line that begins with `start`, without its line end.
+    auto line = [&](const std::string& start) {
+        size_t at = result.err.find(start);
+        return at == std::string::npos ? "" : result.err.substr(at, result.err.find('\n', at) - at);
+    };
+    std::string shot = line("vuk: screenshot not saved: " + shots);
+    EXPECT_EQ(shot.substr(shot.size() < 20 ? 0 : shot.size() - 20), ".png: File too large")
+        << result.err;
+    if (gif) {
+        std::string recording = line("vuk: recording not saved: " + shots);
+        EXPECT_EQ(recording.substr(recording.size() < 20 ? 0 : recording.size() - 20),
+                  ".gif: File too large")
+            << result.err;
+    }
+    EXPECT_EQ(result.err.find("libpng"), std::string::npos) << result.err;
+    EXPECT_TRUE(std::filesystem::is_empty(shots));
 }
 
 TEST_F(WindowKeys, ScreenshotInTheLcdPalette) {
