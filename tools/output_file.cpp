@@ -27,12 +27,16 @@ std::string base_of(const std::string& path) {
 }
 
 // The name a chain of symbolic links ends at: the file a write through
-// them reaches (a dangling link names the file to make).
-std::string link_target(const std::string& path) {
+// them reaches (a dangling link names the file to make). *open_file tells
+// that the chain passed through /proc (/dev/stdout, /dev/fd/N): such a
+// link stands for a file already open, not for a name to replace.
+std::string link_target(const std::string& path, bool* open_file) {
     std::string at = path;
+    *open_file = false;
     for (int depth = 0; depth < max_links; ++depth) {
         struct stat info;
         if (lstat(at.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) break;
+        if (at.rfind("/proc/", 0) == 0) *open_file = true;
         char target[PATH_MAX];
         ssize_t length = readlink(at.c_str(), target, sizeof target - 1);
         if (length <= 0) break;
@@ -85,17 +89,19 @@ mode_t new_file_mode() {
 }  // namespace
 
 bool output_file_write(const std::string& path, const std::string& data, std::string* error) {
-    std::string at = link_target(path);
     struct stat info;
-    bool exists = stat(at.c_str(), &info) == 0;
+    bool exists = stat(path.c_str(), &info) == 0;
     if (!exists && errno != ENOENT) {
         // A loop of links, a folder that cannot be searched.
         *error = std::strerror(errno);
         return false;
     }
-    if (exists && !S_ISREG(info.st_mode)) {
-        // A device, a FIFO, a terminal (or a folder, which open refuses).
-        if (write_in_place(at, 0, data)) return true;
+    bool open_file = false;
+    std::string at = link_target(path, &open_file);
+    if (exists && (!S_ISREG(info.st_mode) || open_file)) {
+        // A device, a FIFO, a terminal (or a folder, which open refuses);
+        // a file the caller has open, truncated as `>` would.
+        if (write_in_place(path, S_ISREG(info.st_mode) ? O_TRUNC : 0, data)) return true;
         *error = std::strerror(errno);
         return false;
     }

@@ -1,7 +1,8 @@
 // A command's output file written whole: a regular file (or a new one) is
 // written into a temporary file beside it and renamed over it, so a failed
-// write leaves the old file as it was; a device, FIFO or terminal is
-// written straight into and never removed. A symbolic link is followed to
+// write leaves the old file as it was; a device, FIFO or terminal, or a
+// file named through /proc (/dev/stdout), is written straight into and
+// never removed. A symbolic link is followed to
 // the file it names (made when missing), and stays a link.
 #pragma once
 

@@ -98,6 +98,25 @@ TEST(OutputFiles, ADeviceOrALinkToOneIsWrittenIntoAndKept) {
     }
 }
 
+// /dev/stdout (a link through /proc to what standard output is open on) is
+// written into, whether a pipe or a file, never replaced.
+TEST(OutputFiles, DevStdoutIsWrittenIntoWhateverItIs) {
+    Outputs o;
+    std::string file = o.image.dir.file("stdout.txt");
+    // All but export-html, the last, which prints its summary line there too.
+    std::vector<std::vector<std::string>> writers = o.writers("/dev/stdout");
+    writers.pop_back();
+    for (const std::vector<std::string>& args : writers) {
+        SCOPED_TRACE(args[0]);
+        RunResult piped = o.vuk(":", args);
+        EXPECT_EQ(piped.status, 0) << piped.err;
+        EXPECT_GT(piped.out.size(), 512u);
+        RunResult filed = o.vuk("exec >" + file, args);
+        EXPECT_EQ(filed.status, 0) << filed.err;
+        EXPECT_EQ(read_file(file), piped.out);
+    }
+}
+
 // A write that fails (a file-size limit of 512 bytes) leaves the file, and
 // the file behind a link, as they were, the link a link, and no temporary
 // file beside them.
