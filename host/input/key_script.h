@@ -23,8 +23,10 @@
 #include <string>
 #include <vector>
 
-constexpr int key_script_rows = 11;
-constexpr int key_script_columns = 7;
+#include "platform/keys.h"
+
+constexpr int key_script_rows = key_rows;
+constexpr int key_script_columns = key_columns;
 // Largest N of a tap and largest MS of a wait.
 constexpr uint32_t key_script_max_count = 1000000000;
 constexpr uint32_t key_script_max_ms = 1000000000;
