@@ -174,8 +174,8 @@ bool key_script_key(const std::string& word, uint8_t* row, uint8_t* column) {
     size_t comma = word.find(',');
     if (comma != std::string::npos) {
         uint32_t r = 0, c = 0;
-        if (!parse_number(word.substr(0, comma), key_script_rows - 1, &r)) return false;
-        if (!parse_number(word.substr(comma + 1), key_script_columns - 1, &c)) return false;
+        if (!parse_number(word.substr(0, comma), key_rows - 1, &r)) return false;
+        if (!parse_number(word.substr(comma + 1), key_columns - 1, &c)) return false;
         *row = static_cast<uint8_t>(r);
         *column = static_cast<uint8_t>(c);
         return true;
@@ -306,10 +306,10 @@ bool key_player_restore(KeyPlayer* player, const KeyScript* script, const std::s
     std::istringstream in(text);
     uint64_t step = 0, start = 0, tap_left = 0;
     if (!(in >> step >> start >> tap_left)) return false;
-    uint8_t held[key_script_rows] = {};
+    uint8_t held[key_rows] = {};
     for (uint8_t& row_bits : held) {
         unsigned value = 0;
-        if (!(in >> value) || value >= (1u << key_script_columns)) return false;
+        if (!(in >> value) || value >= (1u << key_columns)) return false;
         row_bits = static_cast<uint8_t>(value);
     }
     std::string rest;
