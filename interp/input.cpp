@@ -8,24 +8,17 @@ KeyPosition key_position_table[key_position_count] = {};
 
 namespace {
 
-struct KeyNumber {
-    uint8_t number;
-    KeyPosition position;
+// The positions of the key numbers, worked out once at compile time.
+struct NumberedKeys {
+    KeyPosition position[key_position_count] = {};
 };
 
-// Every listed key number; the others keep (0,0).
-constexpr KeyNumber listed_keys[] = {
-    {11, {10, 6}}, {12, {10, 5}}, {13, {10, 4}}, {14, {10, 3}}, {15, {10, 2}}, {21, {8, 6}},
-    {22, {8, 5}},  {23, {8, 4}},  {24, {9, 6}},  {25, {9, 5}},  {26, {9, 3}},  {31, {7, 6}},
-    {32, {7, 5}},  {33, {7, 4}},  {34, {9, 4}},  {41, {6, 6}},  {42, {6, 5}},  {43, {6, 4}},
-    {44, {6, 3}},  {45, {6, 2}},  {51, {5, 6}},  {52, {5, 5}},  {53, {5, 4}},  {54, {5, 3}},
-    {55, {5, 2}},  {61, {4, 3}},  {62, {4, 6}},  {63, {4, 5}},  {64, {4, 4}},  {65, {0, 0}},
-    {71, {3, 3}},  {72, {3, 6}},  {73, {3, 5}},  {74, {3, 4}},  {75, {3, 2}},  {81, {2, 3}},
-    {82, {2, 6}},  {83, {2, 5}},  {84, {2, 4}},  {85, {2, 2}},  {91, {1, 3}},  {92, {1, 6}},
-    {93, {1, 5}},  {94, {1, 4}},  {95, {1, 2}},
-};
+constexpr NumberedKeys numbered_keys = [] {
+    NumberedKeys keys;
+    for (int k = 0; k < key_position_count; ++k) keys.position[k] = key_number_position(k);
+    return keys;
+}();
 
-constexpr KeyPosition pause_key = {1, 2};
 constexpr uint32_t random_multiplier = 22695477;
 
 uint32_t random_state = 0;
@@ -38,8 +31,7 @@ void input_reset() {
 }
 
 void key_position_table_fill() {
-    for (KeyPosition& position : key_position_table) position = {};
-    for (const KeyNumber& key : listed_keys) key_position_table[key.number] = key.position;
+    for (int k = 0; k < key_position_count; ++k) key_position_table[k] = numbered_keys.position[k];
 }
 
 KeyPosition key_position_of(int16_t k) {
@@ -64,7 +56,7 @@ int16_t random_in_range(int16_t r, int16_t low, int16_t high) {
 
 void cmd_paus(uint16_t&, uint8_t) {
     for (;;) {
-        if (key_test(pause_key.row, pause_key.column) != 0) return;
+        if (key_test(KEY_EXE.row, KEY_EXE.column) != 0) return;
         if (stop_flag != 0) return;
     }
 }

@@ -14,10 +14,9 @@
 
 #include "platform/keys.h"
 
-constexpr int key_position_count = 96;
-// Key number -> matrix position; unlisted numbers hold (0,0), the break key.
-// Mostly the position whose key code is the number; 91..94 test (1,3),
-// (1,6), (1,5), (1,4), whose codes are 94, 91, 92, 93.
+constexpr int key_position_count = key_number_count;
+// Key number -> matrix position, filled from the key numbers of the scan
+// table (platform/keys.h); unlisted numbers hold (0,0), the break key.
 extern KeyPosition key_position_table[key_position_count];
 void key_position_table_fill();
 // The key table empty and the random state 0, as before the first run.

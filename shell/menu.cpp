@@ -19,8 +19,9 @@ constexpr int32_t menu_pass_delay = 15;
 
 // The menu's keys, for the help over the picture.
 constexpr ProgramKey menu_keys[] = {
-    {9, 5, "bar up"},   {9, 4, "bar down"},       {1, 2, "start program"},
-    {10, 6, "credits"}, {7, 3, "leave the menu"},
+    program_key(KEY_UP, "bar up"),          program_key(KEY_DOWN, "bar down"),
+    program_key(KEY_EXE, "start program"),  program_key(KEY_F1, "credits"),
+    program_key(KEY_ESC, "leave the menu"),
 };
 
 bool held(KeyPosition key) {

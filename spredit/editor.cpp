@@ -24,22 +24,25 @@ constexpr int32_t save_delay = 100;
 
 // The keys of each state of the editor, for the help over the picture.
 constexpr ProgramKey menu_keys[] = {
-    {10, 6, "sprite 8 x 8"},
-    {10, 5, "sprite 16 x 16"},
-    {10, 4, "exit"},
+    program_key(KEY_F1, "sprite 8 x 8"),
+    program_key(KEY_F2, "sprite 16 x 16"),
+    program_key(KEY_F3, "exit"),
 };
 constexpr ProgramKey edit_keys[] = {
-    {9, 5, "cursor up"},         {9, 4, "cursor down"},     {9, 6, "cursor left"},
-    {9, 3, "cursor right"},      {10, 6, "colour white"},   {10, 5, "colour light grey"},
-    {10, 4, "colour dark grey"}, {10, 3, "colour black"},   {10, 2, "mask (see-through)"},
-    {8, 6, "paint the cell"},    {4, 3, "fill every cell"}, {2, 3, "zoom in"},
-    {2, 2, "zoom out"},          {8, 5, "a slower pass"},   {10, 1, "save to a slot"},
-    {7, 3, "to the menu"},
+    program_key(KEY_UP, "cursor up"),          program_key(KEY_DOWN, "cursor down"),
+    program_key(KEY_LEFT, "cursor left"),      program_key(KEY_RIGHT, "cursor right"),
+    program_key(KEY_F1, "colour white"),       program_key(KEY_F2, "colour light grey"),
+    program_key(KEY_F3, "colour dark grey"),   program_key(KEY_F4, "colour black"),
+    program_key(KEY_F5, "mask (see-through)"), program_key(KEY_B, "paint the cell"),
+    program_key(KEY_Y, "fill every cell"),     program_key(KEY_PLUS, "zoom in"),
+    program_key(KEY_MINUS, "zoom out"),        program_key(KEY_N, "a slower pass"),
+    program_key(KEY_F6, "save to a slot"),     program_key(KEY_ESC, "to the menu"),
 };
 constexpr ProgramKey save_keys[] = {
-    {10, 6, "save in AVUKSPR1"}, {10, 5, "save in AVUKSPR2"}, {10, 4, "save in AVUKSPR3"},
-    {10, 3, "save in AVUKSPR4"}, {10, 2, "save in AVUKSPR5"}, {10, 1, "save in AVUKSPR6"},
-    {7, 3, "do not save"},
+    program_key(KEY_F1, "save in AVUKSPR1"), program_key(KEY_F2, "save in AVUKSPR2"),
+    program_key(KEY_F3, "save in AVUKSPR3"), program_key(KEY_F4, "save in AVUKSPR4"),
+    program_key(KEY_F5, "save in AVUKSPR5"), program_key(KEY_F6, "save in AVUKSPR6"),
+    program_key(KEY_ESC, "do not save"),
 };
 
 template <int N>
@@ -75,11 +78,8 @@ int grid_side(uint8_t size) {
     return size > 16 ? 16 : size;
 }
 
-bool held(uint8_t row, uint8_t column) {
-    return key_test(row, column) != 0;
-}
 bool held(KeyPosition key) {
-    return held(key.row, key.column);
+    return key_test(key.row, key.column) != 0;
 }
 
 void text(int16_t x, int16_t y, const char* line) {
@@ -249,7 +249,7 @@ bool editor_pass() {
     if (held(KEY_LEFT) && e.cursor_x > 0) --e.cursor_x;
     if (held(KEY_DOWN) && e.cursor_y < e.size - 1) ++e.cursor_y;
     if (held(KEY_RIGHT) && e.cursor_x < e.size - 1) ++e.cursor_x;
-    if (held(4, 3)) {
+    if (held(KEY_Y)) {
         grid_fill(e.size, e.current_value);
         cells_draw(e.size);
     }
@@ -260,19 +260,19 @@ bool editor_pass() {
     if (held(KEY_F4)) e.current_value = VALUE_BLACK;
     if (held(KEY_F5)) e.current_value = VALUE_MASK;
     if (e.current_value != value_before) name_edit_keys();
-    if (held(8, 6)) {
+    if (held(KEY_B)) {
         cell_draw(e.cursor_x, e.cursor_y, e.current_value);
         sprite_grid[16 * e.cursor_x + e.cursor_y] = e.current_value;
     }
-    if (held(2, 2) && e.cell_size > 2) {
+    if (held(KEY_MINUS) && e.cell_size > 2) {
         --e.cell_size;
         redraw();
     }
-    if (held(2, 3) && e.cell_size < 4) {
+    if (held(KEY_PLUS) && e.cell_size < 4) {
         ++e.cell_size;
         redraw();
     }
-    if (held(8, 5)) delay_x100(zoom_delay);
+    if (held(KEY_N)) delay_x100(zoom_delay);
     cell_outline(e.cursor_x, e.cursor_y, 0);
     screen_show();
     delay_x100(pass_delay);

@@ -36,9 +36,7 @@ namespace {
 // ---- machine hooks --------------------------------------------------------
 
 bool host_key_held(int row, int column) {
-    if (row < 0 || row >= key_script_rows || column < 0 || column >= key_script_columns) {
-        return false;
-    }
+    if (!key_position_inside(row, column)) return false;
     uint64_t now = now_us();
     bool held = key_player_test(&host.player, row, column, now);
     if (host.front_open && host.front->key_held(row, column, now)) held = true;

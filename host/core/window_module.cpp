@@ -20,6 +20,7 @@
 #include "host/core/front_end.h"
 #include "host/input/key_latch.h"
 #include "host/input/key_map.h"
+#include "host/input/pc_keys.h"
 #include "host/screen/console_screen.h"
 #include "host/screen/help_text.h"
 #include "host/screen/screen_image.h"
@@ -39,6 +40,7 @@ namespace {
     reinterpret_cast<const void*>(&key_latch_test),
     reinterpret_cast<const void*>(&key_map_by_usage),
     reinterpret_cast<const void*>(&machine_in_tick),
+    reinterpret_cast<const void*>(&pc_keys_usage),
     reinterpret_cast<const void*>(&screen_image_compose),
     reinterpret_cast<const void*>(&shade_palette_set),
     reinterpret_cast<const void*>(&snapshot_write_png),

@@ -2,16 +2,8 @@
 
 #include <cstring>
 
-namespace {
-
-bool inside(int row, int column) {
-    return row >= 0 && row < key_latch_rows && column >= 0 && column < key_latch_columns;
-}
-
-}  // namespace
-
 void key_latch_down(KeyLatch* latch, int row, int column) {
-    if (!inside(row, column)) return;
+    if (!key_position_inside(row, column)) return;
     if (latch->down[row][column] < UINT8_MAX) ++latch->down[row][column];
     for (auto& unseen : latch->unseen) {
         if (unseen[row][column] < key_latch_max_presses) ++unseen[row][column];
@@ -19,17 +11,17 @@ void key_latch_down(KeyLatch* latch, int row, int column) {
 }
 
 void key_latch_up(KeyLatch* latch, int row, int column) {
-    if (!inside(row, column)) return;
+    if (!key_position_inside(row, column)) return;
     if (latch->down[row][column] > 0) --latch->down[row][column];
 }
 
 void key_latch_press(KeyLatch* latch, int row, int column) {
-    if (!inside(row, column)) return;
+    if (!key_position_inside(row, column)) return;
     for (auto& unseen : latch->unseen) unseen[row][column] = 1;
 }
 
 bool key_latch_test(KeyLatch* latch, int row, int column, KeyTester tester) {
-    if (!inside(row, column)) return false;
+    if (!key_position_inside(row, column)) return false;
     uint8_t& unseen = latch->unseen[tester == KEY_TESTER_TICK ? 1 : 0][row][column];
     bool held = latch->down[row][column] != 0 || unseen != 0;
     if (unseen != 0) --unseen;
@@ -37,8 +29,8 @@ bool key_latch_test(KeyLatch* latch, int row, int column, KeyTester tester) {
 }
 
 bool key_latch_any(const KeyLatch& latch) {
-    for (int row = 0; row < key_latch_rows; ++row) {
-        for (int column = 0; column < key_latch_columns; ++column) {
+    for (int row = 0; row < key_rows; ++row) {
+        for (int column = 0; column < key_columns; ++column) {
             if (latch.down[row][column] != 0 || latch.unseen[0][row][column] != 0) return true;
         }
     }

@@ -16,8 +16,8 @@
 
 #include <cstdint>
 
-constexpr int key_latch_rows = 11;
-constexpr int key_latch_columns = 7;
+#include "platform/keys.h"
+
 // Presses of one position not yet seen, at most (a key held down by the
 // window system's repeat is one press).
 constexpr uint8_t key_latch_max_presses = 8;
@@ -28,8 +28,8 @@ enum KeyTester : uint8_t {
 };
 
 struct KeyLatch {
-    uint8_t down[key_latch_rows][key_latch_columns] = {};       // PC keys down on it now
-    uint8_t unseen[2][key_latch_rows][key_latch_columns] = {};  // presses, per tester
+    uint8_t down[key_rows][key_columns] = {};       // PC keys down on it now
+    uint8_t unseen[2][key_rows][key_columns] = {};  // presses, per tester
 };
 
 // A PC key on (row, column) went down: one more press to be seen.

@@ -6,76 +6,90 @@
 
 #include "host/input/key_script.h"
 
-const KeyMapEntry key_map[key_map_length] = {
+namespace {
+
+// A PC key on a named position.
+constexpr KeyMapEntry on(const char* pc_key, KeyPosition at, uint16_t usage, char ch) {
+    return {pc_key, at.row, at.column, key_code_at(at.row, at.column), usage, ch};
+}
+
+// A PC key on the position of a key code.
+constexpr KeyMapEntry on_code(const char* pc_key, uint8_t code, uint16_t usage, char ch) {
+    return on(pc_key, key_code_position(code), usage, ch);
+}
+
+}  // namespace
+
+constinit const KeyMapEntry key_map[key_map_length] = {
     // Function, cursor and control keys.
-    {"F1", 10, 6, 11, 58, 0},
-    {"F2", 10, 5, 12, 59, 0},
-    {"F3", 10, 4, 13, 60, 0},
-    {"F4", 10, 3, 14, 61, 0},
-    {"F5", 10, 2, 15, 62, 0},
-    {"F6", 10, 1, 0, 63, 0},
-    {"Up", 9, 5, 25, 82, 0},
-    {"Down", 9, 4, 34, 81, 0},
-    {"Left", 9, 6, 24, 80, 0},
-    {"Right", 9, 3, 26, 79, 0},
-    {"Escape", 7, 3, 0, 41, 0x1B},
-    {"Enter", 1, 2, 95, 40, '\r'},
-    {"KeypadEnter", 1, 2, 95, 88, 0},
-    {"Pause", 0, 0, 65, 72, 0},
-    {"Ctrl+C", 0, 0, 65, 0, 0x03},
-    {"PageDown", 6, 1, 0, 78, 0},
-    {"PageUp", 5, 1, 0, 75, 0},
-    {"Tab", 8, 3, 0, 43, '\t'},
+    on("F1", KEY_F1, 58, 0),
+    on("F2", KEY_F2, 59, 0),
+    on("F3", KEY_F3, 60, 0),
+    on("F4", KEY_F4, 61, 0),
+    on("F5", KEY_F5, 62, 0),
+    on("F6", KEY_F6, 63, 0),
+    on("Up", KEY_UP, 82, 0),
+    on("Down", KEY_DOWN, 81, 0),
+    on("Left", KEY_LEFT, 80, 0),
+    on("Right", KEY_RIGHT, 79, 0),
+    on("Escape", KEY_ESC, 41, 0x1B),
+    on("Enter", KEY_EXE, 40, '\r'),
+    on("KeypadEnter", KEY_EXE, 88, 0),
+    on("Pause", KEY_BREAK, 72, 0),
+    on("Ctrl+C", KEY_BREAK, 0, 0x03),
+    on("PageDown", KEY_CONTRAST_0, 78, 0),
+    on("PageUp", KEY_CONTRAST_1, 75, 0),
+    on("Tab", KEY_SPACE, 43, '\t'),
     // Bands 9 and 8 on the digit row.
-    {"1", 1, 6, 91, 30, '1'},
-    {"2", 1, 5, 92, 31, '2'},
-    {"3", 1, 4, 93, 32, '3'},
-    {"4", 1, 3, 94, 33, '4'},
-    {"5", 1, 2, 95, 34, '5'},
-    {"6", 2, 3, 81, 35, '6'},
-    {"7", 2, 6, 82, 36, '7'},
-    {"8", 2, 5, 83, 37, '8'},
-    {"9", 2, 4, 84, 38, '9'},
-    {"0", 2, 2, 85, 39, '0'},
-    // The sprite editor's zoom keys "+" (2,3) and "-" (2,2); the terminal
-    // sends '+' for Shift+= and keypad +, '-' for both minus keys.
-    {"=", 2, 3, 81, 46, '='},
-    {"Keypad+", 2, 3, 81, 87, '+'},
-    {"-", 2, 2, 85, 45, '-'},
-    {"Keypad-", 2, 2, 85, 86, 0},
+    on_code("1", 91, 30, '1'),
+    on_code("2", 92, 31, '2'),
+    on_code("3", 93, 32, '3'),
+    on_code("4", 94, 33, '4'),
+    on_code("5", 95, 34, '5'),
+    on_code("6", 81, 35, '6'),
+    on_code("7", 82, 36, '7'),
+    on_code("8", 83, 37, '8'),
+    on_code("9", 84, 38, '9'),
+    on_code("0", 85, 39, '0'),
+    // The sprite editor's zoom keys plus and minus; the terminal sends '+'
+    // for Shift+= and keypad +, '-' for both minus keys.
+    on("=", KEY_PLUS, 46, '='),
+    on("Keypad+", KEY_PLUS, 87, '+'),
+    on("-", KEY_MINUS, 45, '-'),
+    on("Keypad-", KEY_MINUS, 86, 0),
     // Bands 7 and 6 on the top letter row.
-    {"Q", 3, 3, 71, 20, 'q'},
-    {"W", 3, 6, 72, 26, 'w'},
-    {"E", 3, 5, 73, 8, 'e'},
-    {"R", 3, 4, 74, 21, 'r'},
-    {"T", 3, 2, 75, 23, 't'},
-    {"Y", 4, 3, 61, 28, 'y'},
-    {"U", 4, 6, 62, 24, 'u'},
-    {"I", 4, 5, 63, 12, 'i'},
-    {"O", 4, 4, 64, 18, 'o'},
+    on_code("Q", 71, 20, 'q'),
+    on_code("W", 72, 26, 'w'),
+    on_code("E", 73, 8, 'e'),
+    on_code("R", 74, 21, 'r'),
+    on_code("T", 75, 23, 't'),
+    on_code("Y", 61, 28, 'y'),
+    on_code("U", 62, 24, 'u'),
+    on_code("I", 63, 12, 'i'),
+    on_code("O", 64, 18, 'o'),
     // Bands 5 and 4 on the middle row.
-    {"A", 5, 6, 51, 4, 'a'},
-    {"S", 5, 5, 52, 22, 's'},
-    {"D", 5, 4, 53, 7, 'd'},
-    {"F", 5, 3, 54, 9, 'f'},
-    {"G", 5, 2, 55, 10, 'g'},
-    {"H", 6, 6, 41, 11, 'h'},
-    {"J", 6, 5, 42, 13, 'j'},
-    {"K", 6, 4, 43, 14, 'k'},
-    {"L", 6, 3, 44, 15, 'l'},
-    {";", 6, 2, 45, 51, ';'},
+    on_code("A", 51, 4, 'a'),
+    on_code("S", 52, 22, 's'),
+    on_code("D", 53, 7, 'd'),
+    on_code("F", 54, 9, 'f'),
+    on_code("G", 55, 10, 'g'),
+    on_code("H", 41, 11, 'h'),
+    on_code("J", 42, 13, 'j'),
+    on_code("K", 43, 14, 'k'),
+    on_code("L", 44, 15, 'l'),
+    on_code(";", 45, 51, ';'),
     // Bands 3 and 2 on the bottom row.
-    {"Z", 7, 6, 31, 29, 'z'},
-    {"X", 7, 5, 32, 27, 'x'},
-    {"C", 7, 4, 33, 6, 'c'},
-    {"V", 9, 4, 34, 25, 'v'},
-    {"B", 8, 6, 21, 5, 'b'},
-    {"N", 8, 5, 22, 17, 'n'},
-    {"M", 8, 4, 23, 16, 'm'},
-    {",", 9, 6, 24, 54, ','},
-    {".", 9, 5, 25, 55, '.'},
-    {"/", 9, 3, 26, 56, '/'},
-    {"Space", 8, 3, 0, 44, ' '},
+    on_code("Z", 31, 29, 'z'),
+    on_code("X", 32, 27, 'x'),
+    on_code("C", 33, 6, 'c'),
+    on_code("V", 34, 25, 'v'),
+    on_code("B", 21, 5, 'b'),
+    on_code("N", 22, 17, 'n'),
+    on_code("M", 23, 16, 'm'),
+    on_code(",", 24, 54, ','),
+    on_code(".", 25, 55, '.'),
+    on_code("/", 26, 56, '/'),
+    on("Space", KEY_SPACE, 44, ' '),
 };
 
 const KeyMapEntry* key_map_by_name(const char* pc_key) {

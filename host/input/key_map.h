@@ -1,5 +1,6 @@
-// The PC keyboard on the key matrix: one table used by the terminal and the
-// window front ends, and printed by `vuk keys`.
+// The PC keyboard on the key matrix: one table used by the terminal, the
+// window and the page, and printed by `vuk keys`. Positions and codes come
+// from platform/keys.h.
 //
 // Each entry names a PC key, the matrix position it holds and that
 // position's key code (0 for positions without one). `usage` is the key's

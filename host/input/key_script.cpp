@@ -40,21 +40,33 @@ std::string read_bounded(const std::string& path, std::string* text) {
 
 struct NamedKey {
     const char* name;
-    uint8_t row;
-    uint8_t column;
+    KeyPosition position;
 };
 
-const NamedKey named_keys[] = {
-    {"F1", 10, 6},  {"F2", 10, 5},   {"F3", 10, 4},   {"F4", 10, 3},       {"F5", 10, 2},
-    {"F6", 10, 1},  {"ESC", 7, 3},   {"BREAK", 0, 0}, {"UP", 9, 5},        {"DOWN", 9, 4},
-    {"LEFT", 9, 6}, {"RIGHT", 9, 3}, {"EXE", 1, 2},   {"CONTRAST0", 6, 1}, {"CONTRAST1", 5, 1},
+// The names a script may give a key: those the programs' texts use.
+constexpr NamedKey named_keys[] = {
+    {"F1", KEY_F1},
+    {"F2", KEY_F2},
+    {"F3", KEY_F3},
+    {"F4", KEY_F4},
+    {"F5", KEY_F5},
+    {"F6", KEY_F6},
+    {"ESC", KEY_ESC},
+    {"BREAK", KEY_BREAK},
+    {"UP", KEY_UP},
+    {"DOWN", KEY_DOWN},
+    {"LEFT", KEY_LEFT},
+    {"RIGHT", KEY_RIGHT},
+    {"EXE", KEY_EXE},
+    {"CONTRAST0", KEY_CONTRAST_0},
+    {"CONTRAST1", KEY_CONTRAST_1},
 };
 
 }  // namespace
 
 const char* key_script_name(int row, int column) {
     for (const NamedKey& key : named_keys) {
-        if (key.row == row && key.column == column) return key.name;
+        if (key.position.row == row && key.position.column == column) return key.name;
     }
     return nullptr;
 }
@@ -156,18 +168,14 @@ void next_step(KeyPlayer* player, uint64_t now_us) {
                            : 0;
 }
 
-bool on_matrix(int row, int column) {
-    return row >= 0 && row < key_script_rows && column >= 0 && column < key_script_columns;
-}
-
 }  // namespace
 
 bool key_script_key(const std::string& word, uint8_t* row, uint8_t* column) {
     size_t comma = word.find(',');
     if (comma != std::string::npos) {
         uint32_t r = 0, c = 0;
-        if (!parse_number(word.substr(0, comma), key_script_rows - 1, &r)) return false;
-        if (!parse_number(word.substr(comma + 1), key_script_columns - 1, &c)) return false;
+        if (!parse_number(word.substr(0, comma), key_rows - 1, &r)) return false;
+        if (!parse_number(word.substr(comma + 1), key_columns - 1, &c)) return false;
         *row = static_cast<uint8_t>(r);
         *column = static_cast<uint8_t>(c);
         return true;
@@ -175,8 +183,8 @@ bool key_script_key(const std::string& word, uint8_t* row, uint8_t* column) {
     std::string name = upper(word);
     for (const NamedKey& key : named_keys) {
         if (name == key.name) {
-            *row = key.row;
-            *column = key.column;
+            *row = key.position.row;
+            *column = key.position.column;
             return true;
         }
     }
@@ -255,7 +263,7 @@ void key_player_advance(KeyPlayer* player, uint64_t now_us) {
 }
 
 bool key_player_test(KeyPlayer* player, int row, int column, uint64_t now_us) {
-    if (player->script == nullptr || !on_matrix(row, column)) return false;
+    if (player->script == nullptr || !key_position_inside(row, column)) return false;
     key_player_advance(player, now_us);
     bool held = is_held(*player, row, column);
     const std::vector<KeyStep>& steps = player->script->steps;
@@ -298,10 +306,10 @@ bool key_player_restore(KeyPlayer* player, const KeyScript* script, const std::s
     std::istringstream in(text);
     uint64_t step = 0, start = 0, tap_left = 0;
     if (!(in >> step >> start >> tap_left)) return false;
-    uint8_t held[key_script_rows] = {};
+    uint8_t held[key_rows] = {};
     for (uint8_t& row_bits : held) {
         unsigned value = 0;
-        if (!(in >> value) || value >= (1u << key_script_columns)) return false;
+        if (!(in >> value) || value >= (1u << key_columns)) return false;
         row_bits = static_cast<uint8_t>(value);
     }
     std::string rest;

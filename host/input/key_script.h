@@ -23,8 +23,11 @@
 #include <string>
 #include <vector>
 
-constexpr int key_script_rows = 11;
-constexpr int key_script_columns = 7;
+#include "platform/keys.h"
+
+// The matrix a script's positions lie on (platform/keys.h).
+constexpr int key_script_rows = key_rows;
+constexpr int key_script_columns = key_columns;
 // Largest N of a tap and largest MS of a wait.
 constexpr uint32_t key_script_max_count = 1000000000;
 constexpr uint32_t key_script_max_ms = 1000000000;
@@ -70,10 +73,10 @@ bool key_script_load(const std::string& path, KeyScript* script, std::string* er
 
 struct KeyPlayer {
     const KeyScript* script = nullptr;
-    uint32_t step = 0;                   // index of the current step (= size: done)
-    uint64_t step_start_us = 0;          // when the current step started
-    uint32_t tap_left = 0;               // tests the current tap still holds its key for
-    uint8_t held[key_script_rows] = {};  // held by `hold`: bit 1 << column per row
+    uint32_t step = 0;            // index of the current step (= size: done)
+    uint64_t step_start_us = 0;   // when the current step started
+    uint32_t tap_left = 0;        // tests the current tap still holds its key for
+    uint8_t held[key_rows] = {};  // held by `hold`: bit 1 << column per row
 };
 
 // Starts the script at time `now_us` (a null script holds nothing).

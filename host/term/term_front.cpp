@@ -195,12 +195,12 @@ void term_pump(uint64_t now) {
 }
 
 bool term_key_held(int row, int column, uint64_t) {
-    return key_latch_test(&term.keys, row, column,
+    return key_latch_test(&term.keys.latch, row, column,
                           machine_in_tick() ? KEY_TESTER_TICK : KEY_TESTER_PROGRAM);
 }
 
 bool term_any_held(uint64_t) {
-    return key_latch_any(term.keys);
+    return key_latch_any(term.keys.latch);
 }
 
 void term_frame_shown() {
@@ -221,7 +221,7 @@ void term_contrast_changed() {
 // key stays down.
 void term_discard_input() {
     read_keys(true);
-    key_latch_forget_presses(&term.keys);
+    key_latch_forget_presses(&term.keys.latch);
 }
 
 // Console text written while the help is shown lands over it; the help is

@@ -21,8 +21,7 @@
 namespace term_state {
 
 void keys_clear() {
-    std::memset(term.down, 0, sizeof term.down);
-    key_latch_clear(&term.keys);
+    pc_keys_release_all(&term.keys);
 }
 
 void toggle_help() {
@@ -50,23 +49,12 @@ constexpr int modifier_ctrl = 4;
 
 bool discarding_input = false;
 
-void set_down(const KeyMapEntry* entry, bool down) {
-    int index = static_cast<int>(entry - key_map);
-    if (term.down[index] == down) return;
-    term.down[index] = down;
-    if (down) {
-        key_latch_down(&term.keys, entry->row, entry->column);
-    } else {
-        key_latch_up(&term.keys, entry->row, entry->column);
-    }
-}
-
 // One key event. A press without a release to come (`has_release` false)
 // holds the key for one test.
 void key_event(const KeyMapEntry* entry, KeyEvent event, bool has_release) {
     if (entry == nullptr) return;
     if (event == KEY_RELEASE) {
-        set_down(entry, false);
+        pc_keys_set(&term.keys, entry, false);
         return;
     }
     if (discarding_input) return;
@@ -75,9 +63,9 @@ void key_event(const KeyMapEntry* entry, KeyEvent event, bool has_release) {
         return;
     }
     if (!has_release) {
-        key_latch_press(&term.keys, entry->row, entry->column);
-    } else if (!term.down[entry - key_map]) {
-        set_down(entry, true);  // a repeat whose press was missed counts as one
+        key_latch_press(&term.keys.latch, entry->row, entry->column);
+    } else if (!term.keys.down[entry - key_map]) {
+        pc_keys_set(&term.keys, entry, true);  // a repeat whose press was missed counts as one
     }
 }
 
@@ -179,7 +167,7 @@ void protocol_key(const CsiFields& fields) {
     const KeyMapEntry* ctrl_c = key_map_by_name("Ctrl+C");
     if (code == 'c' || code == 'C') {
         // C's release lets go of the break key too, whichever came up first.
-        if (release) set_down(ctrl_c, false);
+        if (release) pc_keys_set(&term.keys, ctrl_c, false);
         if ((modifiers & modifier_ctrl) != 0 && !release) {
             key_event(ctrl_c, event, term.enhanced != 0);
             return;

@@ -6,12 +6,13 @@
 // The page (host/web/page.js) is reached through a few functions on the
 // module: vukDraw(rgba) shows a picture, vukHelp(open) shows or hides the
 // help, vukStart(words, environment) starts another program. Keys follow
-// the window's press rule (host/input/key_latch.h): a press is seen by at
-// least one test, by the program and by the tick. The keyboard and the
-// on-screen keys hold positions together. F10 and Ctrl+H show the help (Esc
-// closes it too); while it is open no key reaches the matrix and the
-// program waits, as in the window. Losing the focus lets every key go. A
-// page control that takes typing (a text field, a list) keeps its keys.
+// the window's rules (host/input/pc_keys.h, key_latch.h): a press is seen by
+// at least one test, by the program and by the tick, and Ctrl+C is the break
+// key while C is down. The keyboard and the on-screen keys hold positions
+// together. F10 and Ctrl+H show the help (Esc closes it too); while it is
+// open no key reaches the matrix and the program waits, as in the window.
+// Losing the focus lets every key go. A page control that takes typing (a
+// text field, a list) keeps its keys.
 //
 // The running program gives the browser its turn at the pumps (about every
 // 10 ms of work) and in every sleep of the clock, so a busy program never
@@ -27,8 +28,7 @@
 #include <string>
 
 #include "host/clock/clock.h"
-#include "host/input/key_latch.h"
-#include "host/input/key_map.h"
+#include "host/input/pc_keys.h"
 #include "host/screen/console_screen.h"
 #include "host/screen/help_text.h"
 #include "host/screen/screen_image.h"
@@ -42,7 +42,6 @@ namespace {
 
 constexpr uint64_t yield_every_us = 10000;
 constexpr uint64_t redraw_every_us = 15000;
-constexpr int usage_c = 6;
 constexpr int usage_h = 11;
 constexpr int usage_escape = 41;
 constexpr int usage_f10 = 67;
@@ -54,9 +53,8 @@ struct Canvas {
     bool quit = false;
     bool help_open = false;
     uint64_t last_draw_us = 0;
-    bool down[key_map_length] = {};                        // PC keys down now
-    bool touched[key_latch_rows][key_latch_columns] = {};  // on-screen keys down now
-    KeyLatch keys;
+    PcKeys keys;                               // PC keys down now, on the matrix
+    bool touched[key_rows][key_columns] = {};  // on-screen keys down now
     ConsoleScreen console;
     ScreenImage image;
     uint8_t rgba[screen_height * screen_width * 4] = {};
@@ -102,21 +100,9 @@ void draw() {
     page_draw(canvas.rgba, static_cast<int>(sizeof canvas.rgba));
 }
 
-void set_down(int index, bool down) {
-    if (canvas.down[index] == down) return;
-    canvas.down[index] = down;
-    const KeyMapEntry& entry = key_map[index];
-    if (down) {
-        key_latch_down(&canvas.keys, entry.row, entry.column);
-    } else {
-        key_latch_up(&canvas.keys, entry.row, entry.column);
-    }
-}
-
 void release_all() {
-    std::memset(canvas.down, 0, sizeof canvas.down);
+    pc_keys_release_all(&canvas.keys);
     std::memset(canvas.touched, 0, sizeof canvas.touched);
-    key_latch_clear(&canvas.keys);
 }
 
 void show_help(bool open) {
@@ -137,19 +123,11 @@ bool on_key(const EmscriptenKeyboardEvent& event, bool down) {
         if (down && usage == usage_escape) show_help(false);
         return true;
     }
-    int ctrl_c = static_cast<int>(key_map_by_name("Ctrl+C") - key_map);
-    if (usage == usage_c) {
-        if (down && event.ctrlKey) {
-            set_down(ctrl_c, true);
-            return true;
-        }
-        if (!down) set_down(ctrl_c, false);
-    }
+    if (pc_keys_ctrl_c(&canvas.keys, usage, down, event.ctrlKey)) return true;
     // Other Ctrl, Alt and Meta chords stay the browser's (reload, tabs, ...).
     if (down && (event.ctrlKey || event.altKey || event.metaKey)) return false;
-    const KeyMapEntry* entry = key_map_by_usage(usage);
-    if (entry == nullptr) return false;
-    if (!down || !event.repeat) set_down(static_cast<int>(entry - key_map), down);
+    if (key_map_by_usage(usage) == nullptr) return false;
+    if (!down || !event.repeat) pc_keys_usage(&canvas.keys, usage, down);
     return true;
 }
 
@@ -204,12 +182,12 @@ void canvas_pump(uint64_t now) {
 }
 
 bool canvas_key_held(int row, int column, uint64_t) {
-    return key_latch_test(&canvas.keys, row, column,
+    return key_latch_test(&canvas.keys.latch, row, column,
                           machine_in_tick() ? KEY_TESTER_TICK : KEY_TESTER_PROGRAM);
 }
 
 bool canvas_any_held(uint64_t) {
-    return key_latch_any(canvas.keys);
+    return key_latch_any(canvas.keys.latch);
 }
 
 void canvas_frame_shown() {
@@ -227,7 +205,7 @@ void canvas_contrast_changed() {
 
 // Presses not yet seen are dropped; keys still down stay held.
 void canvas_discard_input() {
-    key_latch_forget_presses(&canvas.keys);
+    key_latch_forget_presses(&canvas.keys.latch);
 }
 
 void canvas_console_clear() {
@@ -278,17 +256,14 @@ const FrontEnd canvas_front_end = {
 extern "C" {
 
 EMSCRIPTEN_KEEPALIVE void web_touch_key(int row, int column, int down) {
-    if (!canvas.open || row < 0 || row >= key_latch_rows || column < 0 ||
-        column >= key_latch_columns) {
-        return;
-    }
+    if (!canvas.open || !key_position_inside(row, column)) return;
     bool& touched = canvas.touched[row][column];
     if (down != 0 && !touched && !canvas.help_open) {
         touched = true;
-        key_latch_down(&canvas.keys, row, column);
+        key_latch_down(&canvas.keys.latch, row, column);
     } else if (down == 0 && touched) {
         touched = false;
-        key_latch_up(&canvas.keys, row, column);
+        key_latch_up(&canvas.keys.latch, row, column);
     }
 }
 

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "host/input/key_map.h"
+#include "host/input/pc_keys.h"
 #include "host/window/window_keys.h"
 #include "platform/keys.h"
 
@@ -18,17 +18,6 @@ static_assert(SDL_SCANCODE_A == 4 && SDL_SCANCODE_RETURN == 40 && SDL_SCANCODE_U
               "the key maps hold USB HID usages, which SDL scancodes are");
 
 namespace {
-
-void set_down(int index, bool down) {
-    if (win.down[index] == down) return;
-    win.down[index] = down;
-    const KeyMapEntry& entry = key_map[index];
-    if (down) {
-        key_latch_down(&win.keys, entry.row, entry.column);
-    } else {
-        key_latch_up(&win.keys, entry.row, entry.column);
-    }
-}
 
 // Keys while the help is open: Escape closes it, the cursor and page keys
 // scroll it; nothing reaches the matrix.
@@ -50,8 +39,7 @@ void help_key(SDL_Scancode scancode) {
 }  // namespace
 
 void release_all() {
-    for (int i = 0; i < key_map_length; ++i) set_down(i, false);
-    key_latch_clear(&win.keys);
+    pc_keys_release_all(&win.keys);
 }
 
 void on_key(const SDL_KeyboardEvent& key, bool down) {
@@ -69,16 +57,8 @@ void on_key(const SDL_KeyboardEvent& key, bool down) {
         }
     }
     if (win.help_open) return;
-    int ctrl_c = static_cast<int>(key_map_by_name("Ctrl+C") - key_map);
-    if (scancode == SDL_SCANCODE_C) {
-        if (down && ctrl) {
-            set_down(ctrl_c, true);
-            return;
-        }
-        if (!down) set_down(ctrl_c, false);
-    }
-    const KeyMapEntry* entry = key_map_by_usage(scancode);
-    if (entry != nullptr) set_down(static_cast<int>(entry - key_map), down);
+    if (pc_keys_ctrl_c(&win.keys, scancode, down, ctrl)) return;
+    pc_keys_usage(&win.keys, scancode, down);
 }
 
 void on_window_event(const SDL_WindowEvent& event) {

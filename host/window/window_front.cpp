@@ -148,19 +148,18 @@ bool window_open(const char* title, std::string* error) {
     win.help_open = false;
     win.holding = false;
     win.have_last_picture = false;
-    std::memset(win.down, 0, sizeof win.down);
-    key_latch_clear(&win.keys);
+    pc_keys_release_all(&win.keys);
     draw();
     return true;
 }
 
 bool window_key_held(int row, int column, uint64_t) {
-    return key_latch_test(&win.keys, row, column,
+    return key_latch_test(&win.keys.latch, row, column,
                           machine_in_tick() ? KEY_TESTER_TICK : KEY_TESTER_PROGRAM);
 }
 
 bool window_any_held(uint64_t) {
-    return key_latch_any(win.keys);
+    return key_latch_any(win.keys.latch);
 }
 
 void window_frame_shown() {
@@ -187,7 +186,7 @@ void window_discard_input() {
     SDL_PumpEvents();
     SDL_FlushEvent(SDL_KEYDOWN);
     SDL_FlushEvent(SDL_TEXTINPUT);
-    key_latch_forget_presses(&win.keys);
+    key_latch_forget_presses(&win.keys.latch);
 }
 
 void window_console_clear() {

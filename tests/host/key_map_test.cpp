@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "host/input/key_script.h"
 #include "platform/keys.h"
 #include "tests/host/probe_output.h"
 
@@ -26,6 +27,52 @@ TEST(KeyMap, CodesMatchTheMatrixAndEveryScannedKeyIsReachable) {
     for (const KeyScanEntry& scan : key_scan_order) {
         EXPECT_EQ(reached.count({scan.position.row, scan.position.column}), 1u)
             << int{scan.position.row} << "," << int{scan.position.column};
+    }
+}
+
+bool scanned(int row, int column) {
+    for (const KeyScanEntry& scan : key_scan_order) {
+        if (scan.position.row == row && scan.position.column == column) return true;
+    }
+    return false;
+}
+
+// The host's tables name only positions the key reads know, and a key
+// script's names are the positions the code's names are.
+TEST(KeyMap, NamesOnlyPositionsThatExist) {
+    for (const KeyMapEntry& entry : key_map) {
+        EXPECT_TRUE(scanned(entry.row, entry.column)) << entry.pc_key;
+    }
+    struct Case {
+        const char* name;
+        KeyPosition key;
+    };
+    const Case cases[] = {
+        {"F1", KEY_F1},
+        {"F6", KEY_F6},
+        {"ESC", KEY_ESC},
+        {"BREAK", KEY_BREAK},
+        {"UP", KEY_UP},
+        {"DOWN", KEY_DOWN},
+        {"LEFT", KEY_LEFT},
+        {"RIGHT", KEY_RIGHT},
+        {"EXE", KEY_EXE},
+        {"CONTRAST0", KEY_CONTRAST_0},
+        {"CONTRAST1", KEY_CONTRAST_1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        uint8_t row = 99, column = 99;
+        ASSERT_TRUE(key_script_key(c.name, &row, &column));
+        EXPECT_TRUE((KeyPosition{row, column} == c.key));
+        EXPECT_STREQ(key_script_name(row, column), c.name);
+    }
+    for (int row = 0; row < key_rows; ++row) {
+        for (int column = 0; column < key_columns; ++column) {
+            if (key_script_name(row, column) != nullptr) {
+                EXPECT_TRUE(scanned(row, column)) << key_script_name(row, column);
+            }
+        }
     }
 }
 

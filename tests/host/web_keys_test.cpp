@@ -2,10 +2,14 @@
 // KeyboardEvent.code (the press rule is the window's, host/input/key_latch).
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <set>
+#include <string>
 
 #include "host/input/key_map.h"
+#include "host/input/key_script.h"
 #include "host/web/web_keys.h"
+#include "tests/support/run.h"
 
 namespace {
 
@@ -42,6 +46,28 @@ TEST(WebKeys, EveryKeyOfTheMapHasItsCode) {
     EXPECT_EQ(key_map_by_usage(19), nullptr);
     EXPECT_EQ(web_code_usage("IntlBackslash"), 0);
     EXPECT_EQ(web_code_usage(nullptr), 0);
+}
+
+// The page's on-screen keys hold the positions their labels name.
+TEST(WebKeys, OnScreenKeysHoldThePositionsTheyName) {
+    std::string page = read_file(std::string(VUK_SOURCE_DIR) + "/host/web/screen.html");
+    const std::regex button("<button data-key=\"(\\d+),(\\d+)\">([^<]*)</button>");
+    const std::pair<const char*, const char*> arrows[] = {
+        {"&#9664;", "LEFT"}, {"&#9650;", "UP"}, {"&#9660;", "DOWN"}, {"&#9654;", "RIGHT"}};
+    int buttons = 0;
+    for (auto it = std::sregex_iterator(page.begin(), page.end(), button);
+         it != std::sregex_iterator(); ++it, ++buttons) {
+        std::string label = (*it)[3];
+        for (const auto& [entity, name] : arrows) {
+            if (label == entity) label = name;
+        }
+        SCOPED_TRACE(label);
+        uint8_t row = 0, column = 0;
+        ASSERT_TRUE(key_script_key(label, &row, &column));
+        EXPECT_EQ(std::to_string(row), (*it)[1]);
+        EXPECT_EQ(std::to_string(column), (*it)[2]);
+    }
+    EXPECT_EQ(buttons, 13);
 }
 
 }  // namespace

@@ -47,6 +47,76 @@ TEST(Keys, ScanTableCoversTheKeyFaceOnce) {
     EXPECT_EQ(key_code_at(11, 0), 0);
 }
 
+// The names the code uses, against the positions and codes written out here.
+TEST(Keys, NamedKeysLieWhereTheKeyFaceHasThem) {
+    struct Case {
+        const char* name;
+        KeyPosition key;
+        int row, column, code;
+    };
+    const Case cases[] = {
+        {"F1", KEY_F1, 10, 6, 11},
+        {"F2", KEY_F2, 10, 5, 12},
+        {"F3", KEY_F3, 10, 4, 13},
+        {"F4", KEY_F4, 10, 3, 14},
+        {"F5", KEY_F5, 10, 2, 15},
+        {"F6", KEY_F6, 10, 1, 0},
+        {"ESC", KEY_ESC, 7, 3, 0},
+        {"BREAK", KEY_BREAK, 0, 0, 65},
+        {"CONTRAST0", KEY_CONTRAST_0, 6, 1, 0},
+        {"CONTRAST1", KEY_CONTRAST_1, 5, 1, 0},
+        {"LEFT", KEY_LEFT, 9, 6, 24},
+        {"UP", KEY_UP, 9, 5, 25},
+        {"DOWN", KEY_DOWN, 9, 4, 34},
+        {"RIGHT", KEY_RIGHT, 9, 3, 26},
+        {"EXE", KEY_EXE, 1, 2, 95},
+        {"Y", KEY_Y, 4, 3, 61},
+        {"B", KEY_B, 8, 6, 21},
+        {"N", KEY_N, 8, 5, 22},
+        {"PLUS", KEY_PLUS, 2, 3, 81},
+        {"MINUS", KEY_MINUS, 2, 2, 85},
+        {"SPACE", KEY_SPACE, 8, 3, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.key.row, c.row);
+        EXPECT_EQ(c.key.column, c.column);
+        EXPECT_EQ(key_face[c.row][6 - c.column], c.code) << "not a scanned position";
+    }
+}
+
+// Key codes and key numbers to positions and back, for every one of them.
+TEST(Keys, CodesAndKeyNumbersRoundTripThroughTheirPositions) {
+    int numbered = 0;
+    for (const KeyScanEntry& entry : key_scan_order) {
+        const KeyPosition at = entry.position;
+        SCOPED_TRACE(testing::Message() << "(" << int{at.row} << "," << int{at.column} << ")");
+        if (entry.code != 0) {
+            EXPECT_TRUE(key_code_position(entry.code) == at);
+        }
+        if (entry.number != 0) {
+            ++numbered;
+            EXPECT_TRUE(key_number_position(entry.number) == at);
+        }
+    }
+    EXPECT_EQ(numbered, 45);
+    // Numbers no position has, and those outside the range, test the break key.
+    for (int k : {-1, 0, 1, 10, 16, 20, 27, 35, 46, 56, 60, 66, 70, 76, 80, 86, 90, 96, 255}) {
+        EXPECT_TRUE(key_number_position(k) == KEY_BREAK) << k;
+    }
+    // Every number maps to a position whose number it is, or to the break key.
+    for (int k = 0; k < key_number_count; ++k) {
+        KeyPosition at = key_number_position(k);
+        bool found = false;
+        for (const KeyScanEntry& entry : key_scan_order) {
+            if (entry.position == at) found = entry.number == k || at == KEY_BREAK;
+        }
+        EXPECT_TRUE(found) << "key number " << k;
+    }
+    EXPECT_TRUE(key_code_position(0) == KEY_BREAK);
+    EXPECT_TRUE(key_code_position(99) == KEY_BREAK);
+}
+
 TEST(Keys, KeyTestReadsOnePositionAtASafePoint) {
     MachineStub stub;
     hold(stub, {{3, 4}, {10, 6}});

@@ -11,8 +11,7 @@
 #include <cstdint>
 #include <string>
 
-#include "host/input/key_latch.h"
-#include "host/input/key_map.h"
+#include "host/input/pc_keys.h"
 #include "platform/display.h"
 
 namespace term_state {
@@ -62,9 +61,8 @@ struct Term {
     uint64_t last_draw_us = 0;
     bool answer_owed = false;            // the keyboard query is not answered yet
     volatile sig_atomic_t enhanced = 0;  // the keyboard protocol is pushed
-    bool down[key_map_length] = {};      // PC keys down now (keyboard protocol)
-    KeyLatch keys;
-    std::string partial;                          // the start of an escape sequence
+    PcKeys keys;                         // PC keys down now (keyboard protocol), and presses
+    std::string partial;                 // the start of an escape sequence
     uint8_t cells[cell_rows][cell_columns] = {};  // shown: upper * 5 + lower
     std::string console;                          // written since the last clear
 };

@@ -13,8 +13,7 @@
 #include <vector>
 
 #include "host/capture/gif_record.h"
-#include "host/input/key_latch.h"
-#include "host/input/key_map.h"
+#include "host/input/pc_keys.h"
 #include "host/screen/console_screen.h"
 #include "host/screen/screen_image.h"
 #include "host/window/window_keys.h"
@@ -46,8 +45,7 @@ struct Window {
     bool help_open = false;
     int help_first_line = 0;
     uint64_t last_draw_us = 0;
-    bool down[key_map_length] = {};  // PC keys down now
-    KeyLatch keys;                   // the same per matrix position, and presses unseen
+    PcKeys keys;  // PC keys down now, on the matrix
     GifRecorder* recorder = nullptr;
     std::string recording_path;
     ConsoleScreen console;
