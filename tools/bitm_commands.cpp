@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -90,10 +91,14 @@ struct Cell {
     int x = 0, y = 0, size = 8;
 };
 
-bool cells_from_labels(const std::string& label, int* scale, std::vector<Cell>* cells) {
+// The cells a label lists, at most bitm_max_count of them kept; *count is
+// how many it lists. False when it is damaged.
+bool cells_from_labels(const std::string& label, int* scale, std::vector<Cell>* cells,
+                       size_t* count) {
     std::istringstream lines(label);
     std::string word;
     *scale = 1;
+    *count = 0;
     while (lines >> word) {
         if (word == "scale") {
             if (!(lines >> *scale) || *scale < 1 || *scale > scale_max) return false;
@@ -103,9 +108,10 @@ bool cells_from_labels(const std::string& label, int* scale, std::vector<Cell>* 
         c.name = word;
         if (!(lines >> c.x >> c.y >> c.size) || (c.size != 8 && c.size != 16)) return false;
         if (c.x < 0 || c.y < 0 || c.x > png_side_max || c.y > png_side_max) return false;
-        cells->push_back(c);
+        if (cells->size() < size_t(bitm_max_count)) cells->push_back(c);
+        ++*count;
     }
-    return !cells->empty();
+    return *count > 0;
 }
 
 std::string numbered(const std::string& name, size_t index, size_t count) {
@@ -150,24 +156,45 @@ bool grid_cells(const RgbaPicture& p, const std::string& file, const std::string
     return true;
 }
 
-// `labelled`: the sheet is one bitm-to-png wrote, whose fully transparent
-// pixels carry in their colour the plane bits under the mask.
-bool read_cells(const RgbaPicture& p, const std::vector<Cell>& cells, int scale, bool labelled,
-                std::vector<Bitm>* bitmaps, const std::string& file) {
+// The rows and columns of the picture that the cells read: one pixel for
+// each bitmap pixel (the top left of its scale x scale square). False when
+// a cell lies outside the picture.
+bool cells_pixels(const RgbaPicture& p, const std::vector<Cell>& cells, int scale,
+                  std::vector<int>* rows, std::vector<int>* columns, const std::string& file) {
     for (const Cell& c : cells) {
         if ((c.x + c.size) * scale > p.width || (c.y + c.size) * scale > p.height) {
             from_png_failure(file, "names a cell outside the picture");
             return false;
         }
+        for (int i = 0; i < c.size; ++i) {
+            rows->push_back((c.y + i) * scale);
+            columns->push_back((c.x + i) * scale);
+        }
+    }
+    for (std::vector<int>* v : {rows, columns}) {
+        std::sort(v->begin(), v->end());
+        v->erase(std::unique(v->begin(), v->end()), v->end());
+    }
+    return true;
+}
+
+// `labelled`: the sheet is one bitm-to-png wrote, whose fully transparent
+// pixels carry in their colour the plane bits under the mask.
+bool read_cells(const RgbaPicture& p, const std::vector<Cell>& cells, int scale, bool labelled,
+                std::vector<Bitm>* bitmaps, const std::string& file) {
+    for (const Cell& c : cells) {
         Bitm b;
         b.name = c.name;
         b.size = c.size;
         for (int y = 0; y < c.size; ++y) {
             for (int x = 0; x < c.size; ++x) {
-                size_t at = (size_t((c.y + y) * scale) * p.width + size_t((c.x + x) * scale)) * 4;
-                b.pixels[y * c.size + x] = shade_of(&p.rgba[at]);
-                if (labelled && p.rgba[at + 3] == 0)
-                    b.under[y * c.size + x] = nearest_shade(&p.rgba[at]);
+                const uint8_t* at = p.pixel((c.x + x) * scale, (c.y + y) * scale);
+                if (at == nullptr) {
+                    from_png_failure(file, "changed while it was read");
+                    return false;
+                }
+                b.pixels[y * c.size + x] = shade_of(at);
+                if (labelled && at[3] == 0) b.under[y * c.size + x] = nearest_shade(at);
             }
         }
         bitmaps->push_back(b);
@@ -224,34 +251,59 @@ int tool_bitm_from_png(int argc, char** argv) {
                              problem.c_str());
         }
     }
+    // The header and text first, the pixels then only for the cells: a
+    // file that is not a regular one (a pipe) cannot be read twice, and is
+    // read whole.
+    struct stat info;
+    bool regular = stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode);
     RgbaPicture picture;
     std::string error;
-    if (!png_read_rgba(file, &picture, &error)) return from_png_failure(file, error);
+    bool read =
+        regular ? png_read_header(file, &picture, &error) : png_read_rgba(file, &picture, &error);
+    if (!read) return from_png_failure(file, error);
 
     std::vector<Cell> cells;
     int scale = 1;
     auto label = picture.text.find(png_label_key);
-    if (label != picture.text.end() && !values[0].given) {
-        if (!cells_from_labels(label->second, &scale, &cells)) {
+    bool labelled = label != picture.text.end() && !values[0].given;
+    if (labelled) {
+        size_t count = 0;
+        if (!cells_from_labels(label->second, &scale, &cells, &count)) {
             return from_png_failure(file, "has a damaged list of bitmap names");
+        }
+        if (count > size_t(bitm_max_count)) {
+            char what[96];
+            std::snprintf(what, sizeof what, "lists %zu bitmaps; a program has at most %d", count,
+                          bitm_max_count);
+            return from_png_failure(file, what);
         }
         for (size_t i = 0; i < cells.size(); ++i) {
             if (!name.empty()) cells[i].name = numbered(name, i, cells.size());
-            if (!bitm_name_problem(cells[i].name).empty()) {
-                return tool_fail(TOOL_REFUSED, "bitmap name '%s' does not fit in 5 characters",
-                                 zone_text_printable(cells[i].name).c_str());
+            std::string problem = bitm_name_problem(cells[i].name);
+            if (!problem.empty()) {
+                return tool_fail(TOOL_REFUSED, "bitmap name '%s' %s",
+                                 zone_text_printable(cells[i].name).c_str(), problem.c_str());
             }
         }
     } else {
         if (name.empty()) {
+            if (picture.text_left_out) {
+                return from_png_failure(
+                    file, "has a text chunk too large to read, and names no bitmaps otherwise");
+            }
             return tool_fail(TOOL_REFUSED,
                              "%s names no bitmaps: give a NAME (vuk bitm-from-png FILE.png NAME)",
                              zone_text_printable(file).c_str());
         }
         if (!grid_cells(picture, file, name, size, &cells)) return TOOL_REFUSED;
     }
+    std::vector<int> rows, columns;
+    if (!cells_pixels(picture, cells, scale, &rows, &columns, file)) return TOOL_REFUSED;
+    if (regular &&
+        !png_read_kept(file, picture.width, picture.height, rows, columns, &picture, &error)) {
+        return from_png_failure(file, error);
+    }
     std::vector<Bitm> bitmaps;
-    bool labelled = label != picture.text.end() && !values[0].given;
     if (!read_cells(picture, cells, scale, labelled, &bitmaps, file)) return TOOL_REFUSED;
 
     if (values[2].given) return store_into(values[2].value, bitmaps);

@@ -1,6 +1,8 @@
 #include "tools/commands.h"
 
 #include <cstring>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -222,6 +224,15 @@ int tool_main(int argc, char** argv) {
         tool_print_command_help(*command, stdout);
         return TOOL_DONE;
     }
-    std::vector<char*> rest = tool_wait_option(argc - 2, argv + 2);
-    return command->run(static_cast<int>(rest.size()) - 1, rest.data());
+    // Memory that runs out (a small address-space limit) ends the command
+    // with one line. The image is written through a temporary file, so one
+    // that was being changed stays as it was.
+    try {
+        std::vector<char*> rest = tool_wait_option(argc - 2, argv + 2);
+        return command->run(static_cast<int>(rest.size()) - 1, rest.data());
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    std::fprintf(stderr, "vuk: %s: out of memory\n", command->name);
+    return TOOL_REFUSED;
 }

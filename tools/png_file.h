@@ -10,16 +10,48 @@
 struct RgbaPicture {
     int width = 0;
     int height = 0;
-    std::vector<uint8_t> rgba;                // width * height * 4, row after row
-    std::map<std::string, std::string> text;  // tEXt / iTXt chunks by keyword
+    // The pixels, row after row: width * height * 4, or after png_read_kept
+    // only those of the rows and columns kept (kept_rows.size() rows of
+    // kept_columns.size() pixels).
+    std::vector<uint8_t> rgba;
+    std::map<std::string, std::string> text;  // tEXt / zTXt / iTXt chunks by keyword
+    // A text chunk was left out: larger than png_text_max_bytes, or one
+    // more than the reader keeps.
+    bool text_left_out = false;
+    // After png_read_kept: the rows and columns held, ascending.
+    std::vector<int> kept_rows;
+    std::vector<int> kept_columns;
+    bool kept = false;
+
+    // The 4 bytes of the pixel at x, y; null outside the picture or where
+    // the pixel was not kept.
+    const uint8_t* pixel(int x, int y) const;
 };
 
 // Limit on each side of a picture read, far above any sheet of bitmaps
 // (so a hostile header cannot ask for gigabytes).
 constexpr int png_side_max = 4096;
+// Limits on the text a reader keeps: each chunk's text at most this long
+// (once decompressed), and at most png_text_chunks_max chunks; the others
+// are left out.
+constexpr size_t png_text_max_bytes = 8000000;
+constexpr int png_text_chunks_max = 7;
 
-// False with a reason ("not a PNG file", ...) when the file cannot be read.
+// Every pixel and the text. False with a reason ("is not a PNG file", ...)
+// when the file cannot be read.
 bool png_read_rgba(const std::string& path, RgbaPicture* picture, std::string* error);
+
+// The size and the text (before and after the pixels), the pixels passed
+// over: rgba stays empty. Damage after the header does not fail it (the
+// text then is what came before); png_read_kept finds it.
+bool png_read_header(const std::string& path, RgbaPicture* picture, std::string* error);
+
+// The text and only the pixels of `rows` x `columns` (each ascending,
+// inside the picture), so that reading a few cells of a large sheet needs
+// little more memory than they do. A picture whose size is not
+// `width` x `height` (the file changed since its header was read) fails.
+bool png_read_kept(const std::string& path, int width, int height, const std::vector<int>& rows,
+                   const std::vector<int>& columns, RgbaPicture* picture, std::string* error);
 
 // Writes the picture and its text chunks; false with a reason. The file is
 // written in full or removed.
