@@ -118,19 +118,19 @@ std::string numbered(const std::string& name, size_t index, size_t count) {
     return count == 1 ? name : name + std::to_string(index + 1);
 }
 
-int from_png_failure(const std::string& file, const std::string& what) {
-    return tool_fail(TOOL_REFUSED, "%s %s", zone_text_printable(file).c_str(), what.c_str());
+std::string failure(const std::string& file, const std::string& what) {
+    return zone_text_printable(file) + " " + what;
 }
 
 // The grid of a picture without labels: cells of `size`, named NAME1...
 bool grid_cells(const RgbaPicture& p, const std::string& file, const std::string& name, int size,
-                std::vector<Cell>* cells) {
+                std::vector<Cell>* cells, std::string* why) {
     if (size == 0) size = p.width % 16 == 0 && p.height % 16 == 0 ? 16 : 8;
     if (p.width % size != 0 || p.height % size != 0) {
         char what[96];
         std::snprintf(what, sizeof what, "is %d x %d pixels, not a whole number of %d x %d cells",
                       p.width, p.height, size, size);
-        from_png_failure(file, what);
+        *why = failure(file, what);
         return false;
     }
     size_t count = size_t(p.width / size) * size_t(p.height / size);
@@ -138,13 +138,15 @@ bool grid_cells(const RgbaPicture& p, const std::string& file, const std::string
         char what[96];
         std::snprintf(what, sizeof what, "holds %zu cells of %d x %d; a program has at most %d",
                       count, size, size, bitm_max_count);
-        from_png_failure(file, what);
+        *why = failure(file, what);
         return false;
     }
     if (numbered(name, count - 1, count).size() > bitm_name_max_chars) {
-        tool_fail(TOOL_REFUSED,
-                  "%zu bitmaps named %s... would need names longer than %d characters", count,
-                  name.c_str(), bitm_name_max_chars);
+        char what[128];
+        std::snprintf(what, sizeof what,
+                      "%zu bitmaps named %s... would need names longer than %d characters", count,
+                      name.c_str(), bitm_name_max_chars);
+        *why = what;
         return false;
     }
     for (int y = 0; y < p.height / size; ++y) {
@@ -160,10 +162,11 @@ bool grid_cells(const RgbaPicture& p, const std::string& file, const std::string
 // each bitmap pixel (the top left of its scale x scale square). False when
 // a cell lies outside the picture.
 bool cells_pixels(const RgbaPicture& p, const std::vector<Cell>& cells, int scale,
-                  std::vector<int>* rows, std::vector<int>* columns, const std::string& file) {
+                  std::vector<int>* rows, std::vector<int>* columns, const std::string& file,
+                  std::string* why) {
     for (const Cell& c : cells) {
         if ((c.x + c.size) * scale > p.width || (c.y + c.size) * scale > p.height) {
-            from_png_failure(file, "names a cell outside the picture");
+            *why = failure(file, "names a cell outside the picture");
             return false;
         }
         for (int i = 0; i < c.size; ++i) {
@@ -181,7 +184,7 @@ bool cells_pixels(const RgbaPicture& p, const std::vector<Cell>& cells, int scal
 // `labelled`: the sheet is one bitm-to-png wrote, whose fully transparent
 // pixels carry in their colour the plane bits under the mask.
 bool read_cells(const RgbaPicture& p, const std::vector<Cell>& cells, int scale, bool labelled,
-                std::vector<Bitm>* bitmaps, const std::string& file) {
+                std::vector<Bitm>* bitmaps, const std::string& file, std::string* why) {
     for (const Cell& c : cells) {
         Bitm b;
         b.name = c.name;
@@ -190,7 +193,7 @@ bool read_cells(const RgbaPicture& p, const std::vector<Cell>& cells, int scale,
             for (int x = 0; x < c.size; ++x) {
                 const uint8_t* at = p.pixel((c.x + x) * scale, (c.y + y) * scale);
                 if (at == nullptr) {
-                    from_png_failure(file, "changed while it was read");
+                    *why = failure(file, "changed while it was read");
                     return false;
                 }
                 b.pixels[y * c.size + x] = shade_of(at);
@@ -228,6 +231,69 @@ int store_into(const std::string& program, const std::vector<Bitm>& bitmaps) {
 
 }  // namespace
 
+bool bitm_from_png(const std::string& file, const std::string& name, int size,
+                   std::vector<Bitm>* bitmaps, std::string* why) {
+    // The header and text first, the pixels then only for the cells: a
+    // file that is not a regular one (a pipe) cannot be read twice, and is
+    // read whole.
+    struct stat info;
+    bool regular = stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    RgbaPicture picture;
+    std::string error;
+    bool read =
+        regular ? png_read_header(file, &picture, &error) : png_read_rgba(file, &picture, &error);
+    if (!read) {
+        *why = failure(file, error);
+        return false;
+    }
+
+    std::vector<Cell> cells;
+    int scale = 1;
+    auto label = picture.text.find(png_label_key);
+    bool labelled = label != picture.text.end() && size == 0;
+    if (labelled) {
+        size_t count = 0;
+        if (!cells_from_labels(label->second, &scale, &cells, &count)) {
+            *why = failure(file, "has a damaged list of bitmap names");
+            return false;
+        }
+        if (count > size_t(bitm_max_count)) {
+            char what[96];
+            std::snprintf(what, sizeof what, "lists %zu bitmaps; a program has at most %d", count,
+                          bitm_max_count);
+            *why = failure(file, what);
+            return false;
+        }
+        for (size_t i = 0; i < cells.size(); ++i) {
+            if (!name.empty()) cells[i].name = numbered(name, i, cells.size());
+            std::string problem = bitm_name_problem(cells[i].name);
+            if (!problem.empty()) {
+                *why = "bitmap name '" + zone_text_printable(cells[i].name) + "' " + problem;
+                return false;
+            }
+        }
+    } else {
+        if (name.empty()) {
+            *why = failure(file, picture.text_left_out
+                                     ? "has a text chunk too large to read, and names no "
+                                       "bitmaps otherwise"
+                                     : "names no bitmaps: give a NAME (vuk bitm-from-png FILE.png "
+                                       "NAME)");
+            return false;
+        }
+        if (!grid_cells(picture, file, name, size, &cells, why)) return false;
+    }
+    std::vector<int> rows, columns;
+    if (!cells_pixels(picture, cells, scale, &rows, &columns, file, why)) return false;
+    if (regular &&
+        !png_read_kept(file, picture.width, picture.height, rows, columns, &picture, &error)) {
+        *why = failure(file, error);
+        return false;
+    }
+    bitmaps->clear();
+    return read_cells(picture, cells, scale, labelled, bitmaps, file, why);
+}
+
 int tool_bitm_from_png(int argc, char** argv) {
     ValueOption values[] = {{"--size", "", false}, {"--zone", "", false}, {"--into", "", false}};
     ToolArgs args;
@@ -251,60 +317,11 @@ int tool_bitm_from_png(int argc, char** argv) {
                              problem.c_str());
         }
     }
-    // The header and text first, the pixels then only for the cells: a
-    // file that is not a regular one (a pipe) cannot be read twice, and is
-    // read whole.
-    struct stat info;
-    bool regular = stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-    RgbaPicture picture;
-    std::string error;
-    bool read =
-        regular ? png_read_header(file, &picture, &error) : png_read_rgba(file, &picture, &error);
-    if (!read) return from_png_failure(file, error);
-
-    std::vector<Cell> cells;
-    int scale = 1;
-    auto label = picture.text.find(png_label_key);
-    bool labelled = label != picture.text.end() && !values[0].given;
-    if (labelled) {
-        size_t count = 0;
-        if (!cells_from_labels(label->second, &scale, &cells, &count)) {
-            return from_png_failure(file, "has a damaged list of bitmap names");
-        }
-        if (count > size_t(bitm_max_count)) {
-            char what[96];
-            std::snprintf(what, sizeof what, "lists %zu bitmaps; a program has at most %d", count,
-                          bitm_max_count);
-            return from_png_failure(file, what);
-        }
-        for (size_t i = 0; i < cells.size(); ++i) {
-            if (!name.empty()) cells[i].name = numbered(name, i, cells.size());
-            std::string problem = bitm_name_problem(cells[i].name);
-            if (!problem.empty()) {
-                return tool_fail(TOOL_REFUSED, "bitmap name '%s' %s",
-                                 zone_text_printable(cells[i].name).c_str(), problem.c_str());
-            }
-        }
-    } else {
-        if (name.empty()) {
-            if (picture.text_left_out) {
-                return from_png_failure(
-                    file, "has a text chunk too large to read, and names no bitmaps otherwise");
-            }
-            return tool_fail(TOOL_REFUSED,
-                             "%s names no bitmaps: give a NAME (vuk bitm-from-png FILE.png NAME)",
-                             zone_text_printable(file).c_str());
-        }
-        if (!grid_cells(picture, file, name, size, &cells)) return TOOL_REFUSED;
-    }
-    std::vector<int> rows, columns;
-    if (!cells_pixels(picture, cells, scale, &rows, &columns, file)) return TOOL_REFUSED;
-    if (regular &&
-        !png_read_kept(file, picture.width, picture.height, rows, columns, &picture, &error)) {
-        return from_png_failure(file, error);
-    }
     std::vector<Bitm> bitmaps;
-    if (!read_cells(picture, cells, scale, labelled, &bitmaps, file)) return TOOL_REFUSED;
+    std::string why;
+    if (!bitm_from_png(file, name, size, &bitmaps, &why)) {
+        return tool_fail(TOOL_REFUSED, "%s", why.c_str());
+    }
 
     if (values[2].given) return store_into(values[2].value, bitmaps);
     if (values[1].given) {
