@@ -401,9 +401,21 @@ int tool_bitm_to_png(int argc, char** argv) {
     for (const Bitm& b : bitmaps) cell = b.size > cell ? b.size : cell;
     int columns = bitmaps.size() < 8 ? static_cast<int>(bitmaps.size()) : 8;
     int rows = static_cast<int>((bitmaps.size() + 7) / 8);
+    // A sheet that bitm-from-png could not read back is refused before its
+    // pixels are made (a file of thousands of bitmaps at --scale 32 would
+    // ask for gigabytes).
+    int64_t width = int64_t(columns) * cell * scale, height = int64_t(rows) * cell * scale;
+    if (width > png_side_max || height > png_side_max) {
+        return tool_fail(TOOL_REFUSED,
+                         "%s: %zu bitmaps at scale %d make a sheet of %lld x %lld pixels, larger "
+                         "than %d x %d",
+                         zone_text_printable(source).c_str(), bitmaps.size(), scale,
+                         static_cast<long long>(width), static_cast<long long>(height),
+                         png_side_max, png_side_max);
+    }
     RgbaPicture picture;
-    picture.width = columns * cell * scale;
-    picture.height = rows * cell * scale;
+    picture.width = static_cast<int>(width);
+    picture.height = static_cast<int>(height);
     picture.rgba.assign(size_t(picture.width) * picture.height * 4, 0);
     std::string labels = "scale " + std::to_string(scale) + "\n";
     for (size_t i = 0; i < bitmaps.size(); ++i) {

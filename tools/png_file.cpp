@@ -62,7 +62,42 @@ struct Reader {
     png_uint_32 width = 0;
     png_uint_32 height = 0;
     int passes = 1;
+    // The chunks as they pass: the bytes of the header read so far, and
+    // those of the chunk's data and CRC still to come.
+    uint8_t header[8] = {};
+    int header_bytes = 0;
+    uint64_t chunk_left = 0;
+    uint32_t too_large = 0;  // the length of a chunk refused, or 0
 };
+
+// libpng allocates a chunk's declared length before it reads the chunk
+// (a file of a hundred bytes can declare a text chunk of 2 GB): every
+// chunk header is looked at as it passes, before libpng sees it, and a
+// chunk other than the pixels' larger than png_text_max_bytes ends the
+// read.
+void read_bytes(png_structp png, png_bytep data, size_t length) {
+    auto* r = static_cast<Reader*>(png_get_io_ptr(png));
+    if (std::fread(data, 1, length, r->in) != length) png_error(png, "Read Error");
+    for (size_t i = 0; i < length;) {
+        if (r->chunk_left > 0) {
+            size_t passed = std::min<uint64_t>(r->chunk_left, length - i);
+            r->chunk_left -= passed;
+            i += passed;
+            continue;
+        }
+        r->header[r->header_bytes++] = data[i++];
+        if (r->header_bytes < 8) continue;
+        r->header_bytes = 0;
+        uint32_t size = uint32_t(r->header[0]) << 24 | uint32_t(r->header[1]) << 16 |
+                        uint32_t(r->header[2]) << 8 | r->header[3];
+        bool pixels = std::memcmp(r->header + 4, "IDAT", 4) == 0;
+        if (!pixels && size > png_text_max_bytes) {
+            r->too_large = size;
+            png_error(png, "chunk too large");
+        }
+        r->chunk_left = uint64_t(size) + 4;
+    }
+}
 
 // libpng names the chunk first: a text chunk it leaves out (too large, or
 // one more than the reader keeps) is said so by the caller.
@@ -77,7 +112,7 @@ void read_warning(png_structp png, png_const_charp message) {
 // The steps under libpng's error handling, each false after a libpng error.
 bool read_start(Reader* r) {
     if (setjmp(png_jmpbuf(r->s.png)) != 0) return false;
-    png_init_io(r->s.png, r->in);
+    png_set_read_fn(r->s.png, r, read_bytes);
     png_set_sig_bytes(r->s.png, 8);
     png_set_chunk_malloc_max(r->s.png, png_text_max_bytes);
     // libpng counts down to 1 and keeps none once there.
@@ -162,9 +197,13 @@ bool decode(FILE* in, const ReadPlan& plan, RgbaPicture* picture, std::string* e
     if (r.s.png == nullptr) return false;
     r.s.info = png_create_info_struct(r.s.png);
     if (r.s.info == nullptr) return false;
-    const char* damaged = "is a damaged PNG file";
+    auto damaged = [&r] {
+        if (r.too_large == 0) return std::string("is a damaged PNG file");
+        return "has a chunk of " + std::to_string(r.too_large) + " bytes, more than the " +
+               std::to_string(png_text_max_bytes) + " read";
+    };
     if (!read_start(&r)) {
-        *error = damaged;
+        *error = damaged();
         return false;
     }
     r.width = png_get_image_width(r.s.png, r.s.info);
@@ -183,7 +222,7 @@ bool decode(FILE* in, const ReadPlan& plan, RgbaPicture* picture, std::string* e
         return false;
     }
     if (!read_transforms(&r)) {
-        *error = damaged;
+        *error = damaged();
         return false;
     }
     if (png_get_rowbytes(r.s.png, r.s.info) != size_t(r.width) * 4) {
@@ -217,7 +256,7 @@ bool decode(FILE* in, const ReadPlan& plan, RgbaPicture* picture, std::string* e
     r.scratch.assign(size_t(r.width) * 4, 0);
     if (plan.columns != nullptr && r.passes > 1) r.held.assign(kept_rows * r.width * 4, 0);
     if (!read_rows(&r)) {
-        *error = damaged;
+        *error = damaged();
         return false;
     }
     if (plan.columns != nullptr && r.passes > 1) {
@@ -226,7 +265,7 @@ bool decode(FILE* in, const ReadPlan& plan, RgbaPicture* picture, std::string* e
         }
     }
     if (!read_end(&r)) {
-        *error = damaged;
+        *error = damaged();
         return false;
     }
     collect_text(r.s.png, r.s.info, picture);

@@ -1,9 +1,16 @@
 // The programs under a small address-space limit (`ulimit -v`): memory that
-// runs out ends a program with one line and status 1, never an abort.
+// runs out ends a program with one line and status 1, never an abort; and
+// files that are read whole only up to a bound.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
+
+#include "host/capture/snapshot.h"
 
 #include "tests/support/run.h"
 #include "tests/support/vuk_image.h"
@@ -60,6 +67,36 @@ TEST(MemoryLimit, ProgramsThatRunOutOfMemorySaySoInOneLine) {
     }
     EXPECT_TRUE(done);
     EXPECT_GT(said, 0);
+}
+
+// The shots folder comes from user-dirs.dirs, read only in part: as a link
+// to an endless device it gives the default folder without taking memory
+// (a whole read takes all there is, as much as a child with 256 MB of
+// address space has, before the stream gives up).
+TEST(MemoryLimit, AnEndlessUserDirsFileIsReadOnlyInPart) {
+    TempDir dir;
+    ASSERT_EQ(symlink("/dev/zero", dir.file("user-dirs.dirs").c_str()), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+#ifndef VUK_ASAN
+        rlimit limit = {256u << 20, 256u << 20};
+        setrlimit(RLIMIT_AS, &limit);
+#endif
+        alarm(20);
+        setenv("HOME", dir.path.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", dir.path.c_str(), 1);
+        unsetenv("VUK_SHOTS");
+        unsetenv("XDG_PICTURES_DIR");
+        rusage before = {}, after = {};
+        getrusage(RUSAGE_SELF, &before);
+        bool right = snapshot_folder() == dir.path + "/Pictures/vuk";
+        getrusage(RUSAGE_SELF, &after);
+        _exit(!right ? 1 : after.ru_maxrss - before.ru_maxrss > 16 * 1024 ? 2 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 }  // namespace

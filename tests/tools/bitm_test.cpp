@@ -281,11 +281,29 @@ TEST(BitmPng, BadInputGivesOneLine) {
     // A PNG's signature, then a header chunk of the wrong length.
     std::string damaged = image.dir.file("damaged.png");
     write_file(damaged, std::string("\x89PNG\r\n\x1a\n\0\0\0\x05IHDRbroken", 21));
+    // After the header chunk, a text chunk that says it is 637,534,236 bytes
+    // long, in a file of a hundred bytes.
+    std::string huge = image.dir.file("huge.png");
+    std::string bytes = read_file(picture("small.png", 8, 8));
+    write_file(huge, bytes.substr(0, 33) +
+                         std::string("\x26\x00\x00\x1c"
+                                     "tEXt",
+                                     8) +
+                         "VUK bitmaps" + std::string(1, '\0') + bytes.substr(33));
+    // 65 bitmaps of 16 x 16 at scale 32: nine rows of 512 pixels.
+    std::string many = image.dir.file("many.vuk"), source = "VUK:\n#DATA\n";
+    for (int k = 0; k < 65; ++k) {
+        source += "#BITM [B" + std::to_string(k) + " 6\n" + std::string(64, '0') + "\n" +
+                  std::string(64, 'F') + "\n" + std::string(64, '0') + "\n";
+    }
+    write_file(many, source + "#DEND\n");
     struct Case {
         std::vector<std::string> args;
         const char* message;
     };
     const Case cases[] = {
+        {{"bitm-to-png", many, image.dir.file("many.png"), "--scale", "32"},
+         "65 bitmaps at scale 32 make a sheet of 4096 x 4608 pixels, larger than 4096 x 4096"},
         {{"bitm-from-png", picture("odd.png", 12, 8), "A"},
          "is 12 x 8 pixels, not a whole number of 8 x 8 cells"},
         {{"bitm-from-png", picture("one.png", 8, 8), "TOOLONG"},
@@ -295,6 +313,8 @@ TEST(BitmPng, BadInputGivesOneLine) {
         {{"bitm-from-png", picture("twelve.png", 32, 24), "ABCD"},
          "would need names longer than 5"},
         {{"bitm-from-png", text, "A"}, "is not a PNG file"},
+        {{"bitm-from-png", huge, "A"},
+         "has a chunk of 637534236 bytes, more than the 8000000 read"},
         {{"bitm-from-png", damaged, "A"}, "is a damaged PNG file"},
         {{"bitm-from-png", picture("plain.png", 8, 8)}, "names no bitmaps: give a NAME"},
         {{"bitm-from-png", picture("size.png", 8, 8), "A", "--size", "12"}, "--size is 8 or 16"},
