@@ -110,8 +110,8 @@ const ToolCommand tool_commands[] = {
      "a program at most 50 bitmaps). --size chooses the cell size (default 16\n"
      "when both sides are multiples of 16, else 8). Each pixel takes the\n"
      "nearest of white, grey, dark grey and black by lightness; alpha below\n"
-     "half is transparent. A sheet written by bitm-to-png names its own cells,\n"
-     "so NAME may be left out. --zone Z stores the section in zone Z instead;\n"
+     "half is transparent. A sheet written by bitm-to-png names its own cells\n"
+     "(at most 50), so NAME may be left out. --zone Z stores the section in zone Z instead;\n"
      "--into P puts the bitmaps into program P, replacing those of the same\n"
      "names and adding the others to its first DATA section.\n"},
     {"bitm-to-png", tool_bitm_to_png, "SOURCE OUT.png [--scale N]",
@@ -120,7 +120,8 @@ const ToolCommand tool_commands[] = {
      "a sprite the sprite editor saved (AVUKSPR1 to AVUKSPR6). The sheet holds\n"
      "the bitmaps eight to a row in cells of the largest size, transparent\n"
      "pixels with alpha 0, each pixel N x N (--scale, 1 to 32, default 1);\n"
-     "their names go into the PNG's text, so bitm-from-png gives the text back.\n"},
+     "their names go into the PNG's text, so bitm-from-png gives the text back.\n"
+     "A sheet larger than 4096 x 4096 pixels is refused.\n"},
     {"help", help_command, "[COMMAND]", "show this help, or the help of one command", ""},
 };
 

@@ -115,8 +115,9 @@ bool read_start(Reader* r) {
     png_set_read_fn(r->s.png, r, read_bytes);
     png_set_sig_bytes(r->s.png, 8);
     png_set_chunk_malloc_max(r->s.png, png_text_max_bytes);
-    // libpng counts down to 1 and keeps none once there.
-    png_set_chunk_cache_max(r->s.png, png_text_chunks_max + 1);
+    // libpng counts every chunk it keeps down from this and keeps none
+    // from the one that reaches 1.
+    png_set_chunk_cache_max(r->s.png, png_text_chunks_max + 2);
     png_read_info(r->s.png, r->s.info);
     return true;
 }

@@ -431,6 +431,22 @@ TEST(PngFile, KeptPixelsAreThoseOfTheWholePicture) {
     }
 }
 
+// Of the text chunks, the first png_text_chunks_max are kept; the others
+// are left out, and that is said.
+TEST(PngFile, TextChunksPastTheLimitAreLeftOut) {
+    TempDir dir;
+    for (int count : {png_text_chunks_max, png_text_chunks_max + 2}) {
+        SCOPED_TRACE(count);
+        RgbaPicture p = sheet(8, 1, 1), back;
+        for (int k = 0; k < count; ++k) p.text["K" + std::to_string(k)] = std::to_string(k);
+        std::string path = dir.file("text.png"), error;
+        ASSERT_TRUE(png_write_rgba(path, p, &error)) << error;
+        ASSERT_TRUE(png_read_rgba(path, &back, &error)) << error;
+        EXPECT_EQ(back.text.size(), size_t(png_text_chunks_max));
+        EXPECT_EQ(back.text_left_out, count > png_text_chunks_max);
+    }
+}
+
 #if defined(__SANITIZE_ADDRESS__)
 #define VUK_ASAN 1
 #elif defined(__has_feature)
