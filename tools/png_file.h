@@ -31,9 +31,10 @@ struct RgbaPicture {
 // Limit on each side of a picture read, far above any sheet of bitmaps
 // (so a hostile header cannot ask for gigabytes).
 constexpr int png_side_max = 4096;
-// Limits on the text a reader keeps: each chunk's text at most this long
-// (once decompressed), and at most png_text_chunks_max chunks; the others
-// are left out.
+// Limits of a read: a chunk other than the pixels is refused when it is
+// longer than png_text_max_bytes (before anything is made of it); a text
+// chunk longer once decompressed is left out, and so is every text chunk
+// after the first png_text_chunks_max.
 constexpr size_t png_text_max_bytes = 8000000;
 constexpr int png_text_chunks_max = 7;
 
