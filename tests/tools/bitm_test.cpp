@@ -372,6 +372,31 @@ TEST(BitmPng, BadLabelsGiveOneLine) {
     }
 }
 
+// A label after the pixels is found too, in a file (read twice: its text,
+// then its cells) and through a pipe (read once, whole).
+TEST(BitmPng, ALabelAfterThePixelsIsRead) {
+    TempDir dir;
+    std::string first = labelled_png(dir, "first.png", 16, "scale 1\nL 8 0 8\n");
+    std::string bytes = read_file(first);
+    // Moved behind the pixels: the text chunk is the one after the header.
+    size_t text_at = 33, text_size = 12 + (uint8_t(bytes[35]) << 8 | uint8_t(bytes[36]));
+    ASSERT_EQ(bytes.compare(text_at + 4, 4, "tEXt"), 0);
+    std::string text = bytes.substr(text_at, text_size);
+    bytes.erase(text_at, text_size);
+    std::string late = dir.file("late.png");
+    write_file(late, bytes.insert(bytes.size() - 12, text));
+    std::map<std::string, std::string> env = {{"VUK_RAM", dir.file("ram.img")}};
+    RunResult expected = run_program({"vuk", "bitm-from-png", first}, env);
+    ASSERT_EQ(expected.status, 0) << expected.err;
+    ASSERT_NE(expected.out.find("#BITM [L 8"), std::string::npos);
+    RunResult file = run_program({"vuk", "bitm-from-png", late}, env);
+    EXPECT_EQ(file.status, 0) << file.err;
+    EXPECT_EQ(file.out, expected.out);
+    RunResult pipe = run_program({"vuk", "bitm-from-png", "/dev/stdin"}, env, read_file(late));
+    EXPECT_EQ(pipe.status, 0) << pipe.err;
+    EXPECT_EQ(pipe.out, expected.out);
+}
+
 // An interlaced RGBA picture, which libpng hands over in seven passes.
 bool write_interlaced(const std::string& path, const RgbaPicture& p) {
     FILE* out = std::fopen(path.c_str(), "wb");
