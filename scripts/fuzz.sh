@@ -6,6 +6,8 @@
 # (the examples and every program of the language manual) plus
 # tests/fuzz/corpus/NAME, and use the keyword dictionary tests/fuzz/vuk.dict;
 # the zone store's target starts empty.
+# Every other target starts from its tests/fuzz/corpus/NAME alone (PNG files
+# and sheet labels for bitm_from_png).
 set -eu
 build=$1
 seconds=${2:-60}

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -90,10 +91,14 @@ struct Cell {
     int x = 0, y = 0, size = 8;
 };
 
-bool cells_from_labels(const std::string& label, int* scale, std::vector<Cell>* cells) {
+// The cells a label lists, at most bitm_max_count of them kept; *count is
+// how many it lists. False when it is damaged.
+bool cells_from_labels(const std::string& label, int* scale, std::vector<Cell>* cells,
+                       size_t* count) {
     std::istringstream lines(label);
     std::string word;
     *scale = 1;
+    *count = 0;
     while (lines >> word) {
         if (word == "scale") {
             if (!(lines >> *scale) || *scale < 1 || *scale > scale_max) return false;
@@ -103,28 +108,29 @@ bool cells_from_labels(const std::string& label, int* scale, std::vector<Cell>* 
         c.name = word;
         if (!(lines >> c.x >> c.y >> c.size) || (c.size != 8 && c.size != 16)) return false;
         if (c.x < 0 || c.y < 0 || c.x > png_side_max || c.y > png_side_max) return false;
-        cells->push_back(c);
+        if (cells->size() < size_t(bitm_max_count)) cells->push_back(c);
+        ++*count;
     }
-    return !cells->empty();
+    return *count > 0;
 }
 
 std::string numbered(const std::string& name, size_t index, size_t count) {
     return count == 1 ? name : name + std::to_string(index + 1);
 }
 
-int from_png_failure(const std::string& file, const std::string& what) {
-    return tool_fail(TOOL_REFUSED, "%s %s", zone_text_printable(file).c_str(), what.c_str());
+std::string failure(const std::string& file, const std::string& what) {
+    return zone_text_printable(file) + " " + what;
 }
 
 // The grid of a picture without labels: cells of `size`, named NAME1...
 bool grid_cells(const RgbaPicture& p, const std::string& file, const std::string& name, int size,
-                std::vector<Cell>* cells) {
+                std::vector<Cell>* cells, std::string* why) {
     if (size == 0) size = p.width % 16 == 0 && p.height % 16 == 0 ? 16 : 8;
     if (p.width % size != 0 || p.height % size != 0) {
         char what[96];
         std::snprintf(what, sizeof what, "is %d x %d pixels, not a whole number of %d x %d cells",
                       p.width, p.height, size, size);
-        from_png_failure(file, what);
+        *why = failure(file, what);
         return false;
     }
     size_t count = size_t(p.width / size) * size_t(p.height / size);
@@ -132,13 +138,15 @@ bool grid_cells(const RgbaPicture& p, const std::string& file, const std::string
         char what[96];
         std::snprintf(what, sizeof what, "holds %zu cells of %d x %d; a program has at most %d",
                       count, size, size, bitm_max_count);
-        from_png_failure(file, what);
+        *why = failure(file, what);
         return false;
     }
     if (numbered(name, count - 1, count).size() > bitm_name_max_chars) {
-        tool_fail(TOOL_REFUSED,
-                  "%zu bitmaps named %s... would need names longer than %d characters", count,
-                  name.c_str(), bitm_name_max_chars);
+        char what[128];
+        std::snprintf(what, sizeof what,
+                      "%zu bitmaps named %s... would need names longer than %d characters", count,
+                      name.c_str(), bitm_name_max_chars);
+        *why = what;
         return false;
     }
     for (int y = 0; y < p.height / size; ++y) {
@@ -150,24 +158,46 @@ bool grid_cells(const RgbaPicture& p, const std::string& file, const std::string
     return true;
 }
 
+// The rows and columns of the picture that the cells read: one pixel for
+// each bitmap pixel (the top left of its scale x scale square). False when
+// a cell lies outside the picture.
+bool cells_pixels(const RgbaPicture& p, const std::vector<Cell>& cells, int scale,
+                  std::vector<int>* rows, std::vector<int>* columns, const std::string& file,
+                  std::string* why) {
+    for (const Cell& c : cells) {
+        if ((c.x + c.size) * scale > p.width || (c.y + c.size) * scale > p.height) {
+            *why = failure(file, "names a cell outside the picture");
+            return false;
+        }
+        for (int i = 0; i < c.size; ++i) {
+            rows->push_back((c.y + i) * scale);
+            columns->push_back((c.x + i) * scale);
+        }
+    }
+    for (std::vector<int>* v : {rows, columns}) {
+        std::sort(v->begin(), v->end());
+        v->erase(std::unique(v->begin(), v->end()), v->end());
+    }
+    return true;
+}
+
 // `labelled`: the sheet is one bitm-to-png wrote, whose fully transparent
 // pixels carry in their colour the plane bits under the mask.
 bool read_cells(const RgbaPicture& p, const std::vector<Cell>& cells, int scale, bool labelled,
-                std::vector<Bitm>* bitmaps, const std::string& file) {
+                std::vector<Bitm>* bitmaps, const std::string& file, std::string* why) {
     for (const Cell& c : cells) {
-        if ((c.x + c.size) * scale > p.width || (c.y + c.size) * scale > p.height) {
-            from_png_failure(file, "names a cell outside the picture");
-            return false;
-        }
         Bitm b;
         b.name = c.name;
         b.size = c.size;
         for (int y = 0; y < c.size; ++y) {
             for (int x = 0; x < c.size; ++x) {
-                size_t at = (size_t((c.y + y) * scale) * p.width + size_t((c.x + x) * scale)) * 4;
-                b.pixels[y * c.size + x] = shade_of(&p.rgba[at]);
-                if (labelled && p.rgba[at + 3] == 0)
-                    b.under[y * c.size + x] = nearest_shade(&p.rgba[at]);
+                const uint8_t* at = p.pixel((c.x + x) * scale, (c.y + y) * scale);
+                if (at == nullptr) {
+                    *why = failure(file, "changed while it was read");
+                    return false;
+                }
+                b.pixels[y * c.size + x] = shade_of(at);
+                if (labelled && at[3] == 0) b.under[y * c.size + x] = nearest_shade(at);
             }
         }
         bitmaps->push_back(b);
@@ -201,6 +231,69 @@ int store_into(const std::string& program, const std::vector<Bitm>& bitmaps) {
 
 }  // namespace
 
+bool bitm_from_png(const std::string& file, const std::string& name, int size,
+                   std::vector<Bitm>* bitmaps, std::string* why) {
+    // The header and text first, the pixels then only for the cells: a
+    // file that is not a regular one (a pipe) cannot be read twice, and is
+    // read whole.
+    struct stat info;
+    bool regular = stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    RgbaPicture picture;
+    std::string error;
+    bool read =
+        regular ? png_read_header(file, &picture, &error) : png_read_rgba(file, &picture, &error);
+    if (!read) {
+        *why = failure(file, error);
+        return false;
+    }
+
+    std::vector<Cell> cells;
+    int scale = 1;
+    auto label = picture.text.find(png_label_key);
+    bool labelled = label != picture.text.end() && size == 0;
+    if (labelled) {
+        size_t count = 0;
+        if (!cells_from_labels(label->second, &scale, &cells, &count)) {
+            *why = failure(file, "has a damaged list of bitmap names");
+            return false;
+        }
+        if (count > size_t(bitm_max_count)) {
+            char what[96];
+            std::snprintf(what, sizeof what, "lists %zu bitmaps; a program has at most %d", count,
+                          bitm_max_count);
+            *why = failure(file, what);
+            return false;
+        }
+        for (size_t i = 0; i < cells.size(); ++i) {
+            if (!name.empty()) cells[i].name = numbered(name, i, cells.size());
+            std::string problem = bitm_name_problem(cells[i].name);
+            if (!problem.empty()) {
+                *why = "bitmap name '" + zone_text_printable(cells[i].name) + "' " + problem;
+                return false;
+            }
+        }
+    } else {
+        if (name.empty()) {
+            *why = failure(file, picture.text_left_out
+                                     ? "has a text chunk too large to read, and names no "
+                                       "bitmaps otherwise"
+                                     : "names no bitmaps: give a NAME (vuk bitm-from-png FILE.png "
+                                       "NAME)");
+            return false;
+        }
+        if (!grid_cells(picture, file, name, size, &cells, why)) return false;
+    }
+    std::vector<int> rows, columns;
+    if (!cells_pixels(picture, cells, scale, &rows, &columns, file, why)) return false;
+    if (regular &&
+        !png_read_kept(file, picture.width, picture.height, rows, columns, &picture, &error)) {
+        *why = failure(file, error);
+        return false;
+    }
+    bitmaps->clear();
+    return read_cells(picture, cells, scale, labelled, bitmaps, file, why);
+}
+
 int tool_bitm_from_png(int argc, char** argv) {
     ValueOption values[] = {{"--size", "", false}, {"--zone", "", false}, {"--into", "", false}};
     ToolArgs args;
@@ -224,35 +317,11 @@ int tool_bitm_from_png(int argc, char** argv) {
                              problem.c_str());
         }
     }
-    RgbaPicture picture;
-    std::string error;
-    if (!png_read_rgba(file, &picture, &error)) return from_png_failure(file, error);
-
-    std::vector<Cell> cells;
-    int scale = 1;
-    auto label = picture.text.find(png_label_key);
-    if (label != picture.text.end() && !values[0].given) {
-        if (!cells_from_labels(label->second, &scale, &cells)) {
-            return from_png_failure(file, "has a damaged list of bitmap names");
-        }
-        for (size_t i = 0; i < cells.size(); ++i) {
-            if (!name.empty()) cells[i].name = numbered(name, i, cells.size());
-            if (!bitm_name_problem(cells[i].name).empty()) {
-                return tool_fail(TOOL_REFUSED, "bitmap name '%s' does not fit in 5 characters",
-                                 zone_text_printable(cells[i].name).c_str());
-            }
-        }
-    } else {
-        if (name.empty()) {
-            return tool_fail(TOOL_REFUSED,
-                             "%s names no bitmaps: give a NAME (vuk bitm-from-png FILE.png NAME)",
-                             zone_text_printable(file).c_str());
-        }
-        if (!grid_cells(picture, file, name, size, &cells)) return TOOL_REFUSED;
-    }
     std::vector<Bitm> bitmaps;
-    bool labelled = label != picture.text.end() && !values[0].given;
-    if (!read_cells(picture, cells, scale, labelled, &bitmaps, file)) return TOOL_REFUSED;
+    std::string why;
+    if (!bitm_from_png(file, name, size, &bitmaps, &why)) {
+        return tool_fail(TOOL_REFUSED, "%s", why.c_str());
+    }
 
     if (values[2].given) return store_into(values[2].value, bitmaps);
     if (values[1].given) {
@@ -332,9 +401,21 @@ int tool_bitm_to_png(int argc, char** argv) {
     for (const Bitm& b : bitmaps) cell = b.size > cell ? b.size : cell;
     int columns = bitmaps.size() < 8 ? static_cast<int>(bitmaps.size()) : 8;
     int rows = static_cast<int>((bitmaps.size() + 7) / 8);
+    // A sheet that bitm-from-png could not read back is refused before its
+    // pixels are made (a file of thousands of bitmaps at --scale 32 would
+    // ask for gigabytes).
+    int64_t width = int64_t(columns) * cell * scale, height = int64_t(rows) * cell * scale;
+    if (width > png_side_max || height > png_side_max) {
+        return tool_fail(TOOL_REFUSED,
+                         "%s: %zu bitmaps at scale %d make a sheet of %lld x %lld pixels, larger "
+                         "than %d x %d",
+                         zone_text_printable(source).c_str(), bitmaps.size(), scale,
+                         static_cast<long long>(width), static_cast<long long>(height),
+                         png_side_max, png_side_max);
+    }
     RgbaPicture picture;
-    picture.width = columns * cell * scale;
-    picture.height = rows * cell * scale;
+    picture.width = static_cast<int>(width);
+    picture.height = static_cast<int>(height);
     picture.rgba.assign(size_t(picture.width) * picture.height * 4, 0);
     std::string labels = "scale " + std::to_string(scale) + "\n";
     for (size_t i = 0; i < bitmaps.size(); ++i) {

@@ -131,10 +131,21 @@ bool starts(const std::string& text, const Line& l, const char* word) {
 }  // namespace
 
 std::string bitm_name_problem(const std::string& name) {
-    if (name.empty() || name.size() > bitm_name_max_chars) return "is not 1 to 5 characters long";
-    for (char c : name) {
-        if (!is_name_char(c)) return "may hold only 0-9 and A-Z";
+    // The character first: a letter of another script is more than one
+    // byte of UTF-8, and the name is then not too long but wrongly spelled.
+    for (size_t i = 0; i < name.size(); ++i) {
+        if (is_name_char(name[i])) continue;
+        size_t length = 1;
+        if (static_cast<unsigned char>(name[i]) >= 0xC0) {
+            while (length < 4 && i + length < name.size() &&
+                   (static_cast<unsigned char>(name[i + length]) & 0xC0) == 0x80) {
+                ++length;
+            }
+        }
+        return "holds the character '" + name.substr(i, length) +
+               "' (a bitmap name holds only 0-9 and A-Z)";
     }
+    if (name.empty() || name.size() > bitm_name_max_chars) return "is not 1 to 5 characters long";
     return "";
 }
 

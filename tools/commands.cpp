@@ -1,6 +1,8 @@
 #include "tools/commands.h"
 
 #include <cstring>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -108,8 +110,8 @@ const ToolCommand tool_commands[] = {
      "a program at most 50 bitmaps). --size chooses the cell size (default 16\n"
      "when both sides are multiples of 16, else 8). Each pixel takes the\n"
      "nearest of white, grey, dark grey and black by lightness; alpha below\n"
-     "half is transparent. A sheet written by bitm-to-png names its own cells,\n"
-     "so NAME may be left out. --zone Z stores the section in zone Z instead;\n"
+     "half is transparent. A sheet written by bitm-to-png names its own cells\n"
+     "(at most 50), so NAME may be left out. --zone Z stores the section in zone Z instead;\n"
      "--into P puts the bitmaps into program P, replacing those of the same\n"
      "names and adding the others to its first DATA section.\n"},
     {"bitm-to-png", tool_bitm_to_png, "SOURCE OUT.png [--scale N]",
@@ -118,7 +120,8 @@ const ToolCommand tool_commands[] = {
      "a sprite the sprite editor saved (AVUKSPR1 to AVUKSPR6). The sheet holds\n"
      "the bitmaps eight to a row in cells of the largest size, transparent\n"
      "pixels with alpha 0, each pixel N x N (--scale, 1 to 32, default 1);\n"
-     "their names go into the PNG's text, so bitm-from-png gives the text back.\n"},
+     "their names go into the PNG's text, so bitm-from-png gives the text back.\n"
+     "A sheet larger than 4096 x 4096 pixels is refused.\n"},
     {"help", help_command, "[COMMAND]", "show this help, or the help of one command", ""},
 };
 
@@ -222,6 +225,15 @@ int tool_main(int argc, char** argv) {
         tool_print_command_help(*command, stdout);
         return TOOL_DONE;
     }
-    std::vector<char*> rest = tool_wait_option(argc - 2, argv + 2);
-    return command->run(static_cast<int>(rest.size()) - 1, rest.data());
+    // Memory that runs out (a small address-space limit) ends the command
+    // with one line. The image is written through a temporary file, so one
+    // that was being changed stays as it was.
+    try {
+        std::vector<char*> rest = tool_wait_option(argc - 2, argv + 2);
+        return command->run(static_cast<int>(rest.size()) - 1, rest.data());
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    std::fprintf(stderr, "vuk: %s: out of memory\n", command->name);
+    return TOOL_REFUSED;
 }

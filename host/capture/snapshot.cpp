@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <system_error>
 #include <vector>
 
@@ -109,7 +110,13 @@ std::string absolute(const std::string& path) {
 std::string pictures_from_user_dirs(const std::string& home) {
     std::string config = env_text("XDG_CONFIG_HOME");
     if (config.empty() || config[0] != '/') config = home + "/.config";
-    std::ifstream in(config + "/user-dirs.dirs");
+    // At most 64 KiB of it: a file far larger than any list of folders
+    // (or a link to an endless device) must not be read whole.
+    std::ifstream file(config + "/user-dirs.dirs");
+    std::string text(64 * 1024, '\0');
+    file.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<size_t>(file.gcount()));
+    std::istringstream in(text);
     std::string line;
     const std::string key = "XDG_PICTURES_DIR=\"";
     while (std::getline(in, line)) {

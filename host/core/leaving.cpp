@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <new>
+#include <stdexcept>
 #include <string>
 
 #include "host/core/private/host_state.h"
@@ -117,6 +119,25 @@ void finish_keeping_front_end() {
     machine_forced_exit_work();
     if (watch_active()) watch_run_ended();
     leave(3);
+}
+
+[[noreturn]] void leave_out_of_memory() {
+    try {
+        if (!host.started || host.finished) leave_unstarted("out of memory", 1);
+        report("out of memory");
+        machine_forced_exit_work();
+        leave(1);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    // Nothing more that could need memory: the old image stays.
+    host.finished = true;
+    if (host.image_held) ram_image_unlock();
+    if (host.front != nullptr && host.front_open && host.front->emergency_restore != nullptr) {
+        host.front->emergency_restore();
+    }
+    std::fputs("vuk: out of memory\n", stderr);
+    _exit(1);
 }
 
 void say(const std::string& text) {

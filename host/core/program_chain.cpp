@@ -11,6 +11,8 @@
 // back as before an exec.
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -84,7 +86,26 @@ void host_print_help(const SystemProgram& program, FILE* out) {
                  program.usage, program.help, settings_help);
 }
 
+namespace {
+
+int run_programs(const SystemProgramTable& table, const char* name, int argc, char** argv);
+
+}  // namespace
+
 int host_main(const SystemProgramTable& table, const char* name, int argc, char** argv) {
+    // Memory that runs out (a small address-space limit) ends the program
+    // with one line, as a signal would at a safe point.
+    try {
+        return run_programs(table, name, argc, argv);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    leave_out_of_memory();
+}
+
+namespace {
+
+int run_programs(const SystemProgramTable& table, const char* name, int argc, char** argv) {
     const SystemProgram* program = program_table_find(table, name);
     if (program == nullptr) return 1;
     if (asks(argc, argv, "--help")) {
@@ -131,3 +152,5 @@ int host_main(const SystemProgramTable& table, const char* name, int argc, char*
         }
     }
 }
+
+}  // namespace

@@ -1,8 +1,12 @@
 // Bitmaps between PNG pictures and DATA sections: the text forms read and
 // written, and round trips through the real programs (vuk, vukrun).
 #include <gtest/gtest.h>
+#include <png.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -277,11 +281,29 @@ TEST(BitmPng, BadInputGivesOneLine) {
     // A PNG's signature, then a header chunk of the wrong length.
     std::string damaged = image.dir.file("damaged.png");
     write_file(damaged, std::string("\x89PNG\r\n\x1a\n\0\0\0\x05IHDRbroken", 21));
+    // After the header chunk, a text chunk that says it is 637,534,236 bytes
+    // long, in a file of a hundred bytes.
+    std::string huge = image.dir.file("huge.png");
+    std::string bytes = read_file(picture("small.png", 8, 8));
+    write_file(huge, bytes.substr(0, 33) +
+                         std::string("\x26\x00\x00\x1c"
+                                     "tEXt",
+                                     8) +
+                         "VUK bitmaps" + std::string(1, '\0') + bytes.substr(33));
+    // 65 bitmaps of 16 x 16 at scale 32: nine rows of 512 pixels.
+    std::string many = image.dir.file("many.vuk"), source = "VUK:\n#DATA\n";
+    for (int k = 0; k < 65; ++k) {
+        source += "#BITM [B" + std::to_string(k) + " 6\n" + std::string(64, '0') + "\n" +
+                  std::string(64, 'F') + "\n" + std::string(64, '0') + "\n";
+    }
+    write_file(many, source + "#DEND\n");
     struct Case {
         std::vector<std::string> args;
         const char* message;
     };
     const Case cases[] = {
+        {{"bitm-to-png", many, image.dir.file("many.png"), "--scale", "32"},
+         "65 bitmaps at scale 32 make a sheet of 4096 x 4608 pixels, larger than 4096 x 4096"},
         {{"bitm-from-png", picture("odd.png", 12, 8), "A"},
          "is 12 x 8 pixels, not a whole number of 8 x 8 cells"},
         {{"bitm-from-png", picture("one.png", 8, 8), "TOOLONG"},
@@ -291,6 +313,8 @@ TEST(BitmPng, BadInputGivesOneLine) {
         {{"bitm-from-png", picture("twelve.png", 32, 24), "ABCD"},
          "would need names longer than 5"},
         {{"bitm-from-png", text, "A"}, "is not a PNG file"},
+        {{"bitm-from-png", huge, "A"},
+         "has a chunk of 637534236 bytes, more than the 8000000 read"},
         {{"bitm-from-png", damaged, "A"}, "is a damaged PNG file"},
         {{"bitm-from-png", picture("plain.png", 8, 8)}, "names no bitmaps: give a NAME"},
         {{"bitm-from-png", picture("size.png", 8, 8), "A", "--size", "12"}, "--size is 8 or 16"},
@@ -301,6 +325,256 @@ TEST(BitmPng, BadInputGivesOneLine) {
         std::vector<std::string> argv = {"vuk"};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
         RunResult run = run_program(argv, image.env());
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_EQ(run.out, "");
+    }
+}
+
+// A sheet of `size` cells whose label is `label` (bitm-to-png's form).
+std::string labelled_png(const TempDir& dir, const char* file, int size, const std::string& label) {
+    std::string path = dir.file(file), error;
+    RgbaPicture p = sheet(size, 1, 1);
+    p.text[png_label_key] = label;
+    EXPECT_TRUE(png_write_rgba(path, p, &error)) << error;
+    return path;
+}
+
+TEST(BitmPng, BadLabelsGiveOneLine) {
+    TempDir dir;
+    std::string many = "scale 1\n";
+    for (int i = 0; i < 51; ++i) many += "C" + std::to_string(i) + " 0 0 8\n";
+    struct Case {
+        std::string label;
+        const char* message;
+    };
+    const Case cases[] = {
+        // The grid's limit: the cells are counted, not kept.
+        {many, "lists 51 bitmaps; a program has at most 50"},
+        {"scale 1\nA\"B 0 0 8\n", "bitmap name 'A\"B' holds the character '\"'"},
+        {"scale 1\n\xC3\x84X 0 0 8\n",
+         "bitmap name '\\xC3\\x84X' holds the character '\\xC3\\x84'"},
+        {"scale 1\nabc 0 0 8\n", "bitmap name 'abc' holds the character 'a'"},
+        {"scale 1\nABCDEF 0 0 8\n", "bitmap name 'ABCDEF' is not 1 to 5 characters long"},
+        {"scale 1\nA 4 0 8\n", "names a cell outside the picture"},
+        {"scale 1\nA 0 0 9\n", "has a damaged list of bitmap names"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label.substr(0, 40));
+        RunResult run =
+            run_program({"vuk", "bitm-from-png", labelled_png(dir, "label.png", 8, c.label)},
+                        {{"VUK_RAM", dir.file("ram.img")}});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_EQ(run.out, "");
+    }
+}
+
+// A label after the pixels is found too, in a file (read twice: its text,
+// then its cells) and through a pipe (read once, whole).
+TEST(BitmPng, ALabelAfterThePixelsIsRead) {
+    TempDir dir;
+    std::string first = labelled_png(dir, "first.png", 16, "scale 1\nL 8 0 8\n");
+    std::string bytes = read_file(first);
+    // Moved behind the pixels: the text chunk is the one after the header.
+    size_t text_at = 33, text_size = 12 + (uint8_t(bytes[35]) << 8 | uint8_t(bytes[36]));
+    ASSERT_EQ(bytes.compare(text_at + 4, 4, "tEXt"), 0);
+    std::string text = bytes.substr(text_at, text_size);
+    bytes.erase(text_at, text_size);
+    std::string late = dir.file("late.png");
+    write_file(late, bytes.insert(bytes.size() - 12, text));
+    std::map<std::string, std::string> env = {{"VUK_RAM", dir.file("ram.img")}};
+    RunResult expected = run_program({"vuk", "bitm-from-png", first}, env);
+    ASSERT_EQ(expected.status, 0) << expected.err;
+    ASSERT_NE(expected.out.find("#BITM [L 8"), std::string::npos);
+    RunResult file = run_program({"vuk", "bitm-from-png", late}, env);
+    EXPECT_EQ(file.status, 0) << file.err;
+    EXPECT_EQ(file.out, expected.out);
+    RunResult pipe = run_program({"vuk", "bitm-from-png", "/dev/stdin"}, env, read_file(late));
+    EXPECT_EQ(pipe.status, 0) << pipe.err;
+    EXPECT_EQ(pipe.out, expected.out);
+}
+
+// An interlaced RGBA picture, which libpng hands over in seven passes.
+bool write_interlaced(const std::string& path, const RgbaPicture& p) {
+    FILE* out = std::fopen(path.c_str(), "wb");
+    if (out == nullptr) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    std::vector<png_bytep> rows;
+    for (int y = 0; y < p.height; ++y) {
+        rows.push_back(const_cast<png_bytep>(&p.rgba[size_t(y) * p.width * 4]));
+    }
+    volatile bool ok = false;
+    if (setjmp(png_jmpbuf(png)) == 0) {
+        png_init_io(png, out);
+        png_set_IHDR(png, info, png_uint_32(p.width), png_uint_32(p.height), 8, PNG_COLOR_TYPE_RGBA,
+                     PNG_INTERLACE_ADAM7, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_set_rows(png, info, rows.data());
+        png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+        ok = true;
+    }
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(out) == 0 && ok;
+}
+
+TEST(PngFile, KeptPixelsAreThoseOfTheWholePicture) {
+    TempDir dir;
+    RgbaPicture p = sheet(8, 5, 3);  // 40 x 24, every pixel differing from its neighbours
+    for (size_t i = 0; i < p.rgba.size(); ++i) p.rgba[i] = static_cast<uint8_t>(p.rgba[i] ^ i);
+    std::string error, plain = dir.file("plain.png"), interlaced = dir.file("interlaced.png");
+    ASSERT_TRUE(png_write_rgba(plain, p, &error)) << error;
+    ASSERT_TRUE(write_interlaced(interlaced, p));
+    const std::vector<int> rows = {0, 1, 7, 8, 23}, columns = {0, 3, 4, 5, 38, 39};
+    for (const std::string& path : {plain, interlaced}) {
+        SCOPED_TRACE(path);
+        RgbaPicture whole, header, kept;
+        ASSERT_TRUE(png_read_rgba(path, &whole, &error)) << error;
+        EXPECT_TRUE(whole.rgba == p.rgba);
+        ASSERT_TRUE(png_read_header(path, &header, &error)) << error;
+        EXPECT_EQ(header.width, 40);
+        EXPECT_EQ(header.height, 24);
+        EXPECT_TRUE(header.rgba.empty());
+        ASSERT_TRUE(png_read_kept(path, 40, 24, rows, columns, &kept, &error)) << error;
+        EXPECT_EQ(kept.rgba.size(), rows.size() * columns.size() * 4);
+        for (int y = 0; y < 24; ++y) {
+            for (int x = 0; x < 40; ++x) {
+                SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+                bool held = std::count(rows.begin(), rows.end(), y) != 0 &&
+                            std::count(columns.begin(), columns.end(), x) != 0;
+                ASSERT_EQ(kept.pixel(x, y) != nullptr, held);
+                if (held) {
+                    ASSERT_EQ(std::memcmp(kept.pixel(x, y), whole.pixel(x, y), 4), 0);
+                }
+            }
+        }
+        // A file whose size is not the one its plan was made for.
+        EXPECT_FALSE(png_read_kept(path, 40, 25, rows, columns, &kept, &error));
+        EXPECT_EQ(error, "changed while it was read");
+    }
+}
+
+// Of the text chunks, the first png_text_chunks_max are kept; the others
+// are left out, and that is said.
+TEST(PngFile, TextChunksPastTheLimitAreLeftOut) {
+    TempDir dir;
+    for (int count : {png_text_chunks_max, png_text_chunks_max + 2}) {
+        SCOPED_TRACE(count);
+        RgbaPicture p = sheet(8, 1, 1), back;
+        for (int k = 0; k < count; ++k) p.text["K" + std::to_string(k)] = std::to_string(k);
+        std::string path = dir.file("text.png"), error;
+        ASSERT_TRUE(png_write_rgba(path, p, &error)) << error;
+        ASSERT_TRUE(png_read_rgba(path, &back, &error)) << error;
+        EXPECT_EQ(back.text.size(), size_t(png_text_chunks_max));
+        EXPECT_EQ(back.text_left_out, count > png_text_chunks_max);
+    }
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VUK_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VUK_ASAN 1
+#endif
+#endif
+
+// Runs argv under `ulimit -v KB` through the shell.
+RunResult run_in(int kb, const std::vector<std::string>& argv,
+                 const std::map<std::string, std::string>& env, const std::string& input = "") {
+    std::vector<std::string> shell = {"/bin/sh", "-c",
+                                      "ulimit -v " + std::to_string(kb) + "; exec \"$@\"", "sh"};
+    shell.push_back(program_path(argv[0]));
+    shell.insert(shell.end(), argv.begin() + 1, argv.end());
+    return run_program(shell, env, input);
+}
+
+// The smallest address-space limit (KB, in steps of 512) under which vuk
+// starts at all.
+int vuk_start_limit() {
+    for (int kb = 4096; kb < 262144; kb += 512) {
+        if (run_in(kb, {"vuk", "--version"}, {}).status == 0) return kb;
+    }
+    return 0;
+}
+
+// A PNG whose header says 4096 x 4096 and whose pixels stop after 16 rows.
+std::string truncated_png(const TempDir& dir) {
+    std::string path = dir.file("truncated.png"), error;
+    EXPECT_TRUE(png_write_rgba(path, sheet(16, 1, 1), &error)) << error;
+    std::string bytes = read_file(path);
+    // The header chunk's data follows the signature, its length and its type.
+    for (int at : {16, 20}) {
+        bytes[size_t(at)] = 0, bytes[size_t(at) + 1] = 0, bytes[size_t(at) + 2] = 0x10;
+        bytes[size_t(at) + 3] = 0;
+    }
+    uLong crc = crc32(0, reinterpret_cast<const Bytef*>(bytes.data() + 12), 17);
+    for (int i = 0; i < 4; ++i) bytes[size_t(29 + i)] = static_cast<char>(crc >> (24 - 8 * i));
+    write_file(path, bytes);
+    return path;
+}
+
+// With 32 MB more than vuk needs to start, no picture the reader accepts
+// asks for more than its cells: a 4096 x 4096 header is refused before any
+// pixel is held, a sheet of 50 bitmaps at scale 32 (4096 x 3584, 58 MB of
+// pixels) is read for its cells alone; what must be held whole says so in
+// one line.
+TEST(BitmPng, ASmallAddressSpaceAsksNoMoreThanTheCells) {
+#ifdef VUK_ASAN
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit leaves";
+#endif
+    TempDir dir;
+    std::map<std::string, std::string> env = {{"VUK_RAM", dir.file("ram.img")}};
+    std::string program = "VUK:\n#DATA\n";
+    for (int k = 0; k < 50; ++k) {
+        program += "#BITM [B" + std::to_string(k) + " 6\n";
+        for (int plane = 0; plane < 3; ++plane) {
+            for (int i = 0; i < 32; ++i) {
+                char hex[3];
+                std::snprintf(hex, sizeof hex, "%02X", (k * 37 + i * 11 + plane * 5) & 0xFF);
+                program += hex;
+            }
+            program += "\n";
+        }
+    }
+    program += "#DEND\n";
+    std::string source = dir.file("fifty.vuk"), big = dir.file("big.png");
+    write_file(source, program);
+    RunResult to = run_program({"vuk", "bitm-to-png", source, big, "--scale", "32"}, env);
+    ASSERT_EQ(to.status, 0) << to.err;
+    RunResult whole = run_program({"vuk", "bitm-from-png", big}, env);
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    ASSERT_EQ(std::count(whole.out.begin(), whole.out.end(), '['), 50);
+
+    int start = vuk_start_limit();
+    ASSERT_GT(start, 0);
+    int limit = start + 32 * 1024;
+    RunResult run = run_in(limit, {"vuk", "bitm-from-png", big}, env);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, whole.out);
+
+    struct Case {
+        std::vector<std::string> argv;
+        const char* message;
+        std::string input;
+    };
+    const Case cases[] = {
+        {{"vuk", "bitm-from-png", truncated_png(dir), "SPR"},
+         "holds 65536 cells of 16 x 16; a program has at most 50",
+         ""},
+        // Standard input cannot be read twice: the picture is held whole.
+        {{"vuk", "bitm-from-png", "/dev/stdin"},
+         "is too large for the memory there is",
+         read_file(big)},
+        // The sheet is made whole before it is written.
+        {{"vuk", "bitm-to-png", source, dir.file("again.png"), "--scale", "32"},
+         "vuk: bitm-to-png: out of memory",
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        run = run_in(limit, c.argv, env, c.input);
         EXPECT_EQ(run.status, 1);
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;

@@ -121,6 +121,11 @@ void finish_keeping_front_end();
 // A line for standard error now, or held back while the terminal shows the
 // screen.
 void say(const std::string& line);
+// Memory ran out (std::bad_alloc caught in host_main): "out of memory" on
+// standard error and status 1. A program that was running is left as a
+// signal leaves it, image and captures written; when even that runs out,
+// the image is let go unwritten.
+[[noreturn]] void leave_out_of_memory();
 // Leaves after everything was written back (between two watched runs): the
 // front end closed, the held lines shown.
 [[noreturn]] void leave_written(int status);
