@@ -201,6 +201,11 @@ bool asks_help(int argc, char** argv) {
 }  // namespace
 
 int tool_main(int argc, char** argv) {
+    // `--no-wait` may stand anywhere before "--", the command's name too.
+    std::vector<char*> words = tool_wait_option(argc - 1, argv + 1);
+    argc = static_cast<int>(words.size());
+    words.insert(words.begin(), argv[0]);
+    argv = words.data();
     if (argc < 2) {
         tool_print_help(stderr);
         return TOOL_REFUSED;
@@ -222,6 +227,5 @@ int tool_main(int argc, char** argv) {
         tool_print_command_help(*command, stdout);
         return TOOL_DONE;
     }
-    std::vector<char*> rest = tool_wait_option(argc - 2, argv + 2);
-    return command->run(static_cast<int>(rest.size()) - 1, rest.data());
+    return command->run(argc - 2, argv + 2);
 }
