@@ -97,9 +97,10 @@ const ToolCommand tool_commands[] = {
      "The page holds everything it needs (the program with its bitmaps and the\n"
      "browser edition's module), plays from a file without a server, and keeps\n"
      "the program's save slots in the browser. FILE defaults to NAME in lower\n"
-     "case with .html; - is standard output. Needs the browser edition (make\n"
-     "web): it is looked for in $VUK_WEB_DIR, ../share/vuk/web beside vuk, and\n"
-     "the build tree.\n"},
+     "case with .html (each character but letters, digits, - and _, and a - at\n"
+     "the start, as _); - is standard output. A NAME that starts with - goes\n"
+     "after --. Needs the browser edition (make web): it is looked for in\n"
+     "$VUK_WEB_DIR, ../share/vuk/web beside vuk, and the build tree.\n"},
     {"bitm-from-png", tool_bitm_from_png, "FILE.png [NAME] [--size 8|16] [--zone Z|--into P]",
      "print the bitmaps of a PNG picture as a DATA section",
      "A picture of 8 x 8 or 16 x 16 pixels gives one bitmap named NAME; a sheet\n"
