@@ -96,4 +96,25 @@ void BM_screen_show(benchmark::State& state) {
 }
 BENCHMARK(BM_screen_show);
 
+// #SHFT: a distance of any size should cost about what one step does.
+// Arguments: columns, rows, ink (-1 wraps, 2 fills grey, 4 inverts).
+void BM_screen_scroll(benchmark::State& state) {
+    const auto dx = static_cast<int16_t>(state.range(0));
+    const auto dy = static_cast<int16_t>(state.range(1));
+    const auto ink = static_cast<int16_t>(state.range(2));
+    std::memset(display_planes, 0x5A, sizeof display_planes);
+    for (auto _ : state) {
+        screen_scroll(dx, dy, ink);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_screen_scroll)
+    ->ArgNames({"dx", "dy", "ink"})
+    ->Args({1, 0, -1})
+    ->Args({1000, 0, 4})
+    ->Args({-100, 0, 2})
+    ->Args({0, 1, -1})
+    ->Args({0, -1000, 4})
+    ->Args({127, 63, -1});
+
 }  // namespace

@@ -1,6 +1,7 @@
 #include "platform/draw.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/display.h"
@@ -206,76 +207,186 @@ void line(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t ink) {
     }
 }
 
-void plane_rotate_right(uint8_t* plane) {
-    for (int row = 0; row < plane_bytes; row += 16) {
-        // Column 127 (bit 0 of the row's lowest word) comes back at column 0.
-        uint16_t carry = plane[row] & 1;
-        for (int index = row + 14; index >= row; index -= 2) {
-            const uint16_t word = word_load(plane, index);
-            word_store(plane, index, static_cast<uint16_t>(word >> 1 | carry << 15));
-            carry = word & 1;
-        }
-    }
-}
-
-void plane_rotate_left(uint8_t* plane) {
-    for (int row = 0; row < plane_bytes; row += 16) {
-        // Column 0 (bit 7 of the row's highest byte) comes back at column 127.
-        uint16_t carry = plane[row + 15] >> 7;
-        for (int index = row; index < row + 16; index += 2) {
-            const uint16_t word = word_load(plane, index);
-            word_store(plane, index, static_cast<uint16_t>(word << 1 | carry));
-            carry = word >> 15;
-        }
-    }
-}
-
-void plane_shift_down(uint8_t* plane) {
-    uint8_t bottom[16];
-    std::memcpy(bottom, plane, 16);  // row 63
-    std::memmove(plane, plane + 16, plane_bytes - 16);
-    std::memcpy(plane + plane_bytes - 16, bottom, 16);  // becomes row 0
-}
-
-void plane_shift_up(uint8_t* plane) {
-    uint8_t top[16];
-    std::memcpy(top, plane + plane_bytes - 16, 16);  // row 0
-    std::memmove(plane + 16, plane, plane_bytes - 16);
-    std::memcpy(plane, top, 16);  // becomes row 63
-}
-
 namespace {
 
-// How many single steps leave the same picture as `steps` of them, so that
-// huge scroll distances cost no more than a few turns. Wrapping repeats
-// after one full turn (`turn` lines); a fill that inverts repeats after two
-// (each line is inverted once per turn); any other fill has replaced every
-// line after one turn, and further steps bring in the same fill again.
-int needed_steps(int steps, int turn, bool fill, uint8_t colour) {
-    if (!fill || colour > COLOUR_INVERT) return steps % turn;
-    if (colour == COLOUR_INVERT) return steps % (2 * turn);
-    return std::min(steps, turn);
+// A row of a plane as two 64-bit halves: `left` holds columns 0..63 (column
+// 0 its top bit), `right` columns 64..127 (column 127 its bottom bit). The
+// row's 16 bytes run from column 127 at its first byte to column 0 at its
+// last, so each half is 8 bytes read as a little-endian number.
+struct Row {
+    uint64_t left;
+    uint64_t right;
+};
+
+uint64_t half_load(const uint8_t* bytes) {
+    uint64_t value = 0;
+    for (int i = 7; i >= 0; --i) value = value << 8 | bytes[i];
+    return value;
 }
 
-void scroll_steps(int steps, void (*move)(uint8_t*), void (*fill)(int16_t), int16_t ink) {
-    for (int i = 0; i < steps; ++i) {
-        for (int p = 0; p < plane_count; ++p) move(display_planes[p]);
-        if (ink >= 0) fill(ink);
+void half_store(uint8_t* bytes, uint64_t value) {
+    for (int i = 0; i < 8; ++i) bytes[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+Row row_load(const uint8_t* row) {
+    return {half_load(row + 8), half_load(row)};
+}
+
+void row_store(uint8_t* row, Row value) {
+    half_store(row + 8, value.left);
+    half_store(row, value.right);
+}
+
+// Moves the row `n` columns to the right (0 <= n < 128); what leaves at
+// column 127 comes back at column 0.
+Row row_rotate_right(Row row, int n) {
+    if (n >= 64) {
+        row = {row.right, row.left};
+        n -= 64;
+    }
+    if (n == 0) return row;
+    return {row.left >> n | row.right << (64 - n), row.right >> n | row.left << (64 - n)};
+}
+
+// The columns `first` up to `last` - 1 set (0 <= first <= last <= 128).
+Row column_mask(int first, int last) {
+    auto bits = [](int from, int to) {  // bits of one half, columns [from, to) of 0..63
+        if (from >= to) return uint64_t{0};
+        const uint64_t top = to >= 64 ? ~uint64_t{0} : ~(~uint64_t{0} >> to);
+        return top & (~uint64_t{0} >> from);
+    };
+    return {bits(std::min(first, 64), std::min(last, 64)),
+            bits(std::max(first, 64) - 64, std::max(last, 64) - 64)};
+}
+
+// The columns `first` up to `last` - 1 of every row become what column
+// `source` holds, in every plane.
+void columns_copy(int source, int first, int last) {
+    const Row mask = column_mask(first, last);
+    const Row from = column_mask(source, source + 1);
+    for (int p = 0; p < plane_count; ++p) {
+        for (int row = 0; row < plane_bytes; row += 16) {
+            Row value = row_load(display_planes[p] + row);
+            const bool on = ((value.left & from.left) | (value.right & from.right)) != 0;
+            value.left = on ? value.left | mask.left : value.left & ~mask.left;
+            value.right = on ? value.right | mask.right : value.right & ~mask.right;
+            row_store(display_planes[p] + row, value);
+        }
     }
 }
 
-void fill_left(int16_t ink) {
-    vline(0, 0, 63, static_cast<uint8_t>(ink));
+void columns_flip(int first, int last) {
+    const Row mask = column_mask(first, last);
+    for (int p = 0; p < plane_count; ++p) {
+        for (int row = 0; row < plane_bytes; row += 16) {
+            Row value = row_load(display_planes[p] + row);
+            row_store(display_planes[p] + row, {value.left ^ mask.left, value.right ^ mask.right});
+        }
+    }
 }
-void fill_right(int16_t ink) {
-    vline(127, 0, 63, static_cast<uint8_t>(ink));
+
+void planes_rotate_right(int n) {
+    if (n == 0) return;
+    for (int p = 0; p < plane_count; ++p) {
+        for (int row = 0; row < plane_bytes; row += 16) {
+            uint8_t* bytes = display_planes[p] + row;
+            row_store(bytes, row_rotate_right(row_load(bytes), n));
+        }
+    }
 }
-void fill_top(int16_t ink) {
-    hline(0, 0, 127, ink);
+
+// Moves every plane `n` rows down (0 <= n < 64); what leaves at row 63
+// comes back at row 0. Row y lies at byte 1008 - 16 y, so down is towards
+// the plane's start.
+void planes_rotate_down(int n) {
+    if (n == 0) return;
+    for (int p = 0; p < plane_count; ++p) {
+        std::rotate(display_planes[p], display_planes[p] + 16 * n, display_planes[p] + plane_bytes);
+    }
 }
-void fill_bottom(int16_t ink) {
-    hline(0, 63, 127, ink);
+
+uint8_t* row_bytes(int p, int y) {
+    return display_planes[p] + plane_bytes - 16 - 16 * y;
 }
+
+// The rows `first` up to `last` - 1 become what row `source` holds.
+void rows_copy(int source, int first, int last) {
+    for (int p = 0; p < plane_count; ++p) {
+        for (int y = first; y < last; ++y) std::memcpy(row_bytes(p, y), row_bytes(p, source), 16);
+    }
+}
+
+void rows_flip(int first, int last) {
+    for (int p = 0; p < plane_count; ++p) {
+        for (int y = first; y < last; ++y) {
+            uint8_t* bytes = row_bytes(p, y);
+            for (int i = 0; i < 16; ++i) bytes[i] = static_cast<uint8_t>(~bytes[i]);
+        }
+    }
+}
+
+// A scroll of `steps` single steps along one axis of `turn` lines (128
+// columns or 64 rows), `forward` towards larger x or y, done at once: the
+// picture moves by the steps modulo a turn, and the lines that came in are
+// what the steps one at a time leave there.
+//
+// - Wrapping, or a fill colour above 5 (which draws nothing): just the move.
+// - Colours 0..4 replace a line whatever it held, so every line that came
+//   in (at most a turn) holds what the fill draws on the edge line: the
+//   edge is drawn once and copied.
+// - Invert flips the edge line at every step, so each line is flipped once
+//   for every time it came in: after k steps of a turn, the k lines behind
+//   the edge once; after a turn and j more, all but the j behind the edge.
+struct Axis {
+    int turn;
+    void (*move)(int n);                            // by n towards larger x or y
+    void (*copy)(int source, int first, int last);  // lines [first, last) = line source
+    void (*flip)(int first, int last);
+    void (*fill)(int16_t ink, bool forward);  // the edge line lines come in at
+};
+
+void scroll_axis(const Axis& axis, int steps, bool forward, bool fill, uint8_t colour,
+                 int16_t ink) {
+    const int turn = axis.turn;
+    if (!fill || colour > COLOUR_INVERT) {
+        const int n = steps % turn;
+        axis.move(forward ? n : (turn - n) % turn);
+        return;
+    }
+    if (colour == COLOUR_INVERT) {
+        const int k = steps % (2 * turn);
+        const int n = k % turn;
+        axis.move(forward ? n : (turn - n) % turn);
+        // The flipped lines counted from the edge the picture moves away from.
+        const int from = k <= turn ? 0 : k - turn, to = k <= turn ? k : turn;
+        if (forward) {
+            axis.flip(from, to);
+        } else {
+            axis.flip(turn - to, turn - from);
+        }
+        return;
+    }
+    const int k = std::min(steps, turn);
+    axis.move(forward ? k % turn : (turn - k % turn) % turn);
+    axis.fill(ink, forward);
+    if (forward) {
+        axis.copy(0, 1, k);
+    } else {
+        axis.copy(turn - 1, turn - k, turn - 1);
+    }
+}
+
+void fill_column(int16_t ink, bool forward) {
+    vline(forward ? 0 : 127, 0, 63, static_cast<uint8_t>(ink));
+}
+
+void fill_row(int16_t ink, bool forward) {
+    hline(0, forward ? 0 : 63, 127, ink);
+}
+
+constexpr Axis columns = {screen_width, planes_rotate_right, columns_copy, columns_flip,
+                          fill_column};
+constexpr Axis rows = {screen_height, planes_rotate_down, rows_copy, rows_flip, fill_row};
 
 }  // namespace
 
@@ -283,18 +394,6 @@ void screen_scroll(int16_t dx, int16_t dy, int16_t ink) {
     const bool fill = ink >= 0;
     const uint8_t column_colour = ink_colour_byte(static_cast<uint8_t>(ink));
     const uint8_t row_colour = ink_colour_word(ink);
-    if (dx > 0) {
-        scroll_steps(needed_steps(dx, screen_width, fill, column_colour), plane_rotate_right,
-                     fill_left, ink);
-    } else if (dx < 0) {
-        scroll_steps(needed_steps(-int{dx}, screen_width, fill, column_colour), plane_rotate_left,
-                     fill_right, ink);
-    }
-    if (dy > 0) {
-        scroll_steps(needed_steps(dy, screen_height, fill, row_colour), plane_shift_down, fill_top,
-                     ink);
-    } else if (dy < 0) {
-        scroll_steps(needed_steps(-int{dy}, screen_height, fill, row_colour), plane_shift_up,
-                     fill_bottom, ink);
-    }
+    if (dx != 0) scroll_axis(columns, std::abs(int{dx}), dx > 0, fill, column_colour, ink);
+    if (dy != 0) scroll_axis(rows, std::abs(int{dy}), dy > 0, fill, row_colour, ink);
 }

@@ -44,14 +44,10 @@ void hline(int16_t x1, int16_t y, int16_t x2, int16_t ink);
 // (column x1 is never drawn); nothing unless both ends are on the screen.
 void line(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t ink);
 // Moves the picture by whole pixels, columns first; a negative ink wraps,
-// an ink of 0 or more fills each column or row that comes in.
+// an ink of 0 or more fills each column or row that comes in. Any distance
+// costs about as much as one step: the picture is the same as that many
+// single steps leave.
 void screen_scroll(int16_t dx, int16_t dy, int16_t ink);
-
-// One-plane moves used by screen_scroll.
-void plane_rotate_right(uint8_t* plane);
-void plane_rotate_left(uint8_t* plane);
-void plane_shift_down(uint8_t* plane);
-void plane_shift_up(uint8_t* plane);
 
 // Both ignore a rectangle with any corner off the screen. box draws the two
 // sides, then the two rows; box_fill draws rows y1 up to y2 (none if y1 > y2).

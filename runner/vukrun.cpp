@@ -128,7 +128,16 @@ void read_error_settings(const char* zone) {
     if (lines_end == std::string::npos) return;
     std::string named = value.substr(0, zone_end);
     if (named.empty() || named.size() > 8 || std::strncmp(named.c_str(), zone, 8) != 0) return;
-    int lines = std::atoi(value.substr(zone_end + 1, lines_end - zone_end - 1).c_str());
+    // The lines put in front: digits only, at most a zone's lines (a value
+    // that is not one leaves the diagnostics as without the setting).
+    std::string count = value.substr(zone_end + 1, lines_end - zone_end - 1);
+    if (count.empty()) return;
+    int lines = 0;
+    for (char c : count) {
+        if (c < '0' || c > '9') return;
+        lines = lines * 10 + (c - '0');
+        if (lines > 65535) return;
+    }
     diagnostic_source_set(value.c_str() + lines_end + 1, lines);
 }
 

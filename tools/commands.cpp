@@ -99,9 +99,10 @@ const ToolCommand tool_commands[] = {
      "The page holds everything it needs (the program with its bitmaps and the\n"
      "browser edition's module), plays from a file without a server, and keeps\n"
      "the program's save slots in the browser. FILE defaults to NAME in lower\n"
-     "case with .html; - is standard output. Needs the browser edition (make\n"
-     "web): it is looked for in $VUK_WEB_DIR, ../share/vuk/web beside vuk, and\n"
-     "the build tree.\n"},
+     "case with .html (each character but letters, digits, - and _, and a - at\n"
+     "the start, as _); - is standard output. A NAME that starts with - goes\n"
+     "after --. Needs the browser edition (make web): it is looked for in\n"
+     "$VUK_WEB_DIR, ../share/vuk/web beside vuk, and the build tree.\n"},
     {"bitm-from-png", tool_bitm_from_png, "FILE.png [NAME] [--size 8|16] [--zone Z|--into P]",
      "print the bitmaps of a PNG picture as a DATA section",
      "A picture of 8 x 8 or 16 x 16 pixels gives one bitmap named NAME; a sheet\n"
@@ -204,6 +205,11 @@ bool asks_help(int argc, char** argv) {
 }  // namespace
 
 int tool_main(int argc, char** argv) {
+    // `--no-wait` may stand anywhere before "--", the command's name too.
+    std::vector<char*> words = tool_wait_option(argc - 1, argv + 1);
+    argc = static_cast<int>(words.size());
+    words.insert(words.begin(), argv[0]);
+    argv = words.data();
     if (argc < 2) {
         tool_print_help(stderr);
         return TOOL_REFUSED;
@@ -229,8 +235,7 @@ int tool_main(int argc, char** argv) {
     // with one line. The image is written through a temporary file, so one
     // that was being changed stays as it was.
     try {
-        std::vector<char*> rest = tool_wait_option(argc - 2, argv + 2);
-        return command->run(static_cast<int>(rest.size()) - 1, rest.data());
+        return command->run(argc - 2, argv + 2);
     } catch (const std::bad_alloc&) {
     } catch (const std::length_error&) {
     }

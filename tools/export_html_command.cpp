@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "platform/zone.h"
@@ -100,11 +101,36 @@ bool contains_folded(const std::string& text, const std::string& lower_needle) {
     return at != text.end();
 }
 
-void replace_all(std::string* text, const std::string& from, const std::string& to) {
-    for (size_t at = text->find(from); at != std::string::npos;
-         at = text->find(from, at + to.size())) {
-        text->replace(at, from.size(), to);
+struct Placeholder {
+    const char* mark;
+    const std::string* text;
+    int used = 0;  // times it was put in
+};
+
+// The template with every placeholder replaced, in one pass from its
+// start: what is put in is never looked at again, so a name or a style that
+// holds a placeholder's mark keeps it as text.
+std::string fill_template(const std::string& page, Placeholder* marks, int count) {
+    std::string out;
+    size_t at = 0;
+    for (size_t next = page.find('@'); next != std::string::npos; next = page.find('@', at)) {
+        out.append(page, at, next - at);
+        at = next;
+        Placeholder* found = nullptr;
+        for (int i = 0; i < count && found == nullptr; ++i) {
+            if (page.compare(at, std::strlen(marks[i].mark), marks[i].mark) == 0) found = &marks[i];
+        }
+        if (found == nullptr) {
+            out += '@';
+            ++at;
+            continue;
+        }
+        out += *found->text;
+        ++found->used;
+        at += std::strlen(found->mark);
     }
+    out.append(page, at, std::string::npos);
+    return out;
 }
 
 bool read_file(const fs::path& path, std::string* data) {
@@ -143,23 +169,24 @@ std::string export_html_page(const std::string& name, const std::string& program
                           ", \"program\": \"" + base64(program) + "\", \"wasm\": \"" +
                           base64(module_wasm) + "\"};</script>\n<script>\n" + module_script +
                           "\n</script>\n<script>\n" + page_script + "\n</script>";
-    std::string page = player;
-    // @SCRIPTS@ last: nothing put in before it is looked at again.
-    replace_all(&page, "@NAME@", html_text(name));
-    replace_all(&page, "@STYLE@", style);
-    size_t at = page.find("@SCRIPTS@");
-    if (at == std::string::npos) {
-        *error = "the player has no @SCRIPTS@";
+    const std::string shown_name = html_text(name);
+    Placeholder marks[] = {{"@NAME@", &shown_name}, {"@STYLE@", &style}, {"@SCRIPTS@", &scripts}};
+    std::string page = fill_template(player, marks, 3);
+    // The scripts go in once: a second copy would start a second player.
+    if (marks[2].used != 1) {
+        *error = marks[2].used == 0 ? "the player has no @SCRIPTS@"
+                                    : "the player has more than one @SCRIPTS@";
         return "";
     }
-    page.replace(at, 9, scripts);
     return page;
 }
 
 std::string export_html_default_file(const std::string& name) {
     std::string file;
     for (unsigned char c : name) {
-        bool keep = std::isalnum(c) || c == '-' || c == '_';
+        // Not a '-' first: the file would read as an option to the next
+        // command given it.
+        bool keep = std::isalnum(c) || (c == '-' && !file.empty()) || c == '_';
         file += keep ? static_cast<char>(std::tolower(c)) : '_';
     }
     return file + ".html";

@@ -30,16 +30,32 @@ constexpr uint64_t real_sleep_chunk_us = 1000;
 // Default bound of a headless run, virtual milliseconds (VUK_TIMEOUT_MS).
 constexpr uint64_t default_timeout_ms = 600000;
 
+// The largest virtual clock the host keeps, in microseconds (about 292,000
+// years): above every time limit VUK_TIMEOUT_MS can set, and low enough that
+// no sum of it with the time of a few safe points, nor the tick arithmetic
+// below, overflows. A handed-on clock above it is refused.
+constexpr uint64_t clock_max_us = UINT64_MAX / 2;
+// The largest VUK_TIMEOUT_MS: its limit in microseconds is at most clock_max_us.
+constexpr uint64_t timeout_max_ms = clock_max_us / 1000;
+
+// The tick arithmetic splits its products so that no intermediate value
+// overflows for any time up to clock_max_us (n * 10,000,000 would for n
+// above 1.8e12, t * 182 for t above 1e17).
 constexpr uint64_t tick_time_us(uint64_t n) {
-    return n * 10000000 / 182;
+    return n / 182 * 10000000 + n % 182 * 10000000 / 182;
 }
-// The first tick time strictly after `t`.
+// The first tick time strictly after `t` (t <= clock_max_us). Tick
+// n = floor(t * 182 / 10,000,000) + 1 is the first whose exact time lies
+// after t; rounded down to whole microseconds it can fall on t, and then
+// the next one is the first.
 constexpr uint64_t tick_after_us(uint64_t t) {
-    uint64_t n = t * 182 / 10000000;
-    while (tick_time_us(n) <= t) ++n;
+    uint64_t n = t / 10000000 * 182 + t % 10000000 * 182 / 10000000 + 1;
+    if (tick_time_us(n) <= t) ++n;
     return tick_time_us(n);
 }
-constexpr uint64_t tick_period_us = 54945;
+constexpr uint64_t tick_period_us = 54945;  // 1,000,000 / 18.2, rounded down
+static_assert(tick_time_us(182) == 10000000 && tick_after_us(0) == tick_period_us);
+static_assert(tick_after_us(clock_max_us) > clock_max_us);
 
 // Headless: how many statements from virtual time `now` on have their safe
 // points strictly before `event` (statement i's falls at now + i * 20 us),
@@ -48,7 +64,7 @@ constexpr uint32_t statements_before_us(uint64_t now, uint64_t event) {
     if (event <= now) return 0;
     uint64_t count = (event - now - 1) / virtual_statement_us;
     return count < 0x40000000 ? static_cast<uint32_t>(count) : 0x40000000;
-}  // 1,000,000 / 18.2, rounded down
+}
 
 // CLOCK_MONOTONIC in microseconds.
 uint64_t clock_real_us();

@@ -12,6 +12,7 @@
 
 #include "host/core/drive.h"
 #include "host/core/private/host_state.h"
+#include "host/core/settings_parse.h"
 #include "host/image/ram_image.h"
 #include "host/text/printable.h"
 
@@ -29,17 +30,13 @@ std::string resume_text() {
 
 }  // namespace
 
-void resume_from(const std::string& text) {
-    if (text.empty()) return;
-    size_t space = text.find(' ');
-    std::string clock = text.substr(0, space);
-    char* end = nullptr;
-    unsigned long long value = std::strtoull(clock.c_str(), &end, 10);
-    if (end == clock.c_str() || *end != 0) return;
-    if (host.front == nullptr) host.clock_us = value;
-    if (space != std::string::npos && !host.script.steps.empty()) {
-        key_player_restore(&host.player, &host.script, text.substr(space + 1));
-    }
+bool resume_from(const std::string& text, std::string* error) {
+    if (text.empty()) return true;
+    ResumeState state;
+    if (!resume_parse(text, &host.script, &state, error)) return false;
+    if (host.front == nullptr) host.clock_us = state.clock_us;
+    if (state.has_player) host.player = state.player;
+    return true;
 }
 
 namespace {

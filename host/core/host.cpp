@@ -15,6 +15,7 @@
 #include "host/clock/clock.h"
 #include "host/core/front_end.h"
 #include "host/core/private/host_state.h"
+#include "host/core/settings_parse.h"
 #include "host/image/ram_image.h"
 #include "host/input/key_script.h"
 #include "host/screen/help_text.h"
@@ -241,11 +242,12 @@ void host_atexit() {
 }
 
 // The key script from its start or from where the program before left it,
-// and the clock: headless from the handed-on time, real from now.
-void start_time(const std::string& resume) {
+// and the clock: headless from the handed-on time, real from now. False
+// with *error when the handed-on state does not fit.
+bool start_time(const std::string& resume, std::string* error) {
     uint64_t start = host.front == nullptr ? 0 : clock_real_us();
     key_player_start(&host.player, &host.script, start);
-    resume_from(resume);
+    if (!resume_from(resume, error)) return false;
     if (host.front == nullptr) {
         host.next_tick_us = tick_after_us(host.clock_us);
         host.next_event_us = std::min(host.next_tick_us, host.limit_us + 1);
@@ -253,6 +255,7 @@ void start_time(const std::string& resume) {
         host.next_tick_us = start + tick_period_us;
         host.sleep_until_us = start;
     }
+    return true;
 }
 
 }  // namespace
@@ -281,7 +284,7 @@ void restart_program(const std::string& title, const std::string& resume) {
         leave_unstarted(error, pending_signal != 0 ? 128 + pending_signal : 2);
     host.image_held = true;
     start_gif(true);
-    start_time(resume);
+    if (!start_time(resume, &error)) leave_unstarted(error, 2);
     fill_hooks();
 }
 
@@ -295,11 +298,15 @@ void host_start(const char* program_name, int argc, char** argv) {
     host.program = program_name != nullptr ? program_name : "vuk";
     bool explicit_choice = false;
     host.front = choose_front_end(&explicit_choice);
-    host.limit_us = env_number("VUK_TIMEOUT_MS", default_timeout_ms, UINT64_MAX / 2000) * 1000;
+    host.limit_us = env_number("VUK_TIMEOUT_MS", default_timeout_ms, timeout_max_ms) * 1000;
     host.seed = static_cast<uint32_t>(env_number("VUK_SEED", 0, UINT32_MAX));
     std::string keys = env_text("VUK_KEYS");
     std::string error;
     if (!keys.empty() && !key_script_load(keys, &host.script, &error)) refuse(error);
+    // What the program before handed on is checked before anything opens.
+    std::string resume = env_text(resume_variable);
+    ResumeState resumed;
+    if (!resume.empty() && !resume_parse(resume, &host.script, &resumed, &error)) refuse(error);
     read_palette();
     host.byte_loop = read_byte_loop_choice();
     read_captures();
@@ -330,8 +337,8 @@ void host_start(const char* program_name, int argc, char** argv) {
     host.started = true;
     std::atexit(host_atexit);
     open_front_end(explicit_choice);
-    start_gif(!env_text(resume_variable).empty());
-    start_time(env_text(resume_variable));
+    start_gif(!resume.empty());
+    if (!start_time(resume, &error)) leave_unstarted(error, 2);
     fill_hooks();
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "host/core/private/host_state.h"
+#include "host/core/settings_parse.h"
 #include "host/image/ram_image.h"
 #include "host/screen/shade.h"
 #include "host/text/printable.h"
@@ -36,12 +37,9 @@ uint64_t env_number(const char* name, uint64_t fallback, uint64_t max) {
     std::string text = env_text(name);
     if (text.empty()) return fallback;
     uint64_t value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9' || value > max / 10)
-            refuse(std::string(name) + ": bad number '" + text + "'");
-        value = value * 10 + static_cast<uint64_t>(c - '0');
+    if (!setting_number_parse(text, max, &value)) {
+        refuse(std::string(name) + ": bad number '" + text + "'");
     }
-    if (value > max) refuse(std::string(name) + ": bad number '" + text + "'");
     return value;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 
 namespace {
 
@@ -44,8 +45,14 @@ std::vector<ImageUser> parse(const std::string& text) {
         size_t last = line.rfind(' ');
         if (first == std::string::npos || last == first) continue;
         char* stop = nullptr;
+        errno = 0;
         long pid = std::strtol(line.c_str(), &stop, 10);
-        if (stop != line.c_str() + first || pid <= 0) continue;
+        // A process number a pid_t holds, or the line is not one of ours (a
+        // larger one would name another process once cut to a pid_t).
+        if (stop != line.c_str() + first || errno != 0 || pid <= 0 ||
+            pid > std::numeric_limits<pid_t>::max()) {
+            continue;
+        }
         std::string state = line.substr(last + 1);
         if (state != "holds" && state != "open") continue;
         ImageUser user;

@@ -94,6 +94,20 @@ bool parse_number(const std::string& word, uint32_t max, uint32_t* value) {
     return true;
 }
 
+// A decimal number of digits only, at most `max`, of any width.
+bool parse_wide(const std::string& word, uint64_t max, uint64_t* value) {
+    if (word.empty()) return false;
+    uint64_t total = 0;
+    for (char c : word) {
+        if (c < '0' || c > '9') return false;
+        const auto digit = static_cast<uint64_t>(c - '0');
+        if (digit > max || total > (max - digit) / 10) return false;
+        total = total * 10 + digit;
+    }
+    *value = total;
+    return true;
+}
+
 std::vector<std::string> split_words(const std::string& line) {
     std::vector<std::string> words;
     std::string word;
@@ -303,18 +317,27 @@ std::string key_player_save(const KeyPlayer& player) {
 }
 
 bool key_player_restore(KeyPlayer* player, const KeyScript* script, const std::string& text) {
+    // Each number whole and in range before it is used: the text comes from
+    // the environment.
+    std::vector<std::string> words;
     std::istringstream in(text);
+    for (std::string word; in >> word;) words.push_back(word);
+    if (words.size() != 3 + key_rows || script == nullptr) return false;
     uint64_t step = 0, start = 0, tap_left = 0;
-    if (!(in >> step >> start >> tap_left)) return false;
-    uint8_t held[key_rows] = {};
-    for (uint8_t& row_bits : held) {
-        unsigned value = 0;
-        if (!(in >> value) || value >= (1u << key_columns)) return false;
-        row_bits = static_cast<uint8_t>(value);
+    if (!parse_wide(words[0], script->steps.size(), &step) ||
+        !parse_wide(words[1], key_player_max_us, &start) ||
+        !parse_wide(words[2], key_script_max_count, &tap_left)) {
+        return false;
     }
-    std::string rest;
-    if (in >> rest) return false;
-    if (script == nullptr || step > script->steps.size()) return false;
+    uint8_t held[key_rows] = {};
+    for (int row = 0; row < key_rows; ++row) {
+        uint64_t value = 0;
+        if (!parse_wide(words[3 + static_cast<size_t>(row)], (1u << key_columns) - 1,
+                        &value)) {
+            return false;
+        }
+        held[row] = static_cast<uint8_t>(value);
+    }
     bool tapping = step < script->steps.size() && script->steps[step].kind == KEY_STEP_TAP;
     if (tapping ? tap_left == 0 || tap_left > script->steps[step].count : tap_left != 0) {
         return false;

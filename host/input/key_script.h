@@ -71,6 +71,10 @@ constexpr size_t key_script_max_bytes = 1u << 20;
 // for a file larger than key_script_max_bytes).
 bool key_script_load(const std::string& path, KeyScript* script, std::string* error);
 
+// The latest start of a step a restored player takes: the end of any wait
+// from there is still a number.
+constexpr uint64_t key_player_max_us = UINT64_MAX / 2;
+
 struct KeyPlayer {
     const KeyScript* script = nullptr;
     uint32_t step = 0;            // index of the current step (= size: done)
@@ -92,6 +96,7 @@ bool key_player_done(const KeyPlayer& player);
 
 // The player's state as one line of numbers, for the program that this one
 // starts in its place, and back. Restoring refuses text that does not fit
-// the script (then the player is unchanged).
+// the script, or whose numbers are not whole decimal numbers in range (a
+// step's start at most key_player_max_us); then the player is unchanged.
 std::string key_player_save(const KeyPlayer& player);
 bool key_player_restore(KeyPlayer* player, const KeyScript* script, const std::string& text);

@@ -395,7 +395,7 @@
 
   async function exportProgram(name) {
     await currentImage();
-    const result = await runInstance(['vuk', 'get', name, '/out.vuk'], {}, null);
+    const result = await runInstance(['vuk', 'get', '--', name, '/out.vuk'], {}, null);
     const text = result.files('/out.vuk');
     if (result.status !== 0 || !text) { addOutput(result.err.trim()); return null; }
     download(name.toLowerCase() + '.vuk', text, 'text/plain');
@@ -842,7 +842,8 @@
     if (player) {
       // The program as exported, in its zone; the rest (its save slots) as
       // this page left it.
-      const result = await runTool(['put', player.name, '/play.vuk', '--raw'],
+      // The name after "--": a zone may be named "-GAME".
+      const result = await runTool(['put', '--raw', '--', player.name, '/play.vuk'],
         { '/play.vuk': base64Bytes(player.program) });
       if (result.status !== 0) { say('cannot store the program'); return; }
     } else if (!page.image) {

@@ -99,6 +99,63 @@ TEST(HostRun, VirtualTicksAndSeed) {
     EXPECT_EQ(result.out, "ticks 18\ntime 12345\n");
 }
 
+// VUK_RESUME is what the program before handed on: a clock (virtual
+// microseconds) and the key script's place. Anything else is refused before
+// the program starts; a clock up to the largest limit keeps its ticks.
+TEST(HostRun, HandedOnStateIsCheckedAndKeepsTheTicks) {
+    const std::string clock_range =
+        " (0 to 9223372036854775807 microseconds; it is set by the program that starts this one)\n";
+    const char* bad_clocks[] = {"-1",
+                                "x",
+                                "1x",
+                                " 1",
+                                "9223372036854775808",
+                                "18446744073709551616",
+                                "99999999999999999999999"};
+    for (const char* clock : bad_clocks) {
+        SCOPED_TRACE(clock);
+        Probe probe;
+        probe.env["VUK_RESUME"] = std::string(clock) + " 0 0 0 0 0 0 0 0 0 0 0 0 0 0";
+        RunResult result = probe.run({"console", "ran"});
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.out, "");
+        const std::string word = std::string(clock).substr(0, std::string(clock).find(' '));
+        EXPECT_EQ(result.err, "vuk: VUK_RESUME: bad clock '" + word + "'" + clock_range);
+    }
+    // The script's place: numbers in range that fit the script.
+    const char* bad_places[] = {"0 -1 0 0 0 0 0 0 0 0 0 0 0 0",
+                                "0 99999999999999999999 0 0 0 0 0 0 0 0 0 0 0 0",
+                                "0 9223372036854775808 0 0 0 0 0 0 0 0 0 0 0 0",
+                                "5 0 0 0 0 0 0 0 0 0 0 0 0 0", "0 0 0 0 0 0 0 0 0 0 0 0 0 +1"};
+    for (const char* place : bad_places) {
+        SCOPED_TRACE(place);
+        Probe probe;
+        probe.keys("wait 10\n");
+        probe.env["VUK_RESUME"] = std::string("7 ") + place;
+        RunResult result = probe.run({"console", "ran"});
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.err, "vuk: VUK_RESUME: the key script's place '" + std::string(place) +
+                                  "' does not fit the key script (1 steps)\n");
+    }
+    // A clock at the top of the range, under the largest limit, ticks 18.2
+    // times a second as at 0; past the limit, the run ends at once.
+    for (const char* clock : {"0", "100000000000000000", "9223372036850000000"}) {
+        SCOPED_TRACE(clock);
+        Probe probe;
+        probe.env["VUK_RESUME"] = clock;
+        probe.env["VUK_TIMEOUT_MS"] = "9223372036854775";
+        RunResult result = probe.run({"ticks", "1000"});
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_TRUE(result.out == "ticks 18\n" || result.out == "ticks 19\n") << result.out;
+    }
+    Probe late;
+    late.env["VUK_RESUME"] = "9223372036854775807";
+    late.env["VUK_TIMEOUT_MS"] = "9223372036854775";
+    RunResult result = late.run({"ticks", "1000"});
+    EXPECT_EQ(result.status, 3);
+    EXPECT_EQ(result.err, "vuk: time limit reached\n");
+}
+
 TEST(HostRun, ConsoleGoesToStandardOutput) {
     Probe probe;
     RunResult result = probe.run({"console", "hello", "clear", "console", "world"});
@@ -151,6 +208,12 @@ TEST(HostRun, BadSettingsAreRefused) {
         {"VUK_DISPLAY", "tv", "vuk: VUK_DISPLAY: unknown front end 'tv' (window, term or none)\n"},
         {"VUK_TIMEOUT_MS", "10s", "vuk: VUK_TIMEOUT_MS: bad number '10s'\n"},
         {"VUK_SEED", "99999999999", "vuk: VUK_SEED: bad number '99999999999'\n"},
+        {"VUK_SEED", "4294967296", "vuk: VUK_SEED: bad number '4294967296'\n"},
+        {"VUK_TIMEOUT_MS", "9223372036854776",
+         "vuk: VUK_TIMEOUT_MS: bad number '9223372036854776'\n"},
+        {"VUK_TIMEOUT_MS", "18446744073709551616",
+         "vuk: VUK_TIMEOUT_MS: bad number '18446744073709551616'\n"},
+        {"VUK_TIMEOUT_MS", "-1", "vuk: VUK_TIMEOUT_MS: bad number '-1'\n"},
         // The bytes of a bad value are shown escaped: a title change, a
         // screen clear and a C1 control never reach the terminal.
         {"VUK_DISPLAY", "\x1b]0;x\x07\x1b[2J",

@@ -183,9 +183,14 @@ TEST(KeyPlayer, SaveAndRestoreCarryOn) {
     ASSERT_TRUE(key_player_restore(&resumed, &script, saved)) << saved;
     EXPECT_EQ(tests(resumed, 10, 1, 1, 700), "1");
     EXPECT_EQ(tests(resumed, 1, 2, 3, 700), "110");
-    for (const char* bad : {"", "9 0 0 0 0 0 0 0 0 0 0 0 0 0", "1 0 0 0 0 0 0 0 0 0 0 0 0 0",
-                            "1 0 4 0 0 0 0 0 0 0 0 0 0 0", "0 0 0 0 0 0 0 0 0 0 0 0 0 200",
-                            "0 0 0 0 0 0 0 0 0 0 0 0 0 0 5", "x"}) {
+    for (const char* bad :
+         {"", "9 0 0 0 0 0 0 0 0 0 0 0 0 0", "1 0 0 0 0 0 0 0 0 0 0 0 0 0",
+          "1 0 4 0 0 0 0 0 0 0 0 0 0 0", "0 0 0 0 0 0 0 0 0 0 0 0 0 200",
+          "0 0 0 0 0 0 0 0 0 0 0 0 0 0 5", "x",
+          // Numbers whole and in range: no sign, no wrap.
+          "0 -1 0 0 0 0 0 0 0 0 0 0 0 0", "0 18446744073709551616 0 0 0 0 0 0 0 0 0 0 0 0",
+          "0 9223372036854775808 0 0 0 0 0 0 0 0 0 0 0 0", "0 +5 0 0 0 0 0 0 0 0 0 0 0 0",
+          "18446744073709551616 0 0 0 0 0 0 0 0 0 0 0 0 0"}) {
         SCOPED_TRACE(bad);
         KeyPlayer unchanged;
         EXPECT_FALSE(key_player_restore(&unchanged, &script, bad));

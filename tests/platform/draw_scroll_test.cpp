@@ -2,6 +2,9 @@
 // ink of 0 or more, and round trips.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
+
 #include "platform/draw.h"
 #include "tests/platform/draw_fixture.h"
 
@@ -74,12 +77,63 @@ TEST_F(DrawScroll, FillsWhatScrolledIn) {
     }
 }
 
+// One step as the plain algorithm takes it, written out here so that the
+// library's moves of any distance are checked against it: every plane moved
+// by one pixel (bytes of a row from column 127 to column 0, rows from 63 to
+// 0), then the edge line that came in drawn with the ink.
+void reference_step(int sx, int sy, int16_t ink) {
+    for (auto& plane : display_planes) {
+        uint8_t moved[plane_bytes];
+        for (int i = 0; i < plane_bytes; ++i) {
+            const int row = i / 16 * 16, at = i % 16;
+            if (sx > 0) {  // each bit one column right: towards the row's first byte
+                const int higher = at == 15 ? row : i + 1;
+                moved[i] = static_cast<uint8_t>(plane[i] >> 1 | (plane[higher] & 1) << 7);
+            } else if (sx < 0) {
+                const int lower = at == 0 ? row + 15 : i - 1;
+                moved[i] = static_cast<uint8_t>(plane[i] << 1 | plane[lower] >> 7);
+            } else if (sy > 0) {  // row y + 1 lies 16 bytes lower
+                moved[i] = plane[(i + 16) % plane_bytes];
+            } else {
+                moved[i] = plane[(i + plane_bytes - 16) % plane_bytes];
+            }
+        }
+        std::memcpy(plane, moved, plane_bytes);
+    }
+    if (ink < 0) return;
+    if (sx != 0) vline(static_cast<int16_t>(sx > 0 ? 0 : 127), 0, 63, static_cast<uint8_t>(ink));
+    if (sy != 0) hline(0, static_cast<int16_t>(sy > 0 ? 0 : 63), 127, ink);
+}
+
+TEST_F(DrawScroll, ReferenceStepMovesOnePixel) {
+    // The reference itself: one wrapped step each way moves every pixel by one.
+    const int steps[][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+    for (const auto& s : steps) {
+        random_planes(5);
+        const Planes before = snapshot();
+        reference_step(s[0], s[1], -1);
+        for (int y = 0; y < 64; ++y) {
+            for (int x = 0; x < 128; ++x) {
+                ASSERT_EQ(bits_at(x, y),
+                          bits_in(before, (x - s[0] + 128) % 128, (y - s[1] + 64) % 64))
+                    << s[0] << "," << s[1] << " at " << x << "," << y;
+            }
+        }
+    }
+}
+
 TEST_F(DrawScroll, LongScrollsEqualSingleSteps) {
-    // Many steps at once against as many single steps, for wrapping, a plain fill, a grey
-    // fill (its checkerboard moves with the picture), an inverting fill and
-    // inks that fill with nothing (5) or with light grey through hline (256).
-    const int16_t inks[] = {-1, 0, 1, 3, 4, 5, 256, 255};
-    const int16_t moves[][2] = {{200, 0}, {-300, 0}, {0, 100}, {0, -300}, {129, 65}};
+    // Many steps at once against as many reference steps, for wrapping, a
+    // plain fill, a grey fill (the edge's checkerboard, the same for every
+    // line that comes in), an inverting fill and inks that fill with nothing
+    // (5) or with light grey through hline (256). The distances lie on both
+    // sides of a turn and of two turns (inverting repeats after two), up to
+    // the largest a program can give.
+    const int16_t inks[] = {-1, 0, 1, 2, 3, 4, 5, 256, 255};
+    const int16_t moves[][2] = {
+        {1, 0},    {-1, 0},  {63, 0},   {127, 0},  {128, 0}, {129, 0},  {-200, 0},     {255, 0},
+        {-256, 0}, {257, 0}, {-300, 0}, {1000, 0}, {0, 1},   {0, -63},  {0, 64},       {0, 65},
+        {0, -100}, {0, 127}, {0, 128},  {0, -129}, {0, 300}, {129, 65}, {-1000, -1000}};
     for (const int16_t ink : inks) {
         for (const auto& m : moves) {
             SCOPED_TRACE(testing::Message() << "ink " << ink << " by " << m[0] << "," << m[1]);
@@ -87,30 +141,32 @@ TEST_F(DrawScroll, LongScrollsEqualSingleSteps) {
             screen_scroll(m[0], m[1], ink);
             const Planes once = snapshot();
             random_planes(static_cast<uint32_t>(ink + 77));
-            const int16_t sx = m[0] > 0 ? 1 : -1, sy = m[1] > 0 ? 1 : -1;
-            for (int i = 0; i < std::abs(m[0]); ++i) screen_scroll(sx, 0, ink);
-            for (int i = 0; i < std::abs(m[1]); ++i) screen_scroll(0, sy, ink);
+            const int sx = m[0] > 0 ? 1 : -1, sy = m[1] > 0 ? 1 : -1;
+            for (int i = 0; i < std::abs(m[0]); ++i) reference_step(sx, 0, ink);
+            for (int i = 0; i < std::abs(m[1]); ++i) reference_step(0, sy, ink);
             EXPECT_TRUE(planes_equal(once));
         }
     }
 }
 
-TEST_F(DrawScroll, PlaneMovesWorkOnAnyPlaneBuffer) {
-    // Row 0 pixel 127 rotates into column 0; row 63 shifts down into row 0.
-    uint8_t plane[plane_bytes] = {};
-    plane[1008] = 0x01;  // (127, 0)
-    plane_rotate_right(plane);
-    EXPECT_EQ(plane[1023], 0x80);
-    EXPECT_EQ(plane[1008], 0x00);
-    plane_rotate_left(plane);
-    EXPECT_EQ(plane[1008], 0x01);
-    plane[3] = 0x5A;  // row 63
-    plane_shift_down(plane);
-    EXPECT_EQ(plane[1011], 0x5A);
-    EXPECT_EQ(plane[992], 0x01);  // row 0 moved to row 1
-    plane_shift_up(plane);
-    EXPECT_EQ(plane[3], 0x5A);
-    EXPECT_EQ(plane[1008], 0x01);
+TEST_F(DrawScroll, LargestDistancesEqualSingleSteps) {
+    // The ends of the argument's range, each way, for wrapping, a fill and
+    // an inverting fill.
+    const int16_t inks[] = {-1, 2, 4};
+    const int16_t moves[][2] = {{32767, 0}, {-32768, 0}, {0, 32767}, {0, -32768}};
+    for (const int16_t ink : inks) {
+        for (const auto& m : moves) {
+            SCOPED_TRACE(testing::Message() << "ink " << ink << " by " << m[0] << "," << m[1]);
+            random_planes(static_cast<uint32_t>(ink + 91));
+            screen_scroll(m[0], m[1], ink);
+            const Planes once = snapshot();
+            random_planes(static_cast<uint32_t>(ink + 91));
+            const int sx = m[0] > 0 ? 1 : -1, sy = m[1] > 0 ? 1 : -1;
+            for (int i = 0; i < std::abs(m[0]); ++i) reference_step(sx, 0, ink);
+            for (int i = 0; i < std::abs(m[1]); ++i) reference_step(0, sy, ink);
+            EXPECT_TRUE(planes_equal(once));
+        }
+    }
 }
 
 }  // namespace

@@ -300,6 +300,19 @@ TEST(VukRunDiagnostic, VukrunOnAZoneNamesTheZone) {
     r = run_program({"vukrun", "PROG"}, image.env({{"VUK_KEYS", image.keys("tap F6\n")},
                                                    {"VUK_SOURCE", "OTHER:1:other.vuk"}}));
     EXPECT_EQ(first_line(r.err).rfind("PROG:3:7:", 0), 0u) << r.err;
+    // Its count of lines put in front is a whole number in range, or the
+    // setting is not taken either.
+    const std::pair<const char*, const char*> settings[] = {
+        {"PROG:1:prog.vuk", "prog.vuk:2:7:"},      {"PROG:0:prog.vuk", "prog.vuk:3:7:"},
+        {"PROG:-1:prog.vuk", "PROG:3:7:"},         {"PROG:1x:prog.vuk", "PROG:3:7:"},
+        {"PROG::prog.vuk", "PROG:3:7:"},           {"PROG:65536:prog.vuk", "PROG:3:7:"},
+        {"PROG:99999999999:prog.vuk", "PROG:3:7:"}};
+    for (const auto& [setting, place] : settings) {
+        SCOPED_TRACE(setting);
+        r = run_program({"vukrun", "PROG"},
+                        image.env({{"VUK_KEYS", image.keys("tap F6\n")}, {"VUK_SOURCE", setting}}));
+        EXPECT_EQ(first_line(r.err).rfind(place, 0), 0u) << r.err;
+    }
 }
 
 TEST(TextInAndOut, ByteOrderMarkIsLeftOut) {

@@ -72,10 +72,65 @@ TEST(ExportHtml, TheNameIsEscapedAndTheDefaultFileIsSafe) {
         << page;
     EXPECT_EQ(export_html_default_file("HELLO"), "hello.html");
     EXPECT_EQ(export_html_default_file("../A/B~1"), "___a_b_1.html");
+    EXPECT_EQ(export_html_default_file("-GAME-1"), "_game-1.html");
     // A script that would end its element early is refused.
     page = export_html_page("A", "VUK:\n", "@SCRIPTS@", "", "x = '</SCRIPT>'", "", "", &error);
     EXPECT_EQ(page, "");
     EXPECT_NE(error.find("</script"), std::string::npos);
+}
+
+// The template is filled in one pass: a name, a style or a script that
+// holds a placeholder's mark keeps it as text.
+TEST(ExportHtml, PlaceholdersInWhatIsPutInStayText) {
+    const std::string player =
+        "<title>@NAME@</title><style>@STYLE@</style><h1>@NAME@</h1>@SCRIPTS@";
+    struct Case {
+        const char* name;
+        const char* style;
+        const char* expected;  // the page up to the scripts
+    } cases[] = {
+        {"@STYLE@", "b{}", "<title>@STYLE@</title><style>b{}</style><h1>@STYLE@</h1>"},
+        {"@NAME@", "@NAME@", "<title>@NAME@</title><style>@NAME@</style><h1>@NAME@</h1>"},
+        {"A", "@SCRIPTS@", "<title>A</title><style>@SCRIPTS@</style><h1>A</h1>"},
+        {"@@S@", "@", "<title>@@S@</title><style>@</style><h1>@@S@</h1>"},
+        {"<@S&", "", "<title>&lt;@S&amp;</title><style></style><h1>&lt;@S&amp;</h1>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        std::string page = export_html_page(c.name, "VUK:\n", player, c.style, "", "", "", &error);
+        ASSERT_NE(page, "") << error;
+        EXPECT_EQ(page.substr(0, page.find("<script>")), c.expected);
+        EXPECT_EQ(page.find("@SCRIPTS@", page.find("<script>")), std::string::npos);
+    }
+    // The scripts go in once.
+    std::string error;
+    for (const char* template_text : {"@NAME@", "@SCRIPTS@@SCRIPTS@", "@SCRIPTS"}) {
+        SCOPED_TRACE(template_text);
+        EXPECT_EQ(export_html_page("A", "VUK:\n", template_text, "", "", "", "", &error), "");
+        EXPECT_NE(error.find("@SCRIPTS@"), std::string::npos) << error;
+    }
+}
+
+// A name with a leading '-' is given after "--", as on the command line;
+// the page's own commands give it the same way (tests/web plays one).
+TEST(ExportHtml, NamesThatLookLikeOptionsOrPlaceholders) {
+    ToolImage image;
+    ASSERT_EQ(image.vuk({"put", "--", "-GAME", "-"}, program).status, 0);
+    ASSERT_EQ(image.vuk({"put", "@STYLE@", "-"}, program).status, 0);
+    std::string folder = player_folder(image.dir);
+    std::string dash = image.dir.file("dash.html"), style = image.dir.file("style.html");
+    RunResult r = export_html(image, folder, {"--", "-GAME", dash});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(read_file(dash).find("<title>VUK - -GAME</title>"), std::string::npos);
+    EXPECT_NE(read_file(dash).find("\"name\": \"\\u002dGAME\""), std::string::npos);
+    r = export_html(image, folder, {"@STYLE@", style});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string page = read_file(style);
+    EXPECT_NE(page.find("<title>VUK - @STYLE@</title><style>body { color: red; }</style>"
+                        "<h1>@STYLE@</h1>"),
+              std::string::npos)
+        << page.substr(0, 200);
 }
 
 TEST(ExportHtml, WritesTheDefaultFileInTheCurrentFolder) {

@@ -77,24 +77,29 @@ TEST(ImageSharing, AWriterWaitsForARunningProgramSaysSoAtOnceAndLosesNothing) {
     const std::string holder = who(run, "vukrun");
 
     // Readers read the last image written, and say who has it open.
-    RunResult ls = image.vuk({"ls"});
-    EXPECT_EQ(ls.status, 0) << ls.err;
-    EXPECT_NE(ls.out.find("LOOP"), std::string::npos);
-    EXPECT_EQ(ls.err, "vuk: " + holder + " " + npos_note + "\n");
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"ls"}, {"--no-wait", "ls"}}) {
+        RunResult ls = image.vuk(args);
+        EXPECT_EQ(ls.status, 0) << ls.err;
+        EXPECT_NE(ls.out.find("LOOP"), std::string::npos);
+        EXPECT_EQ(ls.err, "vuk: " + holder + " " + npos_note + "\n");
+    }
     RunResult get = image.vuk({"get", "LOOP", "--raw"});
     EXPECT_EQ(get.status, 0) << get.err;
     EXPECT_EQ(get.out, loop_program);
     EXPECT_EQ(image.vuk({"slots", "LOOP"}).status, 1) << "no slots written back yet";
 
-    // --no-wait gives up at once, with its own status, for every writer.
+    // --no-wait gives up at once, with its own status, for every writer,
+    // wherever it stands before "--" (before the command too).
     write_file(image.dir.file("x.vuk"), "x");
     for (const std::vector<std::string>& args :
          std::vector<std::vector<std::string>>{{"put", "--no-wait", "X", image.dir.file("x.vuk")},
+                                               {"--no-wait", "put", "X", image.dir.file("x.vuk")},
                                                {"rm", "LOOP", "--no-wait"},
                                                {"init", "--force", "--no-wait"},
                                                {"slots", "LOOP", "--set", "1", "5", "--no-wait"},
                                                {"run", "--no-wait", image.dir.file("x.vuk")}}) {
-        SCOPED_TRACE(args[0]);
+        SCOPED_TRACE(args[0] + " " + args[1]);
         RunResult busy = image.vuk(args);
         EXPECT_EQ(busy.status, 6);
         EXPECT_EQ(count_of(busy.err, "in use by " + holder + "; not waiting"), 1) << busy.err;

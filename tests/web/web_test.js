@@ -682,6 +682,22 @@ test('an exported page open twice: the second waits, and plays once the first is
   await second.close();
 });
 
+test('vuk export-html: a name that reads as an option or a placeholder plays and is shown as it is', async () => {
+  const page = ctx.page;
+  const source = path.join(work, 'named.vuk');
+  fs.writeFileSync(source, vuk(['get', 'HELLO']));
+  for (const name of ['-HELLO', '@STYLE@']) {
+    vuk(['put', '--', name, source]);
+    const file = path.join(work, 'named.html');
+    vuk(['export-html', '--', name, file]);
+    await page.goto('file://' + file);
+    await waitFor(page, () => window.vukPage && window.vukPage.ready, null, name);
+    await waitForPicture(page, deskCapture('vukrun', [name]), name + ' from the file');
+    assert.strictEqual(await page.title(), 'VUK - ' + name);
+    assert.strictEqual(await page.$eval('#output', (out) => out.textContent), '');
+  }
+});
+
 test('the page raised no errors', async () => {
   assert.deepStrictEqual(ctx.errors, []);
 });

@@ -145,7 +145,9 @@ void real_statements_passed(uint32_t count);
 uint64_t now_us();
 
 // exec_start.cpp
-void resume_from(const std::string& text);
+// Takes up the clock and the key script's place from a VUK_RESUME text
+// (empty: nothing); false with *error when the text does not fit.
+bool resume_from(const std::string& text, std::string* error);
 // Starts the program argv names: one of the system's programs in this
 // process (throws ProgramSwitch once everything is written back), anything
 // else by exec. Returns only when nothing was started.
