@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "host/core/front_end.h"
+#include "host/front/front_end.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "host/capture/gif_record.h"
 #include "host/capture/snapshot.h"
 #include "host/clock/clock.h"
-#include "host/core/front_end.h"
+#include "host/front/front_end.h"
 #include "host/input/key_latch.h"
 #include "host/input/key_map.h"
 #include "host/screen/console_screen.h"

@@ -27,7 +27,7 @@
 #include <cstring>
 #include <string>
 
-#include "host/core/front_end.h"
+#include "host/front/front_end.h"
 #include "host/term/private/term_state.h"
 #include "platform/machine.h"
 

@@ -16,7 +16,7 @@
 // The running program gives the browser its turn at the pumps (about every
 // 10 ms of work) and in every sleep of the clock, so a busy program never
 // freezes the page.
-#include "host/core/front_end.h"
+#include "host/front/front_end.h"
 
 #ifdef __EMSCRIPTEN__
 

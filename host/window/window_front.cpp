@@ -25,7 +25,7 @@
 // (host/core/window_module.cpp) and takes the table vuk_window_module
 // returns. What the module needs of the host (the planes, the shades, the
 // clock, the captures) it takes from the program that loads it.
-#include "host/core/front_end.h"
+#include "host/front/front_end.h"
 
 #ifdef VUK_HAVE_SDL
 

@@ -38,8 +38,8 @@
 #include <string>
 #include <vector>
 
-#include "host/core/front_end.h"
 #include "host/core/host.h"
+#include "host/front/front_end.h"
 #include "host/input/key_map.h"
 #include "platform/display.h"
 #include "platform/hooks.h"

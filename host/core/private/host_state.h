@@ -11,8 +11,8 @@
 
 #include "host/capture/gif_record.h"
 #include "host/clock/clock.h"
-#include "host/core/front_end.h"
 #include "host/core/program_table.h"
+#include "host/front/front_end.h"
 #include "host/input/key_script.h"
 #include "platform/display.h"
 #include "platform/machine.h"
