@@ -1,7 +1,5 @@
 // The host's settings from the environment: numbers, the front end and the
 // palette. A bad setting refuses the start (one line, exit status 2).
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -45,27 +43,32 @@ uint64_t env_number(const char* name, uint64_t fallback, uint64_t max) {
     return value;
 }
 
+const FrontEnd* next_default_front_end(const FrontEnd* after) {
+    int i = 0;
+    if (after != nullptr) {
+        while (i < front_end_table.count && front_end_table.front_ends[i] != after) ++i;
+        ++i;
+    }
+    for (; i < front_end_table.count; ++i) {
+        const FrontEnd* front = front_end_table.front_ends[i];
+        if (front->default_choice != nullptr && front->default_choice()) return front;
+    }
+    return nullptr;
+}
+
 const FrontEnd* choose_front_end(bool* explicit_choice) {
     std::string display = env_text("VUK_DISPLAY");
     *explicit_choice = !display.empty();
-#ifdef __EMSCRIPTEN__
-    // In a page the canvas is the front end (isatty is always true there,
-    // and there is no terminal and no window).
+    if (display.empty()) return next_default_front_end(nullptr);
     if (display == "none") return nullptr;
-    if (display.empty() || display == "canvas") return &canvas_front_end;
-    refuse("VUK_DISPLAY: unknown front end '" + display + "' in the browser (canvas or none)");
-#endif
-    if (display == "none") return nullptr;
-    if (display == "term") return &term_front_end;
-    if (display == "window") return &window_front_end;
-    if (!display.empty())
-        refuse("VUK_DISPLAY: unknown front end '" + display + "' (window, term or none)");
-#ifdef VUK_HAVE_SDL
-    if (!env_text("DISPLAY").empty() || !env_text("WAYLAND_DISPLAY").empty())
-        return &window_front_end;
-#endif
-    if (isatty(0) && isatty(1)) return &term_front_end;
-    return nullptr;
+    std::string names;
+    for (int i = 0; i < front_end_table.count; ++i) {
+        const FrontEnd* front = front_end_table.front_ends[i];
+        if (display == front->name) return front;
+        names += std::string(front->name) + (i + 1 < front_end_table.count ? ", " : " or none");
+    }
+    refuse("VUK_DISPLAY: unknown front end '" + display + "'" + front_end_table.where + " (" +
+           names + ")");
 }
 
 bool read_byte_loop_choice() {

@@ -39,7 +39,7 @@
 #include <vector>
 
 #include "host/core/host.h"
-#include "host/front/front_end.h"
+#include "host/core/window_module.h"
 #include "host/input/key_map.h"
 #include "platform/display.h"
 #include "platform/hooks.h"

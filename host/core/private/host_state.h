@@ -81,6 +81,15 @@ extern volatile sig_atomic_t signals_caught;
 // next test.
 extern volatile sig_atomic_t break_requested;
 
+// The front ends of this build, in the order a run that names none tries
+// them (front_ends.cpp; the browser has its own).
+struct FrontEndTable {
+    const FrontEnd* const* front_ends = nullptr;
+    int count = 0;
+    const char* where = "";  // after "unknown front end 'X'": " in the browser"
+};
+extern const FrontEndTable front_end_table;
+
 // settings.cpp
 std::string env_text(const char* name);
 [[noreturn]] void refuse(const std::string& reason);
@@ -91,7 +100,12 @@ constexpr int image_lock_status = 5;
 // the image (VUK_NO_WAIT=1).
 constexpr int image_busy_status = 6;
 uint64_t env_number(const char* name, uint64_t fallback, uint64_t max);
+// VUK_DISPLAY: a front end of front_end_table by its name, none ("none") or,
+// unset, the table's first default choice; null is headless.
 const FrontEnd* choose_front_end(bool* explicit_choice);
+// The first default choice after `after` in the table (null: from the
+// start), or null.
+const FrontEnd* next_default_front_end(const FrontEnd* after);
 void read_palette();
 // VUK_INTERP: true for "bytes", the byte loop alone (no statement budget).
 bool read_byte_loop_choice();
@@ -107,6 +121,9 @@ void capture_watch_signals();
 bool capture_signal_arrived();
 
 // leaving.cpp
+// A front end that draws on the terminal is open: lines for standard error
+// wait until it has closed.
+bool terminal_shown();
 void report(const std::string& line);
 bool finish(bool final_exit);
 // As finish before starting another program in this process: everything
