@@ -12,7 +12,6 @@
 #include "host/source/line_ends.h"
 #include "platform/zone.h"
 #include "tools/bitm_text.h"
-#include "tools/commands.h"
 #include "tools/png_file.h"
 #include "tools/tool.h"
 #include "tools/zone_commands.h"

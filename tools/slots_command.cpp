@@ -7,7 +7,6 @@
 
 #include "interp/save_slots.h"
 #include "platform/zone.h"
-#include "tools/commands.h"
 #include "tools/tool.h"
 #include "tools/zone_commands.h"
 #include "tools/zone_name.h"

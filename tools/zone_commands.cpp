@@ -12,7 +12,6 @@
 #include "host/source/source_file.h"
 #include "host/text/printable.h"
 #include "platform/zone.h"
-#include "tools/commands.h"
 #include "tools/tool.h"
 #include "tools/zone_name.h"
 
