@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr uint16_t text_type = 1;
 constexpr int scale_max = 32;
 
 struct Shade {
@@ -178,7 +177,7 @@ int store_into(const std::string& program, const std::vector<Bitm>& bitmaps) {
     if (!tool_name_ok(program)) return TOOL_REFUSED;
     if (!tool_image_open()) return tool_image_status();
     ZoneDesc desc;
-    if (zone_find(text_type, program.c_str(), &desc) < 0) {
+    if (zone_find(zone_type_text, program.c_str(), &desc) < 0) {
         std::string suggestion = tool_zone_suggestion(program);
         tool_image_close();
         return tool_fail(TOOL_REFUSED, "no zone %s%s", zone_text_printable(program).c_str(),
@@ -275,7 +274,7 @@ bool source_text(const std::string& source, std::string* text) {
     if (!tool_name_ok(source, false)) return false;
     if (!tool_image_read()) return false;
     ZoneDesc desc;
-    if (zone_find(text_type, source.c_str(), &desc) < 0) {
+    if (zone_find(zone_type_text, source.c_str(), &desc) < 0) {
         tool_image_close();
         tool_fail(TOOL_REFUSED, "no file or zone %s", zone_text_printable(source).c_str());
         return false;

@@ -196,6 +196,7 @@ void fill_hooks() {
     machine.diagnostic = host_diagnostic;
     machine.program_keys = host_program_keys;
     machine.time_of_day = host_time_of_day;
+    machine.run_settings = read_run_settings;
     machine.exec = host_exec;
     machine.exit = host_exit;
     machine.store_release = host_store_release;

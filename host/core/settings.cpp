@@ -2,6 +2,7 @@
 // palette. A bad setting refuses the start (one line, exit status 2).
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "host/core/private/host_state.h"
@@ -69,6 +70,23 @@ const FrontEnd* choose_front_end(bool* explicit_choice) {
     }
     refuse("VUK_DISPLAY: unknown front end '" + display + "'" + front_end_table.where + " (" +
            names + ")");
+}
+
+void read_run_settings(const char* zone, RunSettings* settings) {
+    settings->error_status_strict = env_text("VUK_ERROR_STATUS") == "1";
+    const char* source = std::getenv("VUK_SOURCE");
+    if (source == nullptr) return;
+    std::string value = source;
+    unsetenv("VUK_SOURCE");
+    size_t zone_end = value.find(':');
+    size_t lines_end = zone_end == std::string::npos ? zone_end : value.find(':', zone_end + 1);
+    if (lines_end == std::string::npos) return;
+    std::string named = value.substr(0, zone_end);
+    if (named.empty() || named.size() > 8 || std::strncmp(named.c_str(), zone, 8) != 0) return;
+    host.run_source_file = value.substr(lines_end + 1);
+    settings->source_file = host.run_source_file.c_str();
+    settings->source_lines_added =
+        std::atoi(value.substr(zone_end + 1, lines_end - zone_end - 1).c_str());
 }
 
 bool read_byte_loop_choice() {

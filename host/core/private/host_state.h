@@ -71,6 +71,8 @@ struct Host {
     // The console text on standard output ends inside a line (a question
     // waiting for its key).
     bool console_mid_line = false;
+    // The file VUK_SOURCE named for the run (read_run_settings).
+    std::string run_source_file;
 };
 
 extern Host host;
@@ -107,6 +109,13 @@ const FrontEnd* choose_front_end(bool* explicit_choice);
 // start), or null.
 const FrontEnd* next_default_front_end(const FrontEnd* after);
 void read_palette();
+// The machine's run_settings hook, read when vukrun starts a run of `zone`.
+// VUK_ERROR_STATUS=1: an error report ends the run with the strict status.
+// VUK_SOURCE=ZONE:LINES:FILE (set by `vuk run` and the watch): the
+// diagnostic of an error in ZONE names FILE and leaves out the LINES lines
+// put in front of its text; taken out of the environment once read, so that
+// no program started later takes it for its own zone.
+void read_run_settings(const char* zone, RunSettings* settings);
 // VUK_INTERP: true for "bytes", the byte loop alone (no statement budget).
 bool read_byte_loop_choice();
 
