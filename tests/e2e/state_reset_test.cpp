@@ -55,6 +55,7 @@ TEST(StateReset, EveryProgramStartFindsAFreshState) {
     for (const ProbeCase& c : cases) {
         SCOPED_TRACE(c.label);
         RunResult run = probe(c.args, c.keys);
+        if (run.status == 77) GTEST_SKIP() << run.out;
         EXPECT_EQ(run.status, 0) << run.out << run.err;
         EXPECT_EQ(run.out, "fresh after " + std::to_string(c.programs) + " programs\n");
     }
@@ -78,6 +79,7 @@ TEST(StateReset, AForgottenResetIsFound) {
         std::vector<std::string> args = {"--skip", c.library};
         args.insert(args.end(), c.args.begin(), c.args.end());
         RunResult run = probe(args, c.keys);
+        if (run.status == 77) GTEST_SKIP() << run.out;
         EXPECT_EQ(run.status, 1) << run.out << run.err;
         EXPECT_NE(run.out.find("not fresh after "), std::string::npos) << run.out;
     }

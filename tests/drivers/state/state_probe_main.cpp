@@ -14,7 +14,8 @@
 // forgets is found without anyone having listed it.
 //
 // Prints "fresh after N programs" and exits 0, or names what differs (by
-// its symbol, through nm) and exits 1; 2 on wrong use. --skip LIBRARY
+// its symbol, through nm) and exits 1; 2 on wrong use, 77 in an unoptimised
+// build, which cannot be compared (below). --skip LIBRARY
 // leaves that library's reset out (platform, lang, interp or spredit), to
 // show that the comparison finds what a forgotten reset leaves.
 //
@@ -124,6 +125,13 @@ void reset_state() {
     if (probe->skip != "spredit") spredit_state_reset();
 }
 
+// Byte `i` of the writable data. The data holds the padding between the
+// statics too, which AddressSanitizer forbids to touch: this read is not
+// watched.
+__attribute__((no_sanitize_address)) char data_byte(size_t i) {
+    return static_cast<const volatile char*>(__data_start)[i];
+}
+
 // A byte range that the host keeps as it is from one program to the next.
 struct Kept {
     const char* start;
@@ -227,7 +235,7 @@ bool still_fresh(const char* after) {
         bool skipped = false;
         for (const Kept& range : kept)
             skipped |= at >= range.start && at < range.start + range.bytes;
-        if (!skipped && *at != probe->fresh[i]) changed.push_back(i);
+        if (!skipped && data_byte(i) != probe->fresh[i]) changed.push_back(i);
     }
     if (changed.empty()) return true;
     std::vector<Symbol> symbols = data_symbols();
@@ -283,6 +291,13 @@ void store_examples() {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifndef __OPTIMIZE__
+    // Unoptimised, a reset that assigns a struct from a temporary copies the
+    // temporary's padding, whatever it held: bytes no one reads, but the
+    // comparison would take them for state.
+    std::printf("an unoptimised build: its resets leave padding that cannot be compared\n");
+    return 77;
+#endif
     probe = new Probe;
     int first = 1;
     if (argc > 2 && std::strcmp(argv[1], "--skip") == 0) {
@@ -305,7 +320,8 @@ int main(int argc, char** argv) {
     probe->limit_us = (timeout != nullptr ? std::strtoull(timeout, nullptr, 10) : 20000) * 1000;
     // The key player's own first use is not the libraries' business.
     key_player_start(&probe->player, &probe->script, 0);
-    probe->fresh.assign(__data_start, _end);
+    probe->fresh.resize(static_cast<size_t>(_end - __data_start));
+    for (size_t i = 0; i < probe->fresh.size(); ++i) probe->fresh[i] = data_byte(i);
 
     store_examples();
     std::vector<std::string> words(argv + first, argv + argc);
