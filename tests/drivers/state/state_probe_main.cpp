@@ -179,8 +179,10 @@ constexpr Scratch scratch_statics[] = {
 
 bool is_scratch(const Symbol& symbol) {
     for (const Scratch& entry : scratch_statics) {
+        // Where nm finds no file (clang's debug information), the name alone.
         std::string file = std::string("/") + entry.file + ":";
-        if (symbol.name == entry.name && symbol.file.find(file) != std::string::npos) return true;
+        bool in_file = symbol.file.empty() || symbol.file.find(file) != std::string::npos;
+        if (symbol.name == entry.name && in_file) return true;
     }
     return false;
 }
