@@ -94,7 +94,7 @@ fuzz:
 	@scripts/fuzz.sh $(FUZZ_BUILD) $${FUZZ_SECONDS:-60}
 
 format:
-	find platform lang interp runner shell spredit programs host tools tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
+	find platform lang interp runner shell spredit programs host tools web tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(PACKAGE_BUILD)

@@ -18,8 +18,15 @@
 
 #include <cstdint>
 
+#include "platform/zone.h"
+
 constexpr int save_slot_count = 33;
 constexpr int save_slot_bytes = 3;
+// The save zone as the runner makes it (and `vuk slots` when it sets a
+// slot): a text zone of the slots' 99 bytes of data, tagged "vuksave".
+constexpr uint16_t save_area_bytes = save_slot_count * save_slot_bytes;
+constexpr uint16_t save_zone_size = save_area_bytes + zone_overhead_type1;
+constexpr const char* save_zone_tag = "vuksave";
 
 void save_slot_write(uint8_t* area, int slot, int16_t value);
 int16_t save_slot_read(const uint8_t* area, int slot);

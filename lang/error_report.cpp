@@ -14,7 +14,6 @@
 #include "platform/zone.h"
 
 namespace {
-constexpr uint16_t zone_type_text = 1;
 constexpr uint32_t zone_size_max = 65535;
 constexpr uint32_t err_tag_bytes = 4;
 

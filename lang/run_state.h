@@ -15,8 +15,3 @@ constexpr const char* temporary_zone_name = "~VUKTMP~";
 
 // Deletes "~VUKTMP~" when the store holds it (every end of a run does).
 void temporary_zone_delete();
-
-// Everything the language front end keeps between calls as a fresh process
-// has it: these values, the function and bitmap tables, the name tables and
-// the heap.
-void lang_state_reset();

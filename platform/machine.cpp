@@ -92,6 +92,11 @@ uint32_t machine_time_of_day() {
     return machine.time_of_day != nullptr ? machine.time_of_day() : 0;
 }
 
+void machine_run_settings(const char* zone, RunSettings* settings) {
+    *settings = {};
+    if (machine.run_settings != nullptr) machine.run_settings(zone, settings);
+}
+
 void machine_exec(const char* const* argv) {
     if (machine.exec != nullptr) machine.exec(argv);
 }

@@ -47,6 +47,16 @@ struct ProgramKey {
     const char* action = "";
 };
 
+// What the desktop's settings say about the error report of a run: whether
+// a report ends the process with the strict status, and the file its
+// diagnostic names with the lines put in front of the zone's text (file
+// null: none). As unset hooks leave it: not strict, no file.
+struct RunSettings {
+    bool error_status_strict = false;
+    const char* source_file = nullptr;  // valid until the next call
+    int source_lines_added = 0;
+};
+
 struct MachineHooks {
     // One test of matrix position (row, column): true while held. The row
     // write and the column read of the handheld are this one call, so a tick
@@ -88,6 +98,8 @@ struct MachineHooks {
     void (*program_keys)(const char* heading, const ProgramKey* keys, int count) = nullptr;
     // Time of day in seconds (random seed).
     uint32_t (*time_of_day)() = nullptr;
+    // The settings of the run of program zone `zone` that starts now.
+    void (*run_settings)(const char* zone, RunSettings* settings) = nullptr;
     // Start a program in place of this one; argv ends with nullptr. Returns
     // only when the start failed.
     void (*exec)(const char* const* argv) = nullptr;
@@ -129,6 +141,7 @@ void machine_console_printf(const char* format, ...) __attribute__((format(print
 void machine_diagnostic(const char* line);
 void machine_program_keys(const char* heading, const ProgramKey* keys, int count);
 uint32_t machine_time_of_day();
+void machine_run_settings(const char* zone, RunSettings* settings);
 void machine_exec(const char* const* argv);
 [[noreturn]] void machine_exit(int status);
 void machine_store_release();

@@ -33,8 +33,9 @@ int32_t zone_find(uint16_t type, const char* name, ZoneDesc* desc) {
             if (desc != nullptr) {
                 zone_describe(desc, position, linear_to_far(position), size, type);
                 for (uint32_t i = 0; i < zone_tag_bytes; ++i) {
-                    desc->tag[i] =
-                        type == 1 ? static_cast<char>(ram_byte(position + zone_offset_tag + i)) : 0;
+                    desc->tag[i] = type == zone_type_text
+                                       ? static_cast<char>(ram_byte(position + zone_offset_tag + i))
+                                       : 0;
                 }
                 desc->tag[zone_tag_bytes] = 0;
             }

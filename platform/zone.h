@@ -42,6 +42,11 @@ struct ZoneDesc {
     char tag[9] = {};
 };
 
+// The type of a text file (a program's source, a save zone, the token
+// image, a sprite as source text): the one type whose zones carry a tag.
+// The other types are the handheld's own.
+constexpr uint16_t zone_type_text = 1;
+
 constexpr int16_t ZONE_CREATE = 0;
 constexpr int16_t ZONE_CREATE_OR_RESIZE = 2;  // any mode but 0 and 3 acts the same
 constexpr int16_t ZONE_DELETE = 3;

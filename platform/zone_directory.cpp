@@ -91,7 +91,7 @@ ZoneProbe zone_probe(uint32_t position, uint16_t type, uint32_t end, uint16_t* s
 
 void zone_describe(ZoneDesc* desc, uint32_t position, FarAddr header, uint16_t size,
                    uint16_t type) {
-    bool text_file = type == 1;
+    bool text_file = type == zone_type_text;
     desc->type = type;
     desc->header = header;
     desc->size = size;

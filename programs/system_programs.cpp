@@ -1,7 +1,7 @@
 #include "programs/system_programs.h"
 
 #include "interp/exec.h"
-#include "lang/run_state.h"
+#include "lang/reset.h"
 #include "platform/machine.h"
 #include "platform/reset.h"
 #include "runner/vukrun.h"

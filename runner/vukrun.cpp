@@ -1,11 +1,10 @@
 #include "runner/vukrun.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <string>
 
 #include "interp/exec.h"
+#include "interp/save_slots.h"
 #include "lang/diagnostic.h"
 #include "lang/error_report.h"
 #include "lang/run_state.h"
@@ -18,10 +17,6 @@
 #include "runner/command_line.h"
 
 namespace {
-
-constexpr uint16_t save_zone_size = 123;  // 33 slots of 3 bytes + 24
-constexpr uint16_t save_data_bytes = save_zone_size - zone_overhead_type1;
-constexpr uint16_t zone_type_text = 1;
 
 // A save zone named like the temporary zone (a source "VUKTMP~...") or like
 // the source itself ("~~~~~~~~") would take the slots into the token image or
@@ -101,44 +96,21 @@ void prepare_zones(const char* save_name) {
     save_area = nullptr;
     if (!has_save_zone) return;
     ZoneDesc save;
-    if (zone_find(zone_type_text, save_name, &save) == -1 || save.data_length < save_data_bytes) {
+    if (zone_find(zone_type_text, save_name, &save) == -1 || save.data_length < save_area_bytes) {
         report_fatal("Out of RAM memory", "");
     }
-    zone_set_tag(&save, "vuksave");
+    zone_set_tag(&save, save_zone_tag);
     save_area = zone_data(save);
 }
 
-// The desktop's settings for an error report. VUK_ERROR_STATUS=1: the
-// report ends the process with ERROR_EXIT_STATUS_STRICT instead of 0.
-// VUK_SOURCE=ZONE:LINES:FILE (set by `vuk run`): the diagnostic of an error
-// in ZONE names FILE and leaves out the LINES lines put in front of its
-// text. It is taken out of the environment, so that no program started
-// later takes it for its own zone.
+// The desktop's settings for an error report (the host's, through the
+// machine): a strict one ends the process with ERROR_EXIT_STATUS_STRICT
+// instead of 0, and the diagnostic may name the file the zone came from.
 void read_error_settings(const char* zone) {
-    const char* strict = std::getenv("VUK_ERROR_STATUS");
-    bool strict_on = strict != nullptr && std::strcmp(strict, "1") == 0;
-    error_exit_status = strict_on ? ERROR_EXIT_STATUS_STRICT : 0;
-    diagnostic_source_set(nullptr, 0);
-    const char* source = std::getenv("VUK_SOURCE");
-    if (source == nullptr) return;
-    std::string value = source;
-    unsetenv("VUK_SOURCE");
-    size_t zone_end = value.find(':');
-    size_t lines_end = zone_end == std::string::npos ? zone_end : value.find(':', zone_end + 1);
-    if (lines_end == std::string::npos) return;
-    std::string named = value.substr(0, zone_end);
-    if (named.empty() || named.size() > 8 || std::strncmp(named.c_str(), zone, 8) != 0) return;
-    // The lines put in front: digits only, at most a zone's lines (a value
-    // that is not one leaves the diagnostics as without the setting).
-    std::string count = value.substr(zone_end + 1, lines_end - zone_end - 1);
-    if (count.empty()) return;
-    int lines = 0;
-    for (char c : count) {
-        if (c < '0' || c > '9') return;
-        lines = lines * 10 + (c - '0');
-        if (lines > 65535) return;
-    }
-    diagnostic_source_set(value.c_str() + lines_end + 1, lines);
+    RunSettings settings;
+    machine_run_settings(zone, &settings);
+    error_exit_status = settings.error_status_strict ? ERROR_EXIT_STATUS_STRICT : 0;
+    diagnostic_source_set(settings.source_file, settings.source_lines_added);
 }
 
 }  // namespace

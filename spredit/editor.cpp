@@ -10,7 +10,6 @@
 #include "platform/text.h"
 #include "spredit/sprite_export.h"
 
-uint8_t sprite_grid[256] = {};
 EditorState editor = {};
 uint8_t editor_contrast_latch = 0;
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "platform/zone.h"
-#include "spredit/editor.h"
+#include "spredit/sprite_grid.h"
 
 namespace {
 
@@ -74,12 +74,12 @@ int16_t sprite_export(uint8_t size, uint8_t slot) {
     // Make sure the new zone fits before the old one is given up, so a
     // failed save never loses the sprite saved there before.
     ZoneDesc desc;
-    int32_t old_size = zone_find(1, name, &desc);
+    int32_t old_size = zone_find(zone_type_text, name, &desc);
     int32_t room = zone_free_bytes() + (old_size > 0 ? old_size : 0);
     if (room < zone_size) return -2;
-    if (old_size != -1) zone_change(1, name, 0, ZONE_DELETE);
-    if (zone_change(1, name, zone_size, ZONE_CREATE) != 0) return -2;
-    if (zone_find(1, name, &desc) == -1) return -2;
+    if (old_size != -1) zone_change(zone_type_text, name, 0, ZONE_DELETE);
+    if (zone_change(zone_type_text, name, zone_size, ZONE_CREATE) != 0) return -2;
+    if (zone_find(zone_type_text, name, &desc) == -1) return -2;
 
     char header[header_bytes + 1] = "#BITM [NAME 8 ";
     header[12] = size == 8 ? '8' : '6';

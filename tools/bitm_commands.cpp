@@ -13,7 +13,6 @@
 #include "host/source/line_ends.h"
 #include "platform/zone.h"
 #include "tools/bitm_text.h"
-#include "tools/commands.h"
 #include "tools/png_file.h"
 #include "tools/tool.h"
 #include "tools/zone_commands.h"
@@ -21,7 +20,6 @@
 
 namespace {
 
-constexpr uint16_t text_type = 1;
 constexpr int scale_max = 32;
 
 struct Shade {
@@ -209,7 +207,7 @@ int store_into(const std::string& program, const std::vector<Bitm>& bitmaps) {
     if (!tool_name_ok(program)) return TOOL_REFUSED;
     if (!tool_image_open()) return tool_image_status();
     ZoneDesc desc;
-    if (zone_find(text_type, program.c_str(), &desc) < 0) {
+    if (zone_find(zone_type_text, program.c_str(), &desc) < 0) {
         std::string suggestion = tool_zone_suggestion(program);
         tool_image_close();
         return tool_fail(TOOL_REFUSED, "no zone %s%s", zone_text_printable(program).c_str(),
@@ -345,7 +343,7 @@ bool source_text(const std::string& source, std::string* text) {
     if (!tool_name_ok(source, false)) return false;
     if (!tool_image_read()) return false;
     ZoneDesc desc;
-    if (zone_find(text_type, source.c_str(), &desc) < 0) {
+    if (zone_find(zone_type_text, source.c_str(), &desc) < 0) {
         tool_image_close();
         tool_fail(TOOL_REFUSED, "no file or zone %s", zone_text_printable(source).c_str());
         return false;

@@ -168,13 +168,13 @@ void tool_print_command_help(const ToolCommand& command, FILE* out) {
     if (command.details[0] != '\0') std::fprintf(out, "\n%s", command.details);
 }
 
-void tool_command_usage_error(const char* name) {
-    const ToolCommand* command = tool_command_find(name);
-    std::string call = command != nullptr ? command_call(*command) : std::string(name);
-    tool_fail(TOOL_REFUSED, "usage: vuk %s", call.c_str());
-}
-
 namespace {
+
+// The usage a wrong use of a command shows (tool_command_usage_error).
+const char* table_usage(const char* name) {
+    const ToolCommand* command = tool_command_find(name);
+    return command != nullptr ? command->usage : nullptr;
+}
 
 int help_command(int argc, char** argv) {
     if (argc == 0) {
@@ -205,6 +205,7 @@ bool asks_help(int argc, char** argv) {
 }  // namespace
 
 int tool_main(int argc, char** argv) {
+    tool_usages_set(table_usage);
     // `--no-wait` may stand anywhere before "--", the command's name too.
     std::vector<char*> words = tool_wait_option(argc - 1, argv + 1);
     argc = static_cast<int>(words.size());

@@ -28,8 +28,5 @@ const ToolCommand* tool_command_find(const char* name);
 void tool_print_help(FILE* out);
 void tool_print_command_help(const ToolCommand& command, FILE* out);
 
-// Prints "vuk: usage: vuk NAME USAGE" on standard error.
-void tool_command_usage_error(const char* name);
-
 // The whole tool: global options, then the command named by argv[1].
 int tool_main(int argc, char** argv);

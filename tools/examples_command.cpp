@@ -22,8 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr uint16_t text_type = 1;
-
 struct Example {
     std::string file;    // name inside the folder, for messages
     std::string zone;    // the zone it goes into
@@ -108,7 +106,7 @@ bool load_example(const fs::path& folder, const std::string& file,
 // ends of a source zone into CR, so line ends do not count as a difference.
 ZoneState zone_state(const std::string& name, const std::string& source) {
     ZoneDesc desc;
-    if (zone_find(text_type, name.c_str(), &desc) < 0) return ZONE_NEW;
+    if (zone_find(zone_type_text, name.c_str(), &desc) < 0) return ZONE_NEW;
     std::string data(desc.data_length, '\0');
     data.resize(zone_read(&desc, reinterpret_cast<uint8_t*>(data.data()), 0, desc.data_length));
     return line_ends_from_zone(data) == line_ends_from_zone(source) ? ZONE_SAME : ZONE_OTHER;

@@ -19,7 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr uint16_t text_type = 1;
 const char* const player_files[] = {"player.html", "page.css", "page.js", "vuk.js", "vuk.wasm"};
 
 bool holds_player(const fs::path& folder) {
@@ -209,7 +208,7 @@ int tool_export_html(int argc, char** argv) {
     }
     if (!tool_image_read()) return TOOL_BAD_IMAGE;
     ZoneDesc desc;
-    if (zone_find(text_type, name.c_str(), &desc) < 0) {
+    if (zone_find(zone_type_text, name.c_str(), &desc) < 0) {
         std::string suggestion = tool_zone_suggestion(name);
         tool_image_close();
         return tool_fail(TOOL_REFUSED, "no zone %s%s", name.c_str(), suggestion.c_str());

@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr uint16_t text_type = 1;
 constexpr const char* check_zone = "CHECK";
 // The child's status when the listing could not be written.
 constexpr int listing_failed_status = 3;
@@ -66,11 +65,11 @@ void child_hooks() {
 bool zone_make(const char* name, const std::string& data) {
     uint32_t size = static_cast<uint32_t>(data.size()) + zone_overhead_type1;
     if (size > 65535 ||
-        zone_change(text_type, name, static_cast<uint16_t>(size), ZONE_CREATE) != 0) {
+        zone_change(zone_type_text, name, static_cast<uint16_t>(size), ZONE_CREATE) != 0) {
         return false;
     }
     ZoneDesc desc;
-    if (zone_find(text_type, name, &desc) < 0) return false;
+    if (zone_find(zone_type_text, name, &desc) < 0) return false;
     std::memcpy(zone_data(desc), data.data(), data.size());
     return true;
 }
@@ -88,9 +87,9 @@ bool zone_make(const char* name, const std::string& data) {
     }
     std::snprintf(source_name, sizeof source_name, "%s", check_zone);
     ZoneDesc desc;
-    zone_find(text_type, temporary_zone_name, &desc);
+    zone_find(zone_type_text, temporary_zone_name, &desc);
     token_image = zone_data(desc);
-    zone_find(text_type, check_zone, &desc);
+    zone_find(zone_type_text, check_zone, &desc);
     source_text = zone_data(desc);
     source_length = desc.data_length;
     diagnostic_source_set(file.c_str(), lines_added);

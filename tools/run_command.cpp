@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 
 #include "host/input/key_map.h"
 #include "host/source/source_file.h"
@@ -13,18 +12,6 @@
 #include "tools/watch_command.h"
 #include "tools/zone_commands.h"
 #include "tools/zone_name.h"
-
-namespace {
-
-// vukrun lies next to the running vuk (both are installed together).
-std::string vukrun_path() {
-    std::error_code error;
-    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) return "vukrun";
-    return (self.parent_path() / "vukrun").string();
-}
-
-}  // namespace
 
 std::string run_zone_name(const std::string& path) {
     return zone_name_for_file(path);
@@ -36,10 +23,6 @@ int run_source_lines_added(const std::string& text) {
 
 std::string run_source_text(const std::string& text) {
     return source_file_text(text);
-}
-
-std::string run_vukrun_path() {
-    return vukrun_path();
 }
 
 int tool_run(int argc, char** argv) {
@@ -71,7 +54,7 @@ int tool_run(int argc, char** argv) {
     if (args.options.count("--strict") != 0) setenv("VUK_ERROR_STATUS", "1", 1);
     // The image may be taken by another program before vukrun has it.
     if (tool_no_wait()) setenv("VUK_NO_WAIT", "1", 1);
-    std::string program = vukrun_path();
+    std::string program = tool_vukrun_path();
     std::fflush(nullptr);
     char* const run_argv[] = {program.data(), name.data(), nullptr};
     execv(program.c_str(), run_argv);

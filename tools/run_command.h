@@ -14,8 +14,5 @@ std::string run_source_text(const std::string& text);
 // The lines run_source_text puts in front of the text: 1 or 0.
 int run_source_lines_added(const std::string& text);
 
-// The vukrun next to the running vuk.
-std::string run_vukrun_path();
-
 int tool_run(int argc, char** argv);   // run FILE [--strict] [--watch]
 int tool_keys(int argc, char** argv);  // keys

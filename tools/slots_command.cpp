@@ -7,17 +7,11 @@
 
 #include "interp/save_slots.h"
 #include "platform/zone.h"
-#include "tools/commands.h"
 #include "tools/tool.h"
 #include "tools/zone_commands.h"
 #include "tools/zone_name.h"
 
 namespace {
-
-constexpr uint16_t text_type = 1;
-constexpr uint32_t slot_bytes = save_slot_count * save_slot_bytes;
-// As vukrun makes it: 99 bytes of data, tag "vuksave".
-constexpr uint16_t save_zone_size = slot_bytes + zone_overhead_type1;
 
 // A whole decimal number in [low, high]; false otherwise.
 bool parse_number(const std::string& text, long low, long high, long* value) {
@@ -33,7 +27,7 @@ bool parse_number(const std::string& text, long low, long high, long* value) {
 int print_slots(const std::string& program, const std::string& zone) {
     if (!tool_image_read()) return TOOL_BAD_IMAGE;
     ZoneDesc desc;
-    if (zone_find(text_type, zone.c_str(), &desc) < 0) {
+    if (zone_find(zone_type_text, zone.c_str(), &desc) < 0) {
         std::string suggestion = tool_zone_suggestion(program, "~");
         tool_image_close();
         return tool_fail(TOOL_REFUSED, "no save zone %s: %s has not written its slots yet%s",
@@ -41,8 +35,8 @@ int print_slots(const std::string& program, const std::string& zone) {
                          suggestion.c_str());
     }
     // Bytes a short zone does not have read as 0, as after vukrun grows it.
-    uint8_t area[slot_bytes] = {};
-    zone_read(&desc, area, 0, slot_bytes);
+    uint8_t area[save_area_bytes] = {};
+    zone_read(&desc, area, 0, save_area_bytes);
     tool_image_close();
     for (int k = 0; k < save_slot_count; ++k) std::printf("%d %d\n", k, save_slot_read(area, k));
     return TOOL_DONE;
@@ -51,21 +45,21 @@ int print_slots(const std::string& program, const std::string& zone) {
 int set_slot(const std::string& zone, int slot, int16_t value) {
     if (!tool_image_open()) return tool_image_status();
     ZoneDesc desc;
-    int32_t size = zone_find(text_type, zone.c_str(), &desc);
+    int32_t size = zone_find(zone_type_text, zone.c_str(), &desc);
     if (size < save_zone_size) {
         int16_t mode = size < 0 ? ZONE_CREATE : ZONE_CREATE_OR_RESIZE;
-        if (zone_change(text_type, zone.c_str(), save_zone_size, mode) != 0) {
+        if (zone_change(zone_type_text, zone.c_str(), save_zone_size, mode) != 0) {
             tool_image_close();
             return tool_fail(TOOL_REFUSED, "no room in the zone store for %s",
                              zone_text_printable(zone).c_str());
         }
-        zone_find(text_type, zone.c_str(), &desc);
+        zone_find(zone_type_text, zone.c_str(), &desc);
     }
-    uint8_t area[slot_bytes] = {};
-    zone_read(&desc, area, 0, slot_bytes);
+    uint8_t area[save_area_bytes] = {};
+    zone_read(&desc, area, 0, save_area_bytes);
     save_slot_write(area, slot, value);
-    zone_write(&desc, area, 0, slot_bytes);
-    zone_set_tag(&desc, "vuksave");
+    zone_write(&desc, area, 0, save_area_bytes);
+    zone_set_tag(&desc, save_zone_tag);
     int status = tool_image_save();
     if (status == TOOL_DONE) std::printf("%d %d\n", slot, value);
     return status;

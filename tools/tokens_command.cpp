@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr uint16_t text_type = 1;
-
 void print_listing(int lines_added) {
     std::string text = token_listing(token_image, token_length, lines_added, tokenizer_tables());
     std::fwrite(text.data(), 1, text.size(), stdout);
@@ -34,7 +32,7 @@ int zone_text(const std::string& name, std::string* text) {
     if (!tool_name_ok(name)) return TOOL_REFUSED;
     if (!tool_image_read()) return TOOL_BAD_IMAGE;
     ZoneDesc desc;
-    bool found = zone_find(text_type, name.c_str(), &desc) >= 0;
+    bool found = zone_find(zone_type_text, name.c_str(), &desc) >= 0;
     if (found) {
         text->assign(desc.data_length, '\0');
         text->resize(

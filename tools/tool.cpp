@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <iterator>
 
 #include "host/image/ram_image.h"
@@ -26,6 +27,30 @@ int tool_fail(int status, const char* format, ...) {
     // Names, paths and arguments in the message may hold any byte.
     std::fprintf(stderr, "vuk: %s\n", text_printable(message).c_str());
     return status;
+}
+
+namespace {
+
+const char* (*usages)(const char* name) = nullptr;
+
+}  // namespace
+
+std::string tool_vukrun_path() {
+    std::error_code error;
+    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) return "vukrun";
+    return (self.parent_path() / "vukrun").string();
+}
+
+void tool_usages_set(const char* (*usage_of)(const char* name)) {
+    usages = usage_of;
+}
+
+void tool_command_usage_error(const char* name) {
+    const char* usage = usages != nullptr ? usages(name) : nullptr;
+    std::string call = name;
+    if (usage != nullptr && usage[0] != '\0') call += std::string(" ") + usage;
+    tool_fail(TOOL_REFUSED, "usage: vuk %s", call.c_str());
 }
 
 bool tool_args_parse(int argc, char** argv, std::initializer_list<const char*> accepted,

@@ -18,6 +18,19 @@ constexpr int TOOL_BUSY = 6;     // a program holds the image and --no-wait was 
 // Prints "vuk: MESSAGE" as one line on standard error; returns `status`.
 int tool_fail(int status, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
+// The vukrun next to the running vuk (both are installed together), else
+// "vukrun".
+std::string tool_vukrun_path();
+
+// A wrong use of command NAME: "vuk: usage: vuk NAME USAGE" on standard
+// error, USAGE as the dispatcher that runs the commands gives it
+// (tool_usages_set); the name alone when it gives none.
+void tool_command_usage_error(const char* name);
+// The dispatcher's usages: the arguments of command NAME as they follow
+// "vuk NAME" (the tool's table, tools/commands.cpp; the browser's own
+// list), or null.
+void tool_usages_set(const char* (*usage_of)(const char* name));
+
 // A command's arguments: the words, and the options given.
 struct ToolArgs {
     std::vector<std::string> words;

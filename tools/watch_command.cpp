@@ -8,10 +8,10 @@
 #include <cstring>
 #include <string>
 
-#include "tools/run_command.h"
 #include "tools/tool.h"
 #include "tools/wait_option.h"
 #include "tools/zone_commands.h"
+#include "tools/zone_name.h"
 
 // The watch lives in the vukrun it starts (VUK_WATCH, host/core/watch.cpp):
 // one process for every run, so the window stays open from one to the next.
@@ -31,7 +31,7 @@ int tool_run_watch(int argc, char** argv) {
         return tool_fail(TOOL_REFUSED, "usage: vuk run --watch FILE [--strict]");
     }
     std::string file = args.words[0];
-    std::string zone = run_zone_name(file);
+    std::string zone = zone_name_for_file(file);
     if (zone.empty()) return tool_fail(TOOL_REFUSED, "%s gives no zone name", file.c_str());
     if (!tool_name_ok(zone)) return TOOL_REFUSED;
     if (args.options.count("--strict") != 0) setenv("VUK_ERROR_STATUS", "1", 1);
@@ -39,7 +39,7 @@ int tool_run_watch(int argc, char** argv) {
     setenv("VUK_WATCH", file.c_str(), 1);
     tool_fail(TOOL_DONE, "watching %s: each save runs %s again (Ctrl+C ends the watch)",
               file.c_str(), zone.c_str());
-    std::string program = run_vukrun_path();
+    std::string program = tool_vukrun_path();
     std::fflush(nullptr);
     char* const run_argv[] = {program.data(), zone.data(), nullptr};
     execv(program.c_str(), run_argv);

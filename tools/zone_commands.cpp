@@ -12,15 +12,12 @@
 #include "host/source/source_file.h"
 #include "host/text/printable.h"
 #include "platform/zone.h"
-#include "tools/commands.h"
 #include "tools/tool.h"
 #include "tools/zone_name.h"
 
 static_assert(zone_data_max_bytes == 65535 - zone_overhead_type1);
 
 namespace {
-
-constexpr uint16_t text_type = 1;  // the type of the user's text files
 
 // Parses a command's arguments and checks how many words it got; prints the
 // usage line when they do not fit.
@@ -40,7 +37,7 @@ std::string tool_zone_suggestion(const std::string& name, const char* prefix) {
     if (candidate.empty() || candidate == name) return "";
     std::string zone = (prefix + candidate).substr(0, 8);
     ZoneDesc desc;
-    if (zone_find(text_type, zone.c_str(), &desc) < 0) return "";
+    if (zone_find(zone_type_text, zone.c_str(), &desc) < 0) return "";
     return " (did you mean " + zone_text_printable(candidate) + "?)";
 }
 
@@ -69,7 +66,8 @@ bool image_exists(const std::string& path) {
 // The tag of a type-1 zone the walk found (the walk does not read tags).
 std::string tag_of(const ZoneDesc& walked) {
     ZoneDesc found;
-    if (walked.type != text_type || zone_find(text_type, walked.name, &found) < 0) return "";
+    if (walked.type != zone_type_text || zone_find(zone_type_text, walked.name, &found) < 0)
+        return "";
     // The walk does not normalise its far addresses; compare linear ones.
     if (far_to_linear(found.header) != far_to_linear(walked.header)) return "";
     return found.tag;
@@ -77,7 +75,7 @@ std::string tag_of(const ZoneDesc& walked) {
 
 bool is_program(const ZoneDesc& desc) {
     uint8_t head[4] = {};
-    return desc.type == text_type && zone_read(&desc, head, 0, 4) == 4 &&
+    return desc.type == zone_type_text && zone_read(&desc, head, 0, 4) == 4 &&
            std::memcmp(head, "VUK:", 4) == 0;
 }
 
@@ -135,7 +133,7 @@ int tool_ls(int argc, char** argv) {
     ZoneDesc desc;
     long zones = 0;
     // Each step moves forward by at least one byte, so the walk ends.
-    for (int16_t at = zone_first(&desc, text_type); at != -1 && zones < long(ram_image_bytes);
+    for (int16_t at = zone_first(&desc, zone_type_text); at != -1 && zones < long(ram_image_bytes);
          at = zone_next(&desc)) {
         print_zone(desc);
         ++zones;
@@ -174,7 +172,7 @@ int tool_get(int argc, char** argv) {
     if (!tool_name_ok(name, false)) return TOOL_REFUSED;
     if (!tool_image_read()) return TOOL_BAD_IMAGE;
     ZoneDesc desc;
-    if (zone_find(text_type, name.c_str(), &desc) < 0) return no_zone(name);
+    if (zone_find(zone_type_text, name.c_str(), &desc) < 0) return no_zone(name);
     std::string data(desc.data_length, '\0');
     data.resize(zone_read(&desc, reinterpret_cast<uint8_t*>(data.data()), 0, desc.data_length));
     tool_image_close();
@@ -189,8 +187,8 @@ int tool_rm(int argc, char** argv) {
     if (!tool_name_ok(name)) return TOOL_REFUSED;
     if (!tool_image_open()) return tool_image_status();
     ZoneDesc desc;
-    if (zone_find(text_type, name.c_str(), &desc) < 0) return no_zone(name);
-    if (zone_change(text_type, name.c_str(), 0, ZONE_DELETE) != 0) {
+    if (zone_find(zone_type_text, name.c_str(), &desc) < 0) return no_zone(name);
+    if (zone_change(zone_type_text, name.c_str(), 0, ZONE_DELETE) != 0) {
         tool_image_close();
         return tool_fail(TOOL_REFUSED, "the zone store refused to delete zone %s", name.c_str());
     }

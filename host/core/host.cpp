@@ -13,7 +13,6 @@
 #include "host/capture/capture.h"
 #include "host/capture/gif_record.h"
 #include "host/clock/clock.h"
-#include "host/core/front_end.h"
 #include "host/core/private/host_state.h"
 #include "host/core/settings_parse.h"
 #include "host/image/ram_image.h"
@@ -112,7 +111,7 @@ void host_console_write(const char* text) {
 // The diagnostic's text comes safe for the terminal (lang/diagnostic.cpp
 // shows control characters as '?' and keeps UTF-8 file names for editors).
 void host_diagnostic(const char* line) {
-    if (host.front == &term_front_end && host.front_open) {
+    if (terminal_shown()) {
         host.held_errors += std::string(line) + "\n";
         return;
     }
@@ -196,6 +195,7 @@ void fill_hooks() {
     machine.diagnostic = host_diagnostic;
     machine.program_keys = host_program_keys;
     machine.time_of_day = host_time_of_day;
+    machine.run_settings = read_run_settings;
     machine.exec = host_exec;
     machine.exit = host_exit;
     machine.store_release = host_store_release;
@@ -212,23 +212,19 @@ void open_front_end(bool explicit_choice) {
     if (explicit_choice) refuse(error);
     // A terminal that is there but cannot be drawn on is said, once, before
     // the run goes on headless.
-    if (host.front == &term_front_end && isatty(0) && isatty(1) &&
-        env_text(resume_variable).empty()) {
+    if (host.front->owns_terminal && isatty(0) && isatty(1) && env_text(resume_variable).empty()) {
         say(error + "; running headless");
     }
-    // The default choice falls back to what remains. A window that was
-    // looked for (a display is named) and not had is said in one line
-    // before the terminal takes the screen, by the first program of a chain
-    // only: the ones it starts find the terminal set up and would write into
-    // its picture. Headless, nothing is said.
-    host.front =
-        host.front == &window_front_end && isatty(0) && isatty(1) ? &term_front_end : nullptr;
-    if (host.front == &term_front_end && env_text(resume_variable).empty()) {
-        const std::string prefix = "cannot open a window: ";
-        std::string reason = error.rfind(prefix, 0) == 0 ? error.substr(prefix.size()) : error;
-        std::string display = env_text("DISPLAY");
-        std::string where = !display.empty() ? " on display " + display : "";
-        say("cannot open a window" + where + " (" + reason + "); using the terminal");
+    // The default choice falls back to the next one the table offers (the
+    // terminal after the window), else headless. A front end that was
+    // looked for and not had says so in one line before the next takes the
+    // screen, in the first program of a chain only: the ones it starts find
+    // the next set up and would write into its picture. Headless, nothing is
+    // said.
+    const FrontEnd* failed = host.front;
+    host.front = next_default_front_end(failed);
+    if (host.front != nullptr && failed->gave_way != nullptr && env_text(resume_variable).empty()) {
+        say(failed->gave_way(error) + "; using " + host.front->description);
     }
     if (host.front != nullptr && host.front->open(host.program.c_str(), &error)) {
         host.front_open = true;

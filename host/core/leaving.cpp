@@ -16,6 +16,10 @@
 
 namespace host_state {
 
+bool terminal_shown() {
+    return host.front_open && host.front->owns_terminal;
+}
+
 void report(const std::string& line) {
     host.held_errors += "vuk: " + text_printable(line) + "\n";
 }
@@ -85,7 +89,7 @@ void finish_keeping_front_end() {
     host.finished = true;
     write_back();
     // The terminal shows the screen still: its lines wait for the end.
-    if (host.front != &term_front_end || !host.front_open) show_held_errors();
+    if (!terminal_shown()) show_held_errors();
 }
 
 [[noreturn]] void leave(int status) {
@@ -143,7 +147,7 @@ void finish_keeping_front_end() {
 void say(const std::string& text) {
     // File names come from outside.
     std::string line = text_printable(text);
-    if (host.front == &term_front_end && host.front_open) {
+    if (terminal_shown()) {
         host.held_errors += "vuk: " + line + "\n";
         return;
     }

@@ -1,9 +1,8 @@
 // The host's settings from the environment: numbers, the front end and the
 // palette. A bad setting refuses the start (one line, exit status 2).
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "host/core/private/host_state.h"
@@ -43,27 +42,58 @@ uint64_t env_number(const char* name, uint64_t fallback, uint64_t max) {
     return value;
 }
 
+const FrontEnd* next_default_front_end(const FrontEnd* after) {
+    int i = 0;
+    if (after != nullptr) {
+        while (i < front_end_table.count && front_end_table.front_ends[i] != after) ++i;
+        ++i;
+    }
+    for (; i < front_end_table.count; ++i) {
+        const FrontEnd* front = front_end_table.front_ends[i];
+        if (front->default_choice != nullptr && front->default_choice()) return front;
+    }
+    return nullptr;
+}
+
 const FrontEnd* choose_front_end(bool* explicit_choice) {
     std::string display = env_text("VUK_DISPLAY");
     *explicit_choice = !display.empty();
-#ifdef __EMSCRIPTEN__
-    // In a page the canvas is the front end (isatty is always true there,
-    // and there is no terminal and no window).
+    if (display.empty()) return next_default_front_end(nullptr);
     if (display == "none") return nullptr;
-    if (display.empty() || display == "canvas") return &canvas_front_end;
-    refuse("VUK_DISPLAY: unknown front end '" + display + "' in the browser (canvas or none)");
-#endif
-    if (display == "none") return nullptr;
-    if (display == "term") return &term_front_end;
-    if (display == "window") return &window_front_end;
-    if (!display.empty())
-        refuse("VUK_DISPLAY: unknown front end '" + display + "' (window, term or none)");
-#ifdef VUK_HAVE_SDL
-    if (!env_text("DISPLAY").empty() || !env_text("WAYLAND_DISPLAY").empty())
-        return &window_front_end;
-#endif
-    if (isatty(0) && isatty(1)) return &term_front_end;
-    return nullptr;
+    std::string names;
+    for (int i = 0; i < front_end_table.count; ++i) {
+        const FrontEnd* front = front_end_table.front_ends[i];
+        if (display == front->name) return front;
+        names += std::string(front->name) + (i + 1 < front_end_table.count ? ", " : " or none");
+    }
+    refuse("VUK_DISPLAY: unknown front end '" + display + "'" + front_end_table.where + " (" +
+           names + ")");
+}
+
+void read_run_settings(const char* zone, RunSettings* settings) {
+    settings->error_status_strict = env_text("VUK_ERROR_STATUS") == "1";
+    const char* source = std::getenv("VUK_SOURCE");
+    if (source == nullptr) return;
+    std::string value = source;
+    unsetenv("VUK_SOURCE");
+    size_t zone_end = value.find(':');
+    size_t lines_end = zone_end == std::string::npos ? zone_end : value.find(':', zone_end + 1);
+    if (lines_end == std::string::npos) return;
+    std::string named = value.substr(0, zone_end);
+    if (named.empty() || named.size() > 8 || std::strncmp(named.c_str(), zone, 8) != 0) return;
+    // The lines put in front: digits only, at most a zone's lines (a value
+    // that is not one leaves the diagnostics as without the setting).
+    std::string count = value.substr(zone_end + 1, lines_end - zone_end - 1);
+    if (count.empty()) return;
+    int lines = 0;
+    for (char c : count) {
+        if (c < '0' || c > '9') return;
+        lines = lines * 10 + (c - '0');
+        if (lines > 65535) return;
+    }
+    host.run_source_file = value.substr(lines_end + 1);
+    settings->source_file = host.run_source_file.c_str();
+    settings->source_lines_added = lines;
 }
 
 bool read_byte_loop_choice() {

@@ -8,16 +8,18 @@
 // (the programs export those symbols: host/window/imports.list). The table
 // below links the files that hold them into every program, also those that
 // would not use them otherwise.
+#include "host/core/window_module.h"
+
 #include <dlfcn.h>
 #include <unistd.h>
 
 #include <climits>
+#include <cstdlib>
 #include <string>
 
 #include "host/capture/gif_record.h"
 #include "host/capture/snapshot.h"
 #include "host/clock/clock.h"
-#include "host/core/front_end.h"
 #include "host/input/key_latch.h"
 #include "host/input/key_map.h"
 #include "host/input/pc_keys.h"
@@ -26,6 +28,7 @@
 #include "host/screen/screen_image.h"
 #include "host/screen/shade.h"
 #include "host/text/printable.h"
+#include "host/window/window_module.h"
 #include "platform/display.h"
 #include "platform/machine.h"
 
@@ -172,27 +175,52 @@ void proxy_test_key(int usage, bool ctrl, bool down) {
     if (module != nullptr && module->test_key != nullptr) module->test_key(usage, ctrl, down);
 }
 
+// A build with SDL2 opens a window by default where a display is named.
+bool proxy_default_choice() {
+#ifdef VUK_HAVE_SDL
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x11 != nullptr && x11[0] != 0) || (wayland != nullptr && wayland[0] != 0);
+#else
+    return false;
+#endif
+}
+
+// "cannot open a window on display :1 (reason)": the window was looked for
+// (a display is named) and not had.
+std::string proxy_gave_way(const std::string& error) {
+    const std::string prefix = "cannot open a window: ";
+    std::string reason = error.rfind(prefix, 0) == 0 ? error.substr(prefix.size()) : error;
+    const char* display = std::getenv("DISPLAY");
+    std::string where =
+        display != nullptr && display[0] != 0 ? std::string(" on display ") + display : "";
+    return "cannot open a window" + where + " (" + reason + ")";
+}
+
 }  // namespace
 
 const FrontEnd window_front_end = {
-    "window",
-    proxy_open,
-    proxy_close,
-    proxy_pump,
-    proxy_key_held,
-    proxy_any_held,
-    proxy_frame_shown,
-    proxy_grey_mode_changed,
-    proxy_contrast_changed,
-    proxy_discard_input,
-    proxy_console_clear,
-    proxy_console_text,
-    proxy_quit_requested,
-    proxy_emergency_restore,
-    proxy_picture_scale,
-    proxy_paused,
-    proxy_program_started,
-    proxy_test_key,
+    .name = "window",
+    .description = "the window",
+    .default_choice = proxy_default_choice,
+    .gave_way = proxy_gave_way,
+    .open = proxy_open,
+    .close = proxy_close,
+    .pump = proxy_pump,
+    .key_held = proxy_key_held,
+    .any_held = proxy_any_held,
+    .frame_shown = proxy_frame_shown,
+    .grey_mode_changed = proxy_grey_mode_changed,
+    .contrast_changed = proxy_contrast_changed,
+    .discard_input = proxy_discard_input,
+    .console_clear = proxy_console_clear,
+    .console_text = proxy_console_text,
+    .quit_requested = proxy_quit_requested,
+    .emergency_restore = proxy_emergency_restore,
+    .picture_scale = proxy_picture_scale,
+    .paused = proxy_paused,
+    .program_started = proxy_program_started,
+    .test_key = proxy_test_key,
 };
 
 void window_test_key(int usage, bool ctrl, bool down) {

@@ -8,11 +8,7 @@
 #include "host/source/line_ends.h"
 #include "platform/zone.h"
 
-namespace {
-
-constexpr uint16_t text_type = 1;
-
-}  // namespace
+namespace {}  // namespace
 
 int source_file_lines_added(const std::string& text) {
     return text_without_bom(text).compare(0, 4, "VUK:") != 0 ? 1 : 0;
@@ -57,13 +53,13 @@ bool source_file_read(const std::string& path, std::string* source, int* lines_a
 
 int source_zone_store(const std::string& name, const std::string& data, std::string* error) {
     ZoneDesc desc;
-    int32_t old_size = zone_find(text_type, name.c_str(), &desc);
+    int32_t old_size = zone_find(zone_type_text, name.c_str(), &desc);
     auto size = static_cast<uint16_t>(data.size() + zone_overhead_type1);
     int32_t needed = size - (old_size < 0 ? 0 : old_size);
     int32_t free_bytes = zone_free_bytes();
     int16_t changed = needed > free_bytes
                           ? int16_t{-2}
-                          : zone_change(text_type, name.c_str(), size, ZONE_CREATE_OR_RESIZE);
+                          : zone_change(zone_type_text, name.c_str(), size, ZONE_CREATE_OR_RESIZE);
     if (changed == -2) {
         char line[120];
         std::snprintf(line, sizeof line,
@@ -77,7 +73,7 @@ int source_zone_store(const std::string& name, const std::string& data, std::str
         return -1;
     }
     uint16_t written = 0;
-    if (zone_find(text_type, name.c_str(), &desc) >= 0) {
+    if (zone_find(zone_type_text, name.c_str(), &desc) >= 0) {
         written =
             zone_write(&desc, reinterpret_cast<const uint8_t*>(data.data()), 0, desc.data_length);
     }

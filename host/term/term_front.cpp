@@ -27,8 +27,8 @@
 #include <cstring>
 #include <string>
 
-#include "host/core/front_end.h"
 #include "host/term/private/term_state.h"
+#include "host/term/term_front.h"
 #include "platform/machine.h"
 
 namespace term_state {
@@ -263,24 +263,31 @@ bool term_paused() {
     return term.open && term.help_open;
 }
 
+// Without a window, a run on a terminal draws there.
+bool term_default_choice() {
+    return isatty(0) && isatty(1);
+}
+
 }  // namespace
 
 const FrontEnd term_front_end = {
-    "term",
-    term_open,
-    term_close,
-    term_pump,
-    term_key_held,
-    term_any_held,
-    term_frame_shown,
-    term_grey_mode_changed,
-    term_contrast_changed,
-    term_discard_input,
-    term_console_clear,
-    term_console_text,
-    term_quit_requested,
-    term_emergency_restore,
-    nullptr,
-    term_paused,
-    term_program_started,
+    .name = "term",
+    .description = "the terminal",
+    .owns_terminal = true,
+    .default_choice = term_default_choice,
+    .open = term_open,
+    .close = term_close,
+    .pump = term_pump,
+    .key_held = term_key_held,
+    .any_held = term_any_held,
+    .frame_shown = term_frame_shown,
+    .grey_mode_changed = term_grey_mode_changed,
+    .contrast_changed = term_contrast_changed,
+    .discard_input = term_discard_input,
+    .console_clear = term_console_clear,
+    .console_text = term_console_text,
+    .quit_requested = term_quit_requested,
+    .emergency_restore = term_emergency_restore,
+    .paused = term_paused,
+    .program_started = term_program_started,
 };

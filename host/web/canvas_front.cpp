@@ -17,7 +17,7 @@
 // The running program gives the browser its turn at the pumps (about every
 // 10 ms of work) and in every sleep of the clock, so a busy program never
 // freezes the page.
-#include "host/core/front_end.h"
+#include "host/web/canvas_front.h"
 
 #ifdef __EMSCRIPTEN__
 
@@ -230,25 +230,32 @@ bool canvas_paused() {
     return canvas.open && canvas.help_open;
 }
 
+// In a page the canvas is always there (and isatty is always true, with no
+// terminal and no window).
+bool canvas_default_choice() {
+    return true;
+}
+
 }  // namespace
 
 const FrontEnd canvas_front_end = {
-    "canvas",
-    canvas_open,
-    canvas_close,
-    canvas_pump,
-    canvas_key_held,
-    canvas_any_held,
-    canvas_frame_shown,
-    canvas_grey_mode_changed,
-    canvas_contrast_changed,
-    canvas_discard_input,
-    canvas_console_clear,
-    canvas_console_text,
-    canvas_quit_requested,
-    nullptr,
-    canvas_picture_scale,
-    canvas_paused,
+    .name = "canvas",
+    .description = "the canvas",
+    .default_choice = canvas_default_choice,
+    .open = canvas_open,
+    .close = canvas_close,
+    .pump = canvas_pump,
+    .key_held = canvas_key_held,
+    .any_held = canvas_any_held,
+    .frame_shown = canvas_frame_shown,
+    .grey_mode_changed = canvas_grey_mode_changed,
+    .contrast_changed = canvas_contrast_changed,
+    .discard_input = canvas_discard_input,
+    .console_clear = canvas_console_clear,
+    .console_text = canvas_console_text,
+    .quit_requested = canvas_quit_requested,
+    .picture_scale = canvas_picture_scale,
+    .paused = canvas_paused,
 };
 
 // The page's side: on-screen keys, the help button, the palette, the stop

@@ -25,7 +25,7 @@
 // (host/core/window_module.cpp) and takes the table vuk_window_module
 // returns. What the module needs of the host (the planes, the shades, the
 // clock, the captures) it takes from the program that loads it.
-#include "host/core/front_end.h"
+#include "host/window/window_module.h"
 
 #ifdef VUK_HAVE_SDL
 
@@ -234,24 +234,24 @@ void window_test_key(int usage, bool ctrl, bool down) {
 }
 
 const FrontEnd module_front_end = {
-    "window",
-    window_open,
-    window_close,
-    window_pump,
-    window_key_held,
-    window_any_held,
-    window_frame_shown,
-    window_grey_mode_changed,
-    window_contrast_changed,
-    window_discard_input,
-    window_console_clear,
-    window_console_text,
-    window_quit_requested,
-    nullptr,
-    window_picture_scale,
-    window_paused,
-    window_program_started,
-    window_test_key,
+    .name = "window",
+    .description = "the window",
+    .open = window_open,
+    .close = window_close,
+    .pump = window_pump,
+    .key_held = window_key_held,
+    .any_held = window_any_held,
+    .frame_shown = window_frame_shown,
+    .grey_mode_changed = window_grey_mode_changed,
+    .contrast_changed = window_contrast_changed,
+    .discard_input = window_discard_input,
+    .console_clear = window_console_clear,
+    .console_text = window_console_text,
+    .quit_requested = window_quit_requested,
+    .picture_scale = window_picture_scale,
+    .paused = window_paused,
+    .program_started = window_program_started,
+    .test_key = window_test_key,
 };
 
 }  // namespace

@@ -52,7 +52,7 @@ uint32_t zone_run_end(uint32_t base, uint16_t type);
 
 // Smallest size word a zone of this type can have: header and trailer.
 inline uint16_t zone_min_size(uint16_t type) {
-    return type == 1 ? zone_overhead_type1 : zone_overhead_other;
+    return type == zone_type_text ? zone_overhead_type1 : zone_overhead_other;
 }
 
 // Name order: `name` against the 8 name bytes at `zone_name` (which the

@@ -38,8 +38,8 @@
 #include <string>
 #include <vector>
 
-#include "host/core/front_end.h"
 #include "host/core/host.h"
+#include "host/core/window_module.h"
 #include "host/input/key_map.h"
 #include "platform/display.h"
 #include "platform/hooks.h"

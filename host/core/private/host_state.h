@@ -11,8 +11,8 @@
 
 #include "host/capture/gif_record.h"
 #include "host/clock/clock.h"
-#include "host/core/front_end.h"
 #include "host/core/program_table.h"
+#include "host/front/front_end.h"
 #include "host/input/key_script.h"
 #include "platform/display.h"
 #include "platform/machine.h"
@@ -71,6 +71,8 @@ struct Host {
     // The console text on standard output ends inside a line (a question
     // waiting for its key).
     bool console_mid_line = false;
+    // The file VUK_SOURCE named for the run (read_run_settings).
+    std::string run_source_file;
 };
 
 extern Host host;
@@ -80,6 +82,15 @@ extern volatile sig_atomic_t signals_caught;
 // SIGUSR1, or a save of a watched file: the break key reads as held at its
 // next test.
 extern volatile sig_atomic_t break_requested;
+
+// The front ends of this build, in the order a run that names none tries
+// them (front_ends.cpp; the browser has its own).
+struct FrontEndTable {
+    const FrontEnd* const* front_ends = nullptr;
+    int count = 0;
+    const char* where = "";  // after "unknown front end 'X'": " in the browser"
+};
+extern const FrontEndTable front_end_table;
 
 // settings.cpp
 std::string env_text(const char* name);
@@ -91,8 +102,20 @@ constexpr int image_lock_status = 5;
 // the image (VUK_NO_WAIT=1).
 constexpr int image_busy_status = 6;
 uint64_t env_number(const char* name, uint64_t fallback, uint64_t max);
+// VUK_DISPLAY: a front end of front_end_table by its name, none ("none") or,
+// unset, the table's first default choice; null is headless.
 const FrontEnd* choose_front_end(bool* explicit_choice);
+// The first default choice after `after` in the table (null: from the
+// start), or null.
+const FrontEnd* next_default_front_end(const FrontEnd* after);
 void read_palette();
+// The machine's run_settings hook, read when vukrun starts a run of `zone`.
+// VUK_ERROR_STATUS=1: an error report ends the run with the strict status.
+// VUK_SOURCE=ZONE:LINES:FILE (set by `vuk run` and the watch): the
+// diagnostic of an error in ZONE names FILE and leaves out the LINES lines
+// put in front of its text; taken out of the environment once read, so that
+// no program started later takes it for its own zone.
+void read_run_settings(const char* zone, RunSettings* settings);
 // VUK_INTERP: true for "bytes", the byte loop alone (no statement budget).
 bool read_byte_loop_choice();
 
@@ -107,6 +130,9 @@ void capture_watch_signals();
 bool capture_signal_arrived();
 
 // leaving.cpp
+// A front end that draws on the terminal is open: lines for standard error
+// wait until it has closed.
+bool terminal_shown();
 void report(const std::string& line);
 bool finish(bool final_exit);
 // As finish before starting another program in this process: everything

@@ -16,7 +16,6 @@
 #include "host/core/host.h"
 #include "host/source/line_ends.h"
 #include "programs/system_programs.h"
-#include "tools/commands.h"
 #include "tools/tool.h"
 #include "tools/zone_commands.h"
 
@@ -99,7 +98,16 @@ int page_import(int argc, char** argv) {
     return status;
 }
 
+// The usage a wrong use of a command shows (tool_command_usage_error).
+const char* page_usage(const char* name) {
+    for (const PageCommand& command : page_commands) {
+        if (std::strcmp(command.name, name) == 0) return command.usage;
+    }
+    return nullptr;
+}
+
 int run_tool(int argc, char** argv) {
+    tool_usages_set(page_usage);
     const char* name = argc >= 2 ? argv[1] : "";
     for (const PageCommand& command : page_commands) {
         if (std::strcmp(command.name, name) == 0) return command.run(argc - 2, argv + 2);
@@ -108,17 +116,6 @@ int run_tool(int argc, char** argv) {
 }
 
 }  // namespace
-
-// The zone commands report a wrong use through this (tools/commands.h).
-void tool_command_usage_error(const char* name) {
-    for (const PageCommand& command : page_commands) {
-        if (std::strcmp(command.name, name) == 0) {
-            tool_fail(TOOL_REFUSED, "usage: vuk %s %s", name, command.usage);
-            return;
-        }
-    }
-    tool_fail(TOOL_REFUSED, "usage: vuk %s", name);
-}
 
 int main(int argc, char** argv) {
     // Emscripten starts with the umask 0777, which would leave the image

@@ -1,12 +1,30 @@
-// What the host asks of a visible front end (the terminal or the window).
-// The headless front end has none of these. Times are clock_real_us().
+// What the host asks of a visible front end (the terminal, the window, the
+// browser's canvas): the one interface that every front end fills in and the
+// core calls. The headless front end has none of these. Times are
+// clock_real_us(). Each front end's own header names its table; the core
+// chooses one from the table of the build's front ends.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 struct FrontEnd {
+    // What VUK_DISPLAY names it by ("term"), and what a line says it is ("the
+    // terminal").
     const char* name = "";
+    const char* description = "";
+    // It draws on the process's own terminal (standard input and output):
+    // lines for standard error wait until it has closed, and when it was the
+    // default choice and cannot draw there it says so before the run goes on
+    // headless.
+    bool owns_terminal = false;
+    // A run that names no front end takes the first of the build's front
+    // ends for which this is true now. Null: only when named.
+    bool (*default_choice)() = nullptr;
+    // The default choice could not open (`error`) and gives way to the next
+    // default choice: the line that says so (the host adds what is used
+    // instead), said by the first program of a chain only. Null: nothing.
+    std::string (*gave_way)(const std::string& error) = nullptr;
     // Opens the terminal or the window; false with a reason.
     bool (*open)(const char* title, std::string* error) = nullptr;
     // Restores the terminal or closes the window. `final_exit`: the process
@@ -44,24 +62,3 @@ struct FrontEnd {
     // (USB HID usage, Ctrl held or not). May be null.
     void (*test_key)(int usage, bool ctrl, bool down) = nullptr;
 };
-
-extern const FrontEnd term_front_end;
-// The window front end lives in the module vuk-window.so beside the program
-// or, installed, in ../lib/vuk from the program's folder (host/window),
-// loaded when a window first opens; this table hands every
-// call on to the module's own. Without SDL2 in the build, or without the
-// module, its open fails with the reason.
-extern const FrontEnd window_front_end;
-// The browser edition's canvas (host/web); only in that build.
-extern const FrontEnd canvas_front_end;
-
-// The module's one symbol: its table, or null when `front_end_size` shows
-// that the program was built with another FrontEnd than the module.
-using WindowModuleEntry = const FrontEnd* (*)(unsigned front_end_size);
-constexpr const char* window_module_file = "vuk-window.so";
-constexpr const char* window_module_entry = "vuk_window_module";
-
-// For tests: queues a key event on the open window as the window system
-// would deliver it (USB HID usage, Ctrl held or not); the next pump handles
-// it like any other. Does nothing without an open window.
-void window_test_key(int usage, bool ctrl, bool down);
