@@ -11,24 +11,37 @@
 
 namespace {
 
-// Operation kinds; op_labels in decoded_run follows this order.
+// Operation kinds, one row each: the kind and the label of decoded_run that
+// runs it. The enum and decoded_run's op_labels are both made from these
+// rows, so they cannot fall out of order.
+//   UNDECODED   ops[0], for the positions op_at has not decoded yet
+//   BYTES       for the byte loop
+//   SET         %a=.n
+//   ADD         %a=%b+.n (also %a=%b, %a=%b-.n, %a=.n+%b)
+//   IIFF_LESS   #IIFF %a<.n; IIFF_LESS_FGOB the same, its line end and #FGOB
+#define OP_KIND_LIST(X)               \
+    X(UNDECODED, bytes)               \
+    X(BYTES, bytes)                   \
+    X(LINE_ENDS, line_ends)           \
+    X(SET, set)                       \
+    X(ADD, add)                       \
+    X(EXPR, expr)                     \
+    X(IIFF_LESS, iiff_less)           \
+    X(IIFF_LESS_FGOB, iiff_less_fgob) \
+    X(IIFF, iiff)                     \
+    X(IIFF_FGOB, iiff_fgob)           \
+    X(FRUN, frun)                     \
+    X(FEND, fend)                     \
+    X(FGOB, fgob)                     \
+    X(HALT, halt)
+
 enum OpKind : uint8_t {
-    OP_UNDECODED = 0,  // ops[0], for the positions op_at has not decoded yet
-    OP_BYTES,          // for the byte loop
-    OP_LINE_ENDS,
-    OP_SET,  // %a=.n
-    OP_ADD,  // %a=%b+.n (also %a=%b, %a=%b-.n, %a=.n+%b)
-    OP_EXPR,
-    OP_IIFF_LESS,       // #IIFF %a<.n
-    OP_IIFF_LESS_FGOB,  // the same, its line end and #FGOB
-    OP_IIFF,
-    OP_IIFF_FGOB,
-    OP_FRUN,
-    OP_FEND,
-    OP_FGOB,
-    OP_HALT,
+#define OP_KIND_ENUM(kind, label) OP_##kind,
+    OP_KIND_LIST(OP_KIND_ENUM)  // the rows, then their number
+#undef OP_KIND_ENUM
     OP_KINDS,
 };
+static_assert(OP_UNDECODED == 0, "op_at's 0 is the operation not decoded yet");
 
 // One operation: 32 bytes. `statements` is what the budget must cover (the
 // longest path); `taken` and `failed` what each path counts. next_op and
@@ -50,40 +63,68 @@ struct Op {
 // Two operations to a 64-byte cache line on 64-bit hosts.
 static_assert(sizeof(Op) == 16 + 2 * sizeof(Op*));
 
-// Terms of expressions and condition lists, run in order by decoded_run
-// (its term_labels follow this order). An expression is its terms and
-// TERM_STORE; a list is, for each condition, the left terms, TERM_COMPARE,
-// the right terms and TERM_TEST, the last condition ending in TERM_LAST.
+// Terms of expressions and condition lists, run in order by decoded_run.
+// An expression is its terms and TERM_STORE; a list is, for each condition,
+// the left terms, TERM_COMPARE, the right terms and TERM_TEST, the last
+// condition ending in TERM_LAST. One row a kind, with its label in
+// decoded_run (term_labels is made from the same rows):
+//   LOAD_VAR          the first operand of an expression
+//   ADD_LIT           also '-' with the literal negated
+//   STORE             the end of an expression: into variable a of the operation
+//   COMPARE           value: 0 '=', 1 '!', 2 '<', 3 '>'
+//   PUSH              before a subscript: the accumulator onto the stack
+//   ELEMENT           after it: element of array `index`, popped, `value` the operator
+//   FIELD             field `multiplier` of sprite `index`, `value` the operator
+//   DESTINATION       the destination subscript of an array assignment
+//   ELEMENT_VAR       ELEMENT of @a(%v): variable `multiplier`, no push
+#define TERM_KIND_LIST(X)               \
+    X(LOAD_VAR, load_var)               \
+    X(LOAD_LIT, load_lit)               \
+    X(ADD_VAR, add_var)                 \
+    X(ADD_LIT, add_lit)                 \
+    X(SUB_VAR, sub_var)                 \
+    X(MUL_VAR, mul_var)                 \
+    X(MUL_LIT, mul_lit)                 \
+    X(DIV_VAR, div_var)                 \
+    X(DIV_LIT, div_lit)                 \
+    X(REM_VAR, rem_var)                 \
+    X(REM_LIT, rem_lit)                 \
+    X(STORE, store)                     \
+    X(COMPARE, compare)                 \
+    X(TEST, test)                       \
+    X(LAST, last)                       \
+    X(PUSH, push)                       \
+    X(ELEMENT, element)                 \
+    X(FIELD, field)                     \
+    X(DESTINATION, destination)         \
+    X(ELEMENT_VAR, element_var)         \
+    X(DESTINATION_VAR, destination_var) \
+    X(STORE_ELEMENT, store_element)     \
+    X(STORE_FIELD, store_field)
+
 enum TermKind : uint8_t {
-    TERM_LOAD_VAR = 0,  // the first operand of an expression
-    TERM_LOAD_LIT,
-    TERM_ADD_VAR,
-    TERM_ADD_LIT,  // also '-' with the literal negated
-    TERM_SUB_VAR,
-    TERM_MUL_VAR,
-    TERM_MUL_LIT,
-    TERM_DIV_VAR,
-    TERM_DIV_LIT,
-    TERM_REM_VAR,
-    TERM_REM_LIT,
-    TERM_STORE,    // the end of an expression: into variable a of the operation
-    TERM_COMPARE,  // value: 0 '=', 1 '!', 2 '<', 3 '>'
-    TERM_TEST,
-    TERM_LAST,
-    TERM_PUSH,         // before a subscript: the accumulator onto the stack
-    TERM_ELEMENT,      // after it: element of array `index`, popped, `value` the operator
-    TERM_FIELD,        // field `multiplier` of sprite `index`, `value` the operator
-    TERM_DESTINATION,  // the destination subscript of an array assignment
-    TERM_ELEMENT_VAR,  // TERM_ELEMENT of @a(%v): variable `multiplier`, no push
-    TERM_DESTINATION_VAR,
-    TERM_STORE_ELEMENT,
-    TERM_STORE_FIELD,
+#define TERM_KIND_ENUM(kind, label) TERM_##kind,
+    TERM_KIND_LIST(TERM_KIND_ENUM)  // the rows, then their number
+#undef TERM_KIND_ENUM
     TERM_KINDS,
 };
 
 // The operator of TERM_ELEMENT and TERM_FIELD: how the operand joins the
-// accumulator.
-enum JoinKind : int16_t { JOIN_LOAD, JOIN_ADD, JOIN_SUB, JOIN_MUL, JOIN_DIV, JOIN_REM };
+// accumulator, with its label in decoded_run.
+#define JOIN_KIND_LIST(X) \
+    X(LOAD, join_load)    \
+    X(ADD, join_add)      \
+    X(SUB, join_sub)      \
+    X(MUL, join_mul)      \
+    X(DIV, join_div)      \
+    X(REM, join_rem)
+
+enum JoinKind : int16_t {
+#define JOIN_KIND_ENUM(kind, label) JOIN_##kind,
+    JOIN_KIND_LIST(JOIN_KIND_ENUM)  // the rows, then their number
+#undef JOIN_KIND_ENUM
+    JOIN_KINDS,
+};
 
 // Sprite fields by number: X, Y, DX, DY, VX, VY.
 int16_t SpriteRecord::*const sprite_fields[6] = {
@@ -585,21 +626,16 @@ void decoded_reset() {
 // the operation being run, so leaving at any point leaves pos on a
 // statement that has not run yet.
 uint32_t decoded_run(uint16_t& pos_ref, uint16_t& function_ref, uint32_t budget) {
-    static const void* const op_labels[OP_KINDS] = {
-        &&bytes,          &&bytes, &&line_ends, &&set,  &&add,  &&expr, &&iiff_less,
-        &&iiff_less_fgob, &&iiff,  &&iiff_fgob, &&frun, &&fend, &&fgob, &&halt,
-    };
-    static const void* const term_labels[TERM_KINDS] = {
-        &&load_var,        &&load_lit,      &&add_var,     &&add_lit,
-        &&sub_var,         &&mul_var,       &&mul_lit,     &&div_var,
-        &&div_lit,         &&rem_var,       &&rem_lit,     &&store,
-        &&compare,         &&test,          &&last,        &&push,
-        &&element,         &&field,         &&destination, &&element_var,
-        &&destination_var, &&store_element, &&store_field,
-    };
-    static const void* const join_labels[JOIN_REM + 1] = {
-        &&join_load, &&join_add, &&join_sub, &&join_mul, &&join_div, &&join_rem,
-    };
+    // One label a kind, in the order of the rows; a table the size of its
+    // enum has every kind.
+#define KIND_LABEL(kind, label) &&label,
+    static const void* const op_labels[] = {OP_KIND_LIST(KIND_LABEL)};
+    static const void* const term_labels[] = {TERM_KIND_LIST(KIND_LABEL)};
+    static const void* const join_labels[] = {JOIN_KIND_LIST(KIND_LABEL)};
+#undef KIND_LABEL
+    static_assert(sizeof op_labels / sizeof op_labels[0] == OP_KINDS);
+    static_assert(sizeof term_labels / sizeof term_labels[0] == TERM_KINDS);
+    static_assert(sizeof join_labels / sizeof join_labels[0] == JOIN_KINDS);
     uint32_t left = budget;
     uint16_t pos = pos_ref;
     uint16_t function = function_ref;

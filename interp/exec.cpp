@@ -9,6 +9,7 @@
 #include "interp/input.h"
 #include "interp/save_slots.h"
 #include "interp/vars.h"
+#include "lang/commands.h"
 #include "lang/run_state.h"
 #include "lang/token_image.h"
 #include "platform/display.h"
@@ -74,29 +75,27 @@ struct CommandEntry {
     CommandHandler handler;
 };
 
-// Command number -> handler; entry k is command k (checked below).
+// Command number -> handler, one entry a row of lang/command_list.h.
 constexpr CommandEntry command_table[] = {
-    {CMD_FNCT, cmd_bad},  {CMD_FEND, cmd_fend}, {CMD_FRUN, cmd_frun}, {CMD_HALT, cmd_halt},
-    {CMD_FGOB, cmd_fgob}, {CMD_PAUS, cmd_paus}, {CMD_TEXT, cmd_text}, {CMD_LINE, cmd_line},
-    {CMD_RECT, cmd_rect}, {CMD_PIXL, cmd_pixl}, {CMD_PIXT, cmd_pixt}, {CMD_CLRS, cmd_clrs},
-    {CMD_WKEY, cmd_wkey}, {CMD_GKEY, cmd_gkey}, {CMD_IIFF, cmd_iiff}, {CMD_RNDM, cmd_rndm},
-    {CMD_WAIT, cmd_wait}, {CMD_DRAW, cmd_draw}, {CMD_FRCT, cmd_frct}, {CMD_ARRY, cmd_arry},
-    {CMD_FMEM, cmd_fmem}, {CMD_STOP, cmd_stop}, {CMD_RCLP, cmd_rclp}, {CMD_SHFT, cmd_shft},
-    {CMD_DATA, cmd_bad},  {CMD_DEND, cmd_bad},  {CMD_BITM, cmd_bad},  {CMD_DBMP, cmd_dbmp},
-    {CMD_DISP, cmd_disp}, {CMD_SPRT, cmd_sprt}, {CMD_CLSN, cmd_clsn}, {CMD_WRTE, cmd_wrte},
-    {CMD_READ, cmd_read},
+#define VUK_COMMAND(keyword, executor, ...) {CMD_##keyword, executor},
+#include "lang/command_list.h"
 };
 
 static_assert(sizeof command_table / sizeof command_table[0] == keyword_commands,
               "one handler per command number that reaches the image");
 
-constexpr bool command_table_in_order() {
+// The keywords that never run, and only they, have the handler that says so.
+constexpr bool command_table_in_step() {
     for (int k = 0; k < keyword_commands; ++k) {
         if (command_table[k].number != k) return false;
+        if ((command_info[k].flow == FLOW_NEVER) != (command_table[k].handler == cmd_bad)) {
+            return false;
+        }
     }
     return true;
 }
-static_assert(command_table_in_order(), "command_table entry k must be command k");
+static_assert(command_table_in_step(),
+              "command_table entry k must be command k; cmd_bad for the keywords that never run");
 
 void dispatch_statement(uint16_t& pos) {
     uint8_t lead = image_byte(pos);

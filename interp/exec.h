@@ -11,7 +11,8 @@
 //
 // A statement starts with its lead byte:
 //
-//   '#' k ...   command k (0..32), dispatched through one table of handlers
+//   '#' k ...   command k, dispatched through one table of handlers, made
+//               from the rows of lang/command_list.h
 //   '%' '@' '$' '^'   integer, array element, string, sprite field assignment
 //   255         an empty line
 //

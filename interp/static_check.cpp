@@ -4,6 +4,7 @@
 #include "interp/exec.h"
 #include "interp/expr.h"
 #include "interp/image_read.h"
+#include "lang/commands.h"
 #include "lang/run_state.h"
 #include "lang/token_image.h"
 
@@ -162,20 +163,6 @@ bool expression(Walk& walk, uint8_t command) {
     return expression(walk, command, 0, ignored);
 }
 
-// An expression argument followed by its separator.
-bool arg(Walk& walk, uint8_t command) {
-    if (!expression(walk, command)) return false;
-    image_skip(walk.pos);
-    return true;
-}
-
-bool args(Walk& walk, uint8_t command, int count) {
-    for (int k = 0; k < count; ++k) {
-        if (!arg(walk, command)) return false;
-    }
-    return true;
-}
-
 // eval_condition_list: only the first condition is read whatever the
 // values; a later one only when those before it are known to hold.
 bool condition_list(Walk& walk, uint8_t command) {
@@ -269,94 +256,84 @@ void skip(Walk& walk, int count) {
     for (int k = 0; k < count; ++k) image_skip(walk.pos);
 }
 
-// The command at walk.pos (just past its number), as its handler reads it.
-// False when the walk ends (an error, a value-dependent point, a jump).
-bool command_statement(Walk& walk, uint8_t command) {
-    switch (command) {
-        case CMD_FEND:
-        case CMD_HALT:
-        case CMD_FGOB:
-            return false;
-        case CMD_FRUN: {
-            uint8_t f = image_byte(walk.pos);
-            if (f >= function_capacity || functions[f].body_start == 0) {
-                return fail(walk, walk.pos, "FRUN", TEXT_NO_FUNCTION);
-            }
-            return false;
-        }
-        case CMD_PAUS:
-        case CMD_CLRS:
-        case CMD_DRAW:
-        case CMD_STOP:
-        case CMD_RCLP:
-            return true;
-        case CMD_TEXT:
-            if (!args(walk, command, 2) || !text_param(walk, command)) return false;
-            skip(walk, 1);
+// A FRUN's function: one with a body in the image.
+bool function_ok(Walk& walk, uint8_t command) {
+    uint8_t f = image_byte(walk.pos);
+    if (f >= function_capacity || functions[f].body_start == 0) {
+        return fail(walk, walk.pos, command_keyword(command), TEXT_NO_FUNCTION);
+    }
+    return true;
+}
+
+// The lead byte of ARRY's array or FMEM's variable, which the handler
+// checks, then the index.
+bool lead_and_index(Walk& walk, uint8_t command, uint8_t lead, int capacity, const char* bad_use) {
+    if (image_byte(walk.pos) != lead) {
+        return fail(walk, walk.pos, command_keyword(command), TEXT_BAD_COMMAND);
+    }
+    image_skip(walk.pos);
+    return index_ok(walk, capacity, bad_use);
+}
+
+// One argument of a command, read as the readers of its kind read it.
+bool parameter(Walk& walk, uint8_t command, ParamKind kind) {
+    switch (kind) {
+        case PARAM_EXPR:
             return expression(walk, command);
-        case CMD_LINE:
-        case CMD_FRCT:
-            return args(walk, command, 4) && expression(walk, command);
-        case CMD_RECT:
-            return args(walk, command, 5) && expression(walk, command);
-        case CMD_PIXL:
-        case CMD_SHFT:
-            return args(walk, command, 2) && expression(walk, command);
-        case CMD_PIXT:
-            return args(walk, command, 2) && destination(walk, command);
-        case CMD_WKEY: {
+        case PARAM_SLOT:
+            return slot(walk, command);
+        case PARAM_DEST:
+            return destination(walk, command);
+        case PARAM_DEST_READ: {
             uint16_t start = walk.pos;
             if (!destination(walk, command)) return false;
             walk.pos = start;
             return expression(walk, command);
         }
-        case CMD_GKEY:
-            return args(walk, command, 1) && destination(walk, command);
-        case CMD_RNDM:
-            return args(walk, command, 2) && destination(walk, command);
-        case CMD_WAIT:
-            return expression(walk, command);
-        case CMD_IIFF:
-            condition_list(walk, command);
-            return false;
-        case CMD_ARRY:
-            if (image_byte(walk.pos) != '@') return fail(walk, walk.pos, "ARRY", TEXT_BAD_COMMAND);
-            image_skip(walk.pos);
-            if (!index_ok(walk, array_capacity, TEXT_BAD_ARRAY)) return false;
-            skip(walk, 1);
-            if (!expression(walk, command)) return false;
-            return unsure(walk);  // an array made before, the heap's room
-        case CMD_FMEM:
-            if (image_byte(walk.pos) != '%') return fail(walk, walk.pos, "FMEM", TEXT_BAD_COMMAND);
-            image_skip(walk.pos);
-            return index_ok(walk, int_var_capacity, TEXT_BAD_INTEGER);
-        case CMD_DBMP:
-            skip(walk, 3);  // lead, bitmap index, separator
-            return arg(walk, command) && expression(walk, command);
-        case CMD_DISP:
-            if (!sprite_operand(walk)) return false;
-            skip(walk, 1);
+        case PARAM_TEXT:
+            return text_param(walk, command);
+        case PARAM_SPRITE:
+            return sprite_operand(walk);
+        case PARAM_BITMAP:
+            skip(walk, 2);  // lead, bitmap index
             return true;
-        case CMD_SPRT:
-            if (!sprite_operand(walk)) return false;
-            skip(walk, 3);  // separator, lead, bitmap index
-            return true;
-        case CMD_CLSN:
-            if (!sprite_operand(walk)) return false;
-            skip(walk, 1);
-            if (!sprite_operand(walk)) return false;
-            skip(walk, 1);
-            return destination(walk, command);
-        case CMD_WRTE:
-            if (!slot(walk, command)) return false;
-            skip(walk, 1);
-            return expression(walk, command);
-        case CMD_READ:
-            if (!slot(walk, command)) return false;
-            skip(walk, 1);
-            return destination(walk, command);
-        default:  // FNCT, the DATA section keywords, numbers beyond the table
+        case PARAM_NEW_ARRAY:
+            return lead_and_index(walk, command, '@', array_capacity, TEXT_BAD_ARRAY);
+        case PARAM_INT_VAR:
+            return lead_and_index(walk, command, '%', int_var_capacity, TEXT_BAD_INTEGER);
+        case PARAM_FUNCTION:
+            return function_ok(walk, command);
+        case PARAM_CONDITIONS:
+            return condition_list(walk, command);
+        default:  // a size, read with its DATA section; no row that runs has one
             return fail(walk, walk.pos, command_keyword(command), TEXT_INTERPRETER_SYNTAX);
+    }
+}
+
+// The command at walk.pos (just past its number), as its handler reads it:
+// its parameters and what follows them (lang/commands.h). False when the
+// walk ends (an error, a value-dependent point, a jump).
+bool command_statement(Walk& walk, uint8_t command) {
+    if (command >= keyword_commands || command_info[command].flow == FLOW_NEVER) {
+        // FNCT, the DATA section keywords, numbers beyond the table
+        return fail(walk, walk.pos, command_keyword(command), TEXT_INTERPRETER_SYNTAX);
+    }
+    const CommandInfo& info = command_info[command];
+    const int count = command_param_count(info);
+    for (int k = 0; k < count; ++k) {
+        if (k > 0) skip(walk, 1);  // the separator
+        if (!parameter(walk, command, info.params[k].kind)) return false;
+    }
+    switch (info.flow) {
+        case FLOW_ON:
+            return true;
+        case FLOW_ON_PAST_BYTE:
+            skip(walk, 1);
+            return true;
+        case FLOW_DEPENDS:
+            return unsure(walk);
+        default:  // FLOW_JUMP
+            return false;
     }
 }
 

@@ -4,8 +4,9 @@
 // After a clean tokenize (the token image and the tables filled), each line
 // of each function body is walked as the execution loop would walk it from
 // the line's start, with the same readers' rules (interp/expr.h) and the
-// same command forms, but without values: a variable, an array element or a
-// sprite field is a value not known. A walk stops without a finding at the
+// same command forms (the parameters of each command's row, lang/commands.h),
+// but without values: a variable, an array element or a sprite field is a
+// value not known. A walk stops without a finding at the
 // first point where what happens depends on values or on what ran before:
 //
 //   - an array element's subscript check (the array may not be made yet),

@@ -2,9 +2,10 @@
 
 #include <initializer_list>
 
-// The command numbers of token_image.h index this table: keep them in step.
-static_assert(KEYWORD_SPR == keyword_count - 1);
-static_assert(CMD_READ == keyword_commands - 1);
+// The numbers the image and its readers know stay where they are: a new
+// row of lang/command_list.h goes after READ.
+static_assert(CMD_FNCT == 0 && CMD_FRUN == 2 && CMD_DATA == 24 && CMD_READ == 32,
+              "command numbers moved: add new commands at the end of lang/command_list.h");
 
 FunctionEntry functions[function_capacity] = {};
 uint8_t* bitmaps[bitmap_capacity] = {};

@@ -4,7 +4,8 @@
 // Token image bytes (written by tokenize into "~VUKTMP~", read by the
 // execution loop; never longer than source_length - 4):
 //   255              line end (and every line of a DATA section)
-//   '#' k            command number k (0..32); '#' 0 f FNCT f; '#' 2 f FRUN f
+//   '#' k            command number k (below keyword_commands);
+//                    '#' 0 f FNCT f; '#' 2 f FRUN f
 //   '%' n            integer variable n      '$' n   string variable n
 //   '^' n            sprite n                '[' n   bitmap n
 //   '@' n            array n
@@ -24,57 +25,30 @@
 
 constexpr uint8_t TOKEN_LINE_END = 255;
 
+// Command numbers, in the order of the rows of lang/command_list.h; after
+// them the three names of the assignment statements in error messages.
 enum Command : uint8_t {
-    CMD_FNCT = 0,
-    CMD_FEND,
-    CMD_FRUN,
-    CMD_HALT,
-    CMD_FGOB,
-    CMD_PAUS,
-    CMD_TEXT,
-    CMD_LINE,
-    CMD_RECT,
-    CMD_PIXL,
-    CMD_PIXT,
-    CMD_CLRS,
-    CMD_WKEY,
-    CMD_GKEY,
-    CMD_IIFF,
-    CMD_RNDM,
-    CMD_WAIT,
-    CMD_DRAW,
-    CMD_FRCT,
-    CMD_ARRY,
-    CMD_FMEM,
-    CMD_STOP,
-    CMD_RCLP,
-    CMD_SHFT,
-    CMD_DATA,
-    CMD_DEND,
-    CMD_BITM,
-    CMD_DBMP,
-    CMD_DISP,
-    CMD_SPRT,
-    CMD_CLSN,
-    CMD_WRTE,
-    CMD_READ,
+#define VUK_COMMAND(keyword, ...) CMD_##keyword,
+#include "lang/command_list.h"
     KEYWORD_INT,
     KEYWORD_TAB,
     KEYWORD_SPR,
 };
 
-constexpr int keyword_count = 36;
-constexpr int keyword_commands = 33;  // numbers 0..32 reach the image
-// Each name is 4 letters and a terminator; numbers 33..35 name the
-// assignment statements in error messages.
+constexpr int keyword_commands = KEYWORD_INT;  // the numbers that reach the image
+constexpr int keyword_count = KEYWORD_SPR + 1;
+// Each name is 4 letters and a terminator.
 inline constexpr char keyword_table[keyword_count][5] = {
-    "FNCT", "FEND", "FRUN", "HALT", "FGOB", "PAUS", "TEXT", "LINE", "RECT", "PIXL", "PIXT", "CLRS",
-    "WKEY", "GKEY", "IIFF", "RNDM", "WAIT", "DRAW", "FRCT", "ARRY", "FMEM", "STOP", "RCLP", "SHFT",
-    "DATA", "DEND", "BITM", "DBMP", "DISP", "SPRT", "CLSN", "WRTE", "READ", "%INT", "@TAB", "^SPR",
+#define VUK_COMMAND(keyword, ...) #keyword,
+#include "lang/command_list.h"
+    "%INT",
+    "@TAB",
+    "^SPR",
 };
 
-// Command number 0..32 of a name of exactly four characters, -1 when the
-// name is no command (names 33..35 are never found).
+// Command number (below keyword_commands) of a name of exactly four
+// characters, -1 when the name is no command (the assignment statements'
+// names are never found).
 int keyword_find(const char* name);
 
 constexpr int operator_count = 13;

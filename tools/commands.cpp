@@ -10,6 +10,7 @@
 #include "tools/check_command.h"
 #include "tools/examples_command.h"
 #include "tools/export_html_command.h"
+#include "tools/language_commands.h"
 #include "tools/run_command.h"
 #include "tools/slots_command.h"
 #include "tools/tokens_command.h"
@@ -79,6 +80,11 @@ const ToolCommand tool_commands[] = {
      "as the interpreter reads it (names in place of indexes, numbers as the\n"
      "values they give); then the name tables and the bitmaps. Errors are\n"
      "reported as by check. Nothing is written to the RAM image.\n"},
+    {"commands", tool_language_commands, "[KEYWORD]", "list the commands of the VUK language",
+     "One line a command: how a program writes it (# and the keyword, then its\n"
+     "parameters, named for their kinds) and what it does. With KEYWORD (PIXT,\n"
+     "#PIXT or pixt), that command alone: what it does and what each parameter\n"
+     "is. Nothing is read from the RAM image.\n"},
     {"slots", tool_slots, "NAME [--set K VALUE]", "show or set the save slots of program NAME",
      "Prints the 33 save slots of the program in zone NAME (kept in the zone\n"
      "~NAME, its first 7 characters), one line \"K VALUE\" each. --set K VALUE\n"

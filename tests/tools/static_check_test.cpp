@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "lang/commands.h"
 #include "tests/support/vuk_image.h"
 
 namespace {
@@ -111,6 +112,83 @@ TEST(StaticCheck, LeavesWhatDependsOnValuesToTheRun) {
         EXPECT_EQ(both.check.status, 0) << both.check.err;
         EXPECT_EQ(both.check.err, "");
         EXPECT_NE(diagnostic_of(both.run.err), "") << both.run.err;
+    }
+}
+
+// A well-formed argument of each kind, and one of the wrong kind that the
+// handler refuses ("" where every argument is taken: sprites, bitmaps).
+struct KindSample {
+    const char* good;
+    const char* bad;
+};
+
+KindSample sample_of(ParamKind kind) {
+    switch (kind) {
+        case PARAM_EXPR:
+            return {".1", "5"};
+        case PARAM_SLOT:
+            return {".1", ".40"};
+        case PARAM_DEST:
+        case PARAM_DEST_READ:
+            return {"%A", ".5"};
+        case PARAM_TEXT:
+            return {"\"A\"", ".5"};
+        case PARAM_SPRITE:
+            return {"^S", ""};
+        case PARAM_BITMAP:
+            return {"[B", ""};
+        case PARAM_NEW_ARRAY:
+            return {"@T", "%T"};
+        case PARAM_INT_VAR:
+            return {"%V", ".1"};
+        case PARAM_FUNCTION:
+            return {"MOVES", "MOVE"};
+        case PARAM_CONDITIONS:
+            return {".1=.2", "%A .0"};
+        default:
+            return {"", ""};
+    }
+}
+
+// The shape each row of the command list gives its command is the one its
+// handler reads: a line of good arguments passes the check, and a wrong
+// argument in any place, or the last one left out (the next line is read
+// for it), is reported by check exactly as the run reports it.
+TEST(StaticCheck, EveryCommandIsReadAsItsHandlerReadsIt) {
+    for (const CommandInfo& info : command_info) {
+        if (info.flow == FLOW_NEVER) continue;
+        SCOPED_TRACE(info.keyword);
+        const int count = command_param_count(info);
+        auto line_with = [&](int wrong, int kept) {
+            std::string line = std::string("#") + info.keyword;
+            for (int k = 0; k < kept; ++k) {
+                KindSample sample = sample_of(info.params[k].kind);
+                line += std::string(" ") + (k == wrong ? sample.bad : sample.good);
+            }
+            return line;
+        };
+        VukImage image;
+        std::string file = image.dir.file("good.vuk");
+        write_file(file, program_with(line_with(-1, count)));
+        RunResult good = run_program({"vuk", "check", file}, image.env());
+        EXPECT_EQ(good.status, 0) << line_with(-1, count) << "\n" << good.err;
+        std::vector<std::string> faulty;
+        for (int k = 0; k < count; ++k) {
+            if (sample_of(info.params[k].kind).bad[0] != 0) faulty.push_back(line_with(k, count));
+        }
+        // Left out, a sprite or a bitmap takes the line end and what follows.
+        if (count > 0 && sample_of(info.params[count - 1].kind).bad[0] != 0) {
+            faulty.push_back(line_with(-1, count - 1));
+        }
+        for (const std::string& line : faulty) {
+            SCOPED_TRACE(line);
+            Both both = check_and_run(program_with(line));
+            std::string from_run = diagnostic_of(both.run.err);
+            EXPECT_NE(from_run, "") << both.run.err;
+            EXPECT_EQ(diagnostic_of(both.check.err), from_run) << "check:\n"
+                                                               << both.check.err << "run:\n"
+                                                               << both.run.err;
+        }
     }
 }
 
