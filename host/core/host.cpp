@@ -15,6 +15,7 @@
 #include "host/clock/clock.h"
 #include "host/core/front_end.h"
 #include "host/core/private/host_state.h"
+#include "host/core/private/record_run.h"
 #include "host/image/ram_image.h"
 #include "host/input/key_script.h"
 #include "host/screen/help_text.h"
@@ -199,6 +200,7 @@ void fill_hooks() {
     machine.exit = host_exit;
     machine.store_release = host_store_release;
     machine.store_claim = host_store_claim;
+    record_wrap_hooks();
 }
 
 void open_front_end(bool explicit_choice) {
@@ -288,8 +290,6 @@ void restart_program(const std::string& title, const std::string& resume) {
 }  // namespace host_state
 
 void host_start(const char* program_name, int argc, char** argv) {
-    (void)argc;
-    (void)argv;
     if (host.started) return;
     ignore_write_signals();
     host.program = program_name != nullptr ? program_name : "vuk";
@@ -332,6 +332,7 @@ void host_start(const char* program_name, int argc, char** argv) {
     open_front_end(explicit_choice);
     start_gif(!env_text(resume_variable).empty());
     start_time(env_text(resume_variable));
+    record_open(argc, argv);
     fill_hooks();
 }
 
