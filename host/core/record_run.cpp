@@ -306,7 +306,10 @@ bool replay_store_claim() {
 void replay_exec(const char* const* argv) {
     std::vector<std::string> words = start_words(argv_words(argv));
     const RecordEvent& event = due();
-    if (due_now(RECORD_EXEC_FAIL) || due_now(RECORD_EXEC) || due_now(RECORD_START)) {
+    if (due_now(RECORD_START)) {
+        // Its words, as the drive resolved them, are checked where it
+        // starts (record_program_switch).
+    } else if (due_now(RECORD_EXEC_FAIL) || due_now(RECORD_EXEC)) {
         if (event.words != words) {
             out_of_step("the program starts " + joined(words) + " where the recorded run started " +
                         joined(event.words));

@@ -107,6 +107,30 @@ TEST_F(RecordTest, HeadlessRunReplaysAlikeUnderBothInterpreters) {
     }
 }
 
+// The shell starts a game, the game ends and the shell is back: one
+// recording, one replay.
+TEST_F(RecordTest, ChainFromTheShellAndBackReplays) {
+    std::string recording = image.dir.file("chain.vukrec");
+    std::string frames = image.dir.file("frames.txt");
+    Outcome recorded;
+    recorded.result = run_program(
+        {"vukmenu"}, image.env({{"VUK_KEYS", image.keys("wait 500\ntap EXE\nwait 1500\ntap "
+                                                        "F1\nwait 800\ntap DOWN\nwait 500\n")},
+                                {"VUK_FRAMES", frames},
+                                {"VUK_TIMEOUT_MS", "5000"},
+                                {"VUK_RECORD", recording},
+                                {"VUK_RECORD_IMAGE", "1"}}));
+    recorded.frames = read_if(frames);
+    recorded.image = read_file(image.ram);
+    ASSERT_EQ(recorded.result.status, 3) << recorded.result.err;
+    ASSERT_TRUE(image.has("~BOUNCE")) << "the game ran";
+    ASSERT_GT(recorded.frames.rfind("frame 1\n"), 0u) << "the shell came back";
+    for (const char* replayed_in : {"", "bytes"}) {
+        SCOPED_TRACE(std::string("replayed ") + replayed_in);
+        expect_same(recorded, replay(image, recording, replayed_in));
+    }
+}
+
 // A program that moves on by the ticks and the delay loops, ended by F1 or
 // a signal, played on a terminal in real time.
 TEST_F(RecordTest, RealTimeTerminalRunReplaysHeadless) {
