@@ -11,6 +11,7 @@
 #include "tools/examples_command.h"
 #include "tools/export_html_command.h"
 #include "tools/language_commands.h"
+#include "tools/replay_command.h"
 #include "tools/run_command.h"
 #include "tools/slots_command.h"
 #include "tools/tokens_command.h"
@@ -50,7 +51,8 @@ const ToolCommand tool_commands[] = {
      "Every CR becomes one LF unless --raw is given (a CR LF pair, two line\n"
      "ends in a program, becomes two), so that put gives the program back.\n"},
     {"rm", tool_rm, "NAME", "delete zone NAME", ""},
-    {"run", tool_run, "FILE [--strict] [--watch]", "store a VUK source file and run it with vukrun",
+    {"run", tool_run, "FILE [--strict] [--watch] [--record REC [--with-image]]",
+     "store a VUK source file and run it with vukrun",
      "The zone is named after the file: its base name without the extension,\n"
      "in upper case, at most 8 characters (game.vuk runs as GAME). A VUK: line\n"
      "is put in front when the file does not begin with one; line ends and a\n"
@@ -64,7 +66,23 @@ const ToolCommand tool_commands[] = {
      "slots and image written back), stores the new text and runs it again in\n"
      "the same vukrun, so the window stays open; Ctrl+C ends the watch (where\n"
      "Ctrl+C is the break key, in the window or the terminal picture, the first\n"
-     "ends the run and the next the watch).\n"},
+     "ends the run and the next the watch).\n"
+     "With --record REC, everything the program sees from outside (keys, timer\n"
+     "ticks, the time of day, a signal) goes into the recording REC, which vuk\n"
+     "replay plays back; --with-image stores the starting image in it too, so\n"
+     "that it plays anywhere. VUK_RECORD=REC does the same for any program.\n"},
+    {"replay", tool_replay, "REC [--force] [--image-out FILE]",
+     "play a recorded run back headless, exactly as it went",
+     "Starts the recorded program with its command line, headless, on a copy of\n"
+     "the image it started from (the recording's own, else the RAM image, which\n"
+     "is only read), and gives it at each step what it saw then: the same\n"
+     "frames, console text, error report and exit status follow. The captures\n"
+     "(VUK_FRAMES, VUK_SCREEN_TEXT, ...) work as in any run; --image-out FILE\n"
+     "keeps the image the run ends with. When the program text or the image is\n"
+     "not the one recorded, the replay says so and does not start, unless\n"
+     "--force is given. A damaged or cut-off recording is refused with the\n"
+     "offset where it goes wrong. Exit status: the program's, 7 when the replay\n"
+     "stopped following the recording, 1 or 2 when it was refused.\n"},
     {"check", tool_check, "FILE...", "find the errors of VUK source files without running them",
      "Reads each file as vuk run would store it and reports every error found\n"
      "on standard error as vukrun does (FILE:LINE:COL, the line, a caret, a\n"

@@ -7,6 +7,7 @@
 
 #include "host/input/key_map.h"
 #include "host/source/source_file.h"
+#include "tools/replay_command.h"
 #include "tools/tool.h"
 #include "tools/wait_option.h"
 #include "tools/watch_command.h"
@@ -26,11 +27,12 @@ std::string run_source_text(const std::string& text) {
 }
 
 int tool_run(int argc, char** argv) {
+    if (!tool_record_options(&argc, argv)) return TOOL_REFUSED;
     if (tool_watch_asked(argc, argv)) return tool_run_watch(argc, argv);
     ToolArgs args;
     if (!tool_args_parse(argc, argv, {"--strict"}, &args)) return TOOL_REFUSED;
     if (args.words.size() != 1)
-        return tool_fail(TOOL_REFUSED, "usage: vuk run FILE [--strict] [--watch]");
+        return tool_fail(TOOL_REFUSED, "usage: vuk run FILE [--strict] [--watch] [--record REC [--with-image]]");
     const std::string& file = args.words[0];
     std::string name = run_zone_name(file);
     if (name.empty()) {

@@ -12,6 +12,7 @@
 
 #include "host/core/drive.h"
 #include "host/core/private/host_state.h"
+#include "host/core/private/record_run.h"
 #include "host/core/settings_parse.h"
 #include "host/image/ram_image.h"
 #include "host/text/printable.h"
@@ -45,6 +46,7 @@ namespace {
 bool shared_before_exec = false;
 
 void before_exec() {
+    record_exec_away();
     shared_before_exec = host.image_shared;
     finish(false);
     // Told to end while it waited for the image: no other program starts.

@@ -14,6 +14,7 @@
 #include "host/capture/gif_record.h"
 #include "host/clock/clock.h"
 #include "host/core/private/host_state.h"
+#include "host/core/private/record_run.h"
 #include "host/core/settings_parse.h"
 #include "host/image/ram_image.h"
 #include "host/input/key_script.h"
@@ -200,6 +201,7 @@ void fill_hooks() {
     machine.exit = host_exit;
     machine.store_release = host_store_release;
     machine.store_claim = host_store_claim;
+    record_wrap_hooks();
 }
 
 void open_front_end(bool explicit_choice) {
@@ -287,8 +289,6 @@ void restart_program(const std::string& title, const std::string& resume) {
 }  // namespace host_state
 
 void host_start(const char* program_name, int argc, char** argv) {
-    (void)argc;
-    (void)argv;
     if (host.started) return;
     ignore_write_signals();
     host.program = program_name != nullptr ? program_name : "vuk";
@@ -335,6 +335,7 @@ void host_start(const char* program_name, int argc, char** argv) {
     open_front_end(explicit_choice);
     start_gif(!resume.empty());
     if (!start_time(resume, &error)) leave_unstarted(error, 2);
+    record_open(argc, argv);
     fill_hooks();
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "host/core/private/host_state.h"
+#include "host/core/private/record_run.h"
 #include "host/image/ram_image.h"
 #include "host/text/printable.h"
 #include "platform/machine.h"
@@ -98,7 +99,7 @@ void finish_keeping_front_end() {
     // as a signal does (but a watch, which a signal ends with status 0).
     if (pending_signal != 0 && status < 128 && !watch_active()) status = 128 + pending_signal;
     if (!finished && status == 0) status = 1;
-    std::exit(status);
+    std::exit(record_leaving(status));
 }
 
 [[noreturn]] void leave_unstarted(const std::string& line, int status) {
@@ -109,16 +110,18 @@ void finish_keeping_front_end() {
     host.front_open = false;
     show_held_errors();
     std::fprintf(stderr, "vuk: %s\n", text_printable(line).c_str());
-    std::exit(status);
+    std::exit(record_leaving(status));
 }
 
 [[noreturn]] void leave_on_signal() {
+    record_signal(pending_signal);
     machine_forced_exit_work();
     // Ctrl+C is how a watch is ended.
     leave(watch_active() ? 0 : 128 + pending_signal);
 }
 
 [[noreturn]] void leave_on_time_limit() {
+    record_time_limit();
     report("time limit reached");
     machine_forced_exit_work();
     if (watch_active()) watch_run_ended();

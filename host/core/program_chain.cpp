@@ -19,6 +19,7 @@
 
 #include "host/core/host.h"
 #include "host/core/private/host_state.h"
+#include "host/core/private/record_run.h"
 #include "platform/machine.h"
 
 using namespace host_state;
@@ -144,6 +145,7 @@ int run_programs(const SystemProgramTable& table, const char* name, int argc, ch
             }
         } catch (ProgramSwitch& started) {
             program = started.program;
+            record_program_switch(started.words);
             next.take(std::move(started.words));
             argc = next.count();
             argv = next.pointers.data();

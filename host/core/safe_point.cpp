@@ -5,6 +5,7 @@
 
 #include "host/clock/clock.h"
 #include "host/core/private/host_state.h"
+#include "host/core/private/record_run.h"
 
 namespace host_state {
 
@@ -20,6 +21,7 @@ void headless_event() {
         host.next_tick_us = tick_after_us(host.clock_us);
         host.next_event_us = std::min(host.next_tick_us, host.limit_us + 1);
         watch_safe_point();
+        record_tick();
         machine_tick();
     }
 }
@@ -61,6 +63,7 @@ void real_event(uint64_t now) {
     if (now >= host.next_tick_us && !machine_in_tick()) {
         host.next_tick_us += tick_period_us;
         if (host.next_tick_us <= now) host.next_tick_us = now + tick_period_us;
+        record_tick();
         machine_tick();
     }
     if (now >= host.next_pump_us && host.front_open) {

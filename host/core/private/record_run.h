@@ -1,0 +1,39 @@
+// Recording a run (VUK_RECORD) and playing one back (VUK_REPLAY): the host's
+// side of host/record. While either is on, the machine hooks go through this
+// file, which counts the steps of the run (every safe point, and the
+// statements a budget hands over at once) and either writes down what the
+// program saw from outside or hands it the recorded values at the same
+// steps. Off, nothing here is called but the checks of a flag.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace host_state {
+
+// A replay that no longer follows its recording ends with this status.
+constexpr int replay_out_of_step_status = 7;
+
+// At the start, the image read and the front end open: VUK_RECORD (and
+// VUK_RECORD_IMAGE=1) opens the recording, VUK_REPLAY (and
+// VUK_REPLAY_FORCE=1) reads one and checks the program text and the image
+// against it. Either refuses the start with one line and status 2.
+void record_open(int argc, char** argv);
+// After the hooks were filled (each program of a chain): puts the
+// recording's or the replay's hooks in front of them.
+void record_wrap_hooks();
+// A timer tick is about to be delivered (the real or the virtual clock).
+void record_tick();
+// The program ends on a signal, or on the time limit of a headless run.
+void record_signal(int signal);
+void record_time_limit();
+// A program of the system starts in place with these words.
+void record_program_switch(const std::vector<std::string>& words);
+// The run goes on in another executable (just before the exec).
+void record_exec_away();
+// The process leaves with `status`: the recording is closed, or the replay
+// checks that it ends where and as the recorded run did. The status to
+// leave with.
+int record_leaving(int status);
+
+}  // namespace host_state

@@ -1,0 +1,271 @@
+// Recording a run and playing it back: headless with a key script, and in
+// real time on a terminal with typed keys and the real clock's ticks, the
+// replay gives the same frames, console text, image and exit status under
+// the decoded form and the byte loop; a replay whose program text or image
+// differs, or whose recording is damaged, does not start and changes
+// nothing.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/host/pty_program.h"
+#include "tests/support/run.h"
+#include "tests/support/vuk_image.h"
+
+namespace {
+
+const std::string examples_dir = VUK_SOURCE_DIR "/examples";
+
+// What a run or its replay left.
+struct Outcome {
+    RunResult result;
+    std::string frames;
+    std::string image;
+};
+
+std::string read_if(const std::string& path) {
+    return file_exists(path) ? read_file(path) : "";
+}
+
+// Replays `recording` with `vuk replay` in `interp`, captures in `dir`.
+Outcome replay(const VukImage& image, const std::string& recording, const std::string& interp,
+               std::vector<std::string> options = {}) {
+    std::string frames = image.dir.file("replay-frames.txt");
+    std::string out_image = image.dir.file("replay.img");
+    unlink(frames.c_str());
+    unlink(out_image.c_str());
+    auto env = image.env({{"VUK_FRAMES", frames}});
+    if (!interp.empty()) env["VUK_INTERP"] = interp;
+    std::vector<std::string> argv = {"vuk", "replay", recording, "--image-out", out_image};
+    argv.insert(argv.end(), options.begin(), options.end());
+    Outcome outcome;
+    outcome.result = run_program(argv, env);
+    outcome.frames = read_if(frames);
+    outcome.image = read_if(out_image);
+    return outcome;
+}
+
+void expect_same(const Outcome& recorded, const Outcome& replayed) {
+    EXPECT_EQ(replayed.result.status, recorded.result.status) << replayed.result.err;
+    EXPECT_EQ(replayed.result.out, recorded.result.out);
+    EXPECT_EQ(replayed.result.err, recorded.result.err);
+    EXPECT_FALSE(recorded.frames.empty());
+    EXPECT_TRUE(replayed.frames == recorded.frames)
+        << "the frames differ: " << recorded.frames.size() << " bytes recorded, "
+        << replayed.frames.size() << " replayed";
+    EXPECT_TRUE(replayed.image == recorded.image) << "the images differ";
+}
+
+struct RecordTest : ::testing::Test {
+    VukImage image;
+    std::string start;  // the image before the recorded run
+
+    void SetUp() override {
+        ASSERT_EQ(run_program({"vuk", "import-examples", examples_dir}, image.env()).status, 0);
+        start = read_file(image.ram);
+    }
+    // Runs example NAME headless with its key script, recorded.
+    Outcome record_headless(const std::string& name, const std::string& interp,
+                            const std::string& recording, bool with_image) {
+        std::string zone = name;
+        for (char& c : zone) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        std::string frames = image.dir.file("frames.txt");
+        unlink(frames.c_str());
+        auto env = image.env({{"VUK_FRAMES", frames},
+                              {"VUK_KEYS", examples_dir + "/" + name + ".keys"},
+                              {"VUK_RECORD", recording},
+                              {"VUK_SEED", "4711"}});
+        if (with_image) env["VUK_RECORD_IMAGE"] = "1";
+        if (!interp.empty()) env["VUK_INTERP"] = interp;
+        Outcome outcome;
+        outcome.result = run_program({"vukrun", zone}, env);
+        outcome.frames = read_if(frames);
+        outcome.image = read_file(image.ram);
+        return outcome;
+    }
+};
+
+TEST_F(RecordTest, HeadlessRunReplaysAlikeUnderBothInterpreters) {
+    // game: stars fall with the timer ticks; dice: the seed is the time of
+    // day (VUK_SEED headless), which the replay is not given.
+    for (const char* name : {"game", "dice"}) {
+        for (const char* recorded_in : {"", "bytes"}) {
+            SCOPED_TRACE(std::string(name) + " recorded " + recorded_in);
+            write_file(image.ram, start);
+            std::string recording = image.dir.file("run.vukrec");
+            Outcome recorded = record_headless(name, recorded_in, recording, true);
+            ASSERT_EQ(recorded.result.status, 0) << recorded.result.err;
+            for (const char* replayed_in : {"", "bytes"}) {
+                SCOPED_TRACE(std::string("replayed ") + replayed_in);
+                expect_same(recorded, replay(image, recording, replayed_in));
+            }
+        }
+    }
+}
+
+// The shell starts a game, the game ends and the shell is back: one
+// recording, one replay.
+TEST_F(RecordTest, ChainFromTheShellAndBackReplays) {
+    std::string recording = image.dir.file("chain.vukrec");
+    std::string frames = image.dir.file("frames.txt");
+    Outcome recorded;
+    recorded.result = run_program(
+        {"vukmenu"}, image.env({{"VUK_KEYS", image.keys("wait 500\ntap EXE\nwait 1500\ntap "
+                                                        "F1\nwait 800\ntap DOWN\nwait 500\n")},
+                                {"VUK_FRAMES", frames},
+                                {"VUK_TIMEOUT_MS", "5000"},
+                                {"VUK_RECORD", recording},
+                                {"VUK_RECORD_IMAGE", "1"}}));
+    recorded.frames = read_if(frames);
+    recorded.image = read_file(image.ram);
+    ASSERT_EQ(recorded.result.status, 3) << recorded.result.err;
+    ASSERT_TRUE(image.has("~BOUNCE")) << "the game ran";
+    ASSERT_GT(recorded.frames.rfind("frame 1\n"), 0u) << "the shell came back";
+    for (const char* replayed_in : {"", "bytes"}) {
+        SCOPED_TRACE(std::string("replayed ") + replayed_in);
+        expect_same(recorded, replay(image, recording, replayed_in));
+    }
+}
+
+// A program that moves on by the ticks and the delay loops, ended by F1 or
+// a signal, played on a terminal in real time.
+TEST_F(RecordTest, RealTimeTerminalRunReplaysHeadless) {
+    struct Case {
+        const char* what;
+        bool typed;        // random presses, 15 to 200 ms apart, then F1
+        bool signal;       // ended by SIGTERM
+        const char* keys;  // a key script in real time
+    };
+    const Case cases[] = {
+        {"typed keys", true, false, nullptr},
+        {"a signal", false, true, nullptr},
+        {"the key script of game", false, false, "game"},
+    };
+    std::mt19937 random(24);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(image.ram, start);
+        std::string recording = image.dir.file("term.vukrec");
+        std::string frames = image.dir.file("frames.txt");
+        unlink(frames.c_str());
+        std::map<std::string, std::string> env = {{"VUK_RAM", image.ram},
+                                                  {"VUK_FRAMES", frames},
+                                                  {"VUK_RECORD", recording},
+                                                  {"VUK_RECORD_IMAGE", "1"}};
+        if (c.keys != nullptr) env["VUK_KEYS"] = examples_dir + "/" + c.keys + ".keys";
+        Outcome recorded;
+        {
+            PtyProgram program({"vukrun", c.keys != nullptr ? "GAME" : "BOUNCE"}, env,
+                               TermKind::plain);
+            ASSERT_TRUE(program.wait_keyboard());
+            if (c.typed) {
+                const char* presses[] = {"\x1b[A", "\x1b[B", "\x1b[C", "x", " "};
+                for (int i = 0; i < 12; ++i) {
+                    program.taps(presses[random() % 5], "", 1, 0,
+                                 15 + static_cast<int>(random() % 186));
+                }
+                program.type("\x1bOP");
+            }
+            if (c.signal) {
+                program.read_for(700);
+                kill(program.pid, SIGTERM);
+            }
+            recorded.result.status = program.finish();
+        }
+        recorded.frames = read_if(frames);
+        recorded.image = read_file(image.ram);
+        ASSERT_EQ(recorded.result.status, c.signal ? 143 : 0);
+        for (const char* replayed_in : {"", "bytes"}) {
+            SCOPED_TRACE(std::string("replayed ") + replayed_in);
+            Outcome replayed = replay(image, recording, replayed_in);
+            // The terminal's picture is not the replay's: standard output
+            // and error are compared headless, above.
+            EXPECT_EQ(replayed.result.err, "");
+            replayed.result.out.clear();
+            replayed.result.err.clear();
+            expect_same(recorded, replayed);
+        }
+    }
+}
+
+TEST_F(RecordTest, ErrorReportAndStrictStatusReplay) {
+    std::string source = image.dir.file("broken.vuk");
+    write_file(source, "#FNCT MAIN\n#CLRS\n#TEXT .4 .4 \"Before\" .3\n#DRAW\n%A=.1/.0\n#FEND\n");
+    std::string recording = image.dir.file("broken.vukrec");
+    std::string frames = image.dir.file("frames.txt");
+    Outcome recorded;
+    recorded.result = run_program(
+        {"vuk", "run", source, "--strict", "--record", recording, "--with-image"},
+        image.env({{"VUK_FRAMES", frames}, {"VUK_KEYS", image.keys("wait 300\ntap F6\n")}}));
+    recorded.frames = read_if(frames);
+    recorded.image = read_file(image.ram);
+    ASSERT_EQ(recorded.result.status, 4) << recorded.result.err;
+    ASSERT_NE(recorded.result.err.find("broken.vuk:5:"), std::string::npos) << recorded.result.err;
+    expect_same(recorded, replay(image, recording, ""));
+}
+
+// Nothing runs and nothing is written: the image stays as it was, no
+// frame is captured, and the line says why.
+TEST_F(RecordTest, RefusedReplaysChangeNothing) {
+    std::string recording = image.dir.file("run.vukrec");
+    ASSERT_EQ(record_headless("keys", "", recording, false).result.status, 0);
+    std::string after = read_file(image.ram);
+    std::string bytes = read_file(recording);
+    struct Case {
+        const char* what;
+        std::string image;      // the image replayed against
+        std::string recording;  // the recording's bytes
+        std::string line;
+    };
+    std::string other_text = image.dir.file("other.img");
+    {
+        VukImage edited;
+        write_file(edited.ram, start);
+        ASSERT_TRUE(edited.put("KEYS", "VUK:\n#FNCT MAIN\n#FEND\n"));
+        write_file(other_text, read_file(edited.ram));
+    }
+    size_t body = bytes.find("\nbody\n") + 6;
+    std::string damaged = bytes;
+    damaged[body + 12] = static_cast<char>(damaged[body + 12] ^ 1);
+    const Case cases[] = {
+        {"another program text", read_file(other_text), bytes,
+         "vuk: replay: the program text of KEYS is not the one recorded; --force replays it "
+         "anyway\n"},
+        {"another image", after, bytes,
+         "vuk: replay: the RAM image is not the one the recorded run started with"},
+        {"a damaged recording", start, damaged,
+         "vuk: " + recording + ": damaged at offset " + std::to_string(body) +
+             ": the block's checksum does not match\n"},
+        {"a cut-off recording", start, bytes.substr(0, bytes.size() - 3),
+         "vuk: " + recording + ": truncated at offset " + std::to_string(body) +
+             ": a block is cut off\n"},
+        {"another program", start,
+         "VUKREC 1\nprogram sh\nimage 0000000000000000\nbody\n" + bytes.substr(body),
+         "vuk: " + recording + ": a run of sh, not of a program of the system\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(image.ram, c.image);
+        write_file(recording, c.recording);
+        Outcome replayed = replay(image, recording, "");
+        EXPECT_NE(replayed.result.status, 0);
+        EXPECT_EQ(replayed.result.err.rfind(c.line, 0), 0u) << replayed.result.err;
+        EXPECT_EQ(replayed.result.out, "");
+        EXPECT_EQ(replayed.frames, "");
+        EXPECT_TRUE(replayed.image.empty()) << "an image was written";
+        EXPECT_TRUE(read_file(image.ram) == c.image) << "the image changed";
+    }
+    // --force plays another image all the same (and says so).
+    write_file(image.ram, after);
+    write_file(recording, bytes);
+    Outcome forced = replay(image, recording, "", {"--force"});
+    EXPECT_NE(forced.result.err.find("replaying anyway (--force)"), std::string::npos)
+        << forced.result.err;
+    EXPECT_FALSE(forced.frames.empty());
+}
+
+}  // namespace

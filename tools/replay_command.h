@@ -1,0 +1,33 @@
+// `vuk replay`: a recording (host/record) played back headless by the
+// program that made it, on a copy of its starting image; and `vuk run
+// --record`.
+#pragma once
+
+#include <map>
+#include <string>
+
+struct Recording;
+
+// How one replay runs.
+struct ReplayRun {
+    std::string path;       // the recording
+    bool force = false;     // another program text or image is played anyway
+    std::string image_out;  // the image the run ends with goes here (empty: nowhere)
+    std::string image_in;   // the image to start from when the recording holds none
+                            // (empty: the usual RAM image)
+    std::map<std::string, std::string> settings;  // VUK_* for the program (captures)
+    std::string out_path;  // standard output to this file (empty: this one's)
+    std::string err_path;  // standard error to this file (empty: this one's)
+};
+
+// Runs the program of `recording` with VUK_REPLAY; its exit status (128 +
+// signal when one ended it), or -1 after a message when it could not be
+// started.
+int replay_run(const ReplayRun& replay, const Recording& recording);
+
+// Takes `--record FILE` and `--with-image` out of the arguments and sets
+// VUK_RECORD and VUK_RECORD_IMAGE for the program the command starts;
+// false after a message for --record without a file.
+bool tool_record_options(int* argc, char** argv);
+
+int tool_replay(int argc, char** argv);  // replay FILE [--force] [--image-out FILE]
