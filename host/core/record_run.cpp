@@ -8,7 +8,6 @@
 #include <string>
 
 #include "host/clock/clock.h"
-#include "host/core/host.h"
 #include "host/core/private/host_state.h"
 #include "host/record/recording_file.h"
 #include "host/text/printable.h"
@@ -96,7 +95,7 @@ RecordingHeader describe_run(int argc, char** argv) {
     program_text_hash(argc, argv, &header.text_zone, &header.text_hash);
     header.source = env_text("VUK_SOURCE");
     header.strict = env_text("VUK_ERROR_STATUS") == "1";
-    header.front = host_front_end_name();
+    header.front = host.front == nullptr ? "none" : host.front->name;
     header.interp = host.byte_loop ? "bytes" : "decoded";
     std::time_t now = std::time(nullptr);
     std::tm local{};
