@@ -24,8 +24,8 @@ struct Machine {
              "echo 'install ok installed'\n");
         tool("apt-get", "echo \"apt-get $*\" >> \"$STUB/log\"\n");
         tool("id", "echo \"$STUB_UID\"\n");
-        symlink("/bin/grep", (bin + "/grep").c_str());
-        symlink("/usr/bin/env", (bin + "/env").c_str());
+        EXPECT_EQ(symlink("/bin/grep", (bin + "/grep").c_str()), 0);
+        EXPECT_EQ(symlink("/usr/bin/env", (bin + "/env").c_str()), 0);
         write_file(dir.file("missing"), "");
         write_file(dir.file("log"), "");
     }
