@@ -8,6 +8,8 @@ PACKAGE_BUILD ?= build-package
 PREFIX ?= /usr/local
 DESTDIR ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+# More options for a new build folder, e.g. CMAKE_ARGS=-DVUK_WITH_SDL=OFF.
+CMAKE_ARGS ?=
 GENERATOR = $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
 .PHONY: all programs configure setup test run bench bench-lua asan fuzz format clean \
@@ -23,7 +25,7 @@ setup:
 	@scripts/setup.sh test
 
 configure:
-	@test -f $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) $(GENERATOR)
+	@test -f $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) $(GENERATOR) $(CMAKE_ARGS)
 
 # The five programs, the window module and the manual pages only.
 programs: configure
