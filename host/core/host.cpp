@@ -212,7 +212,10 @@ void headless_by_default(const std::string& window_error) {
                             ? std::to_string(host.limit_us / 1000000) + " s"
                             : std::to_string(host.limit_us / 1000) + " ms";
     std::string why = "no display";
-    if (!window_error.empty()) {
+    if (window_error.empty() &&
+        (!env_text("DISPLAY").empty() || !env_text("WAYLAND_DISPLAY").empty())) {
+        why = "no window (this build has none: it was built without SDL2)";
+    } else if (!window_error.empty()) {
         const std::string prefix = "cannot open a window: ";
         std::string reason =
             window_error.rfind(prefix, 0) == 0 ? window_error.substr(prefix.size()) : window_error;

@@ -202,6 +202,7 @@ TEST(WindowModule, MissingModule) {
     // Without a terminal either, the run says it goes on headless, and why.
     std::string reason = line.substr(std::string("vuk: cannot open a window: ").size());
     reason.pop_back();
+    if (!have_window) reason = "this build has none: it was built without SDL2";
     EXPECT_EQ(result.err, "vuk: no window (" + reason +
                               ") and no terminal: running headless, for at most 600 s of the "
                               "program's time (VUK_TIMEOUT_MS; VUK_DISPLAY=none to choose "
