@@ -8,6 +8,8 @@ PACKAGE_BUILD ?= build-package
 PREFIX ?= /usr/local
 DESTDIR ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+# More options for a new build folder, e.g. CMAKE_ARGS=-DVUK_WITH_SDL=OFF.
+CMAKE_ARGS ?=
 GENERATOR = $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
 .PHONY: all programs configure setup test run bench bench-lua asan fuzz format clean \
@@ -23,17 +25,19 @@ setup:
 	@scripts/setup.sh test
 
 configure:
-	@test -f $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) $(GENERATOR)
+	@test -f $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) $(GENERATOR) $(CMAKE_ARGS)
 
 # The five programs, the window module and the manual pages only.
 programs: configure
 	cmake --build $(BUILD) -j $(JOBS) --target vuk_binaries
 
-# Everything: the programs, every test and the benchmarks, then every test.
+# Everything: the programs, every test and the benchmarks, then every test;
+# a developer's build, so warnings are errors from here on (VUK_WERROR).
 test:
 	@scripts/setup.sh test
 	@$(MAKE) --no-print-directory configure
-	@grep -q '^VUK_HAVE_GTEST:INTERNAL=ON' $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) >/dev/null
+	@grep -q '^VUK_HAVE_GTEST:INTERNAL=ON' $(BUILD)/CMakeCache.txt && \
+		grep -q '^VUK_WERROR:BOOL=ON' $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) -DVUK_WERROR=ON >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure --no-tests=error -j $(JOBS)
 
@@ -50,6 +54,7 @@ bench: configure
 bench-lua: all
 	@scripts/bench_lua.sh $(BUILD) $${PAIRS:-11}
 
+# Stripped programs (the build is Release unless configured otherwise).
 # PREFIX (default /usr/local) and DESTDIR as usual; `make uninstall` removes
 # what the last install from $(BUILD) put in place.
 install:
@@ -58,7 +63,7 @@ install:
 	@grep -qx 'CMAKE_INSTALL_PREFIX:PATH=$(PREFIX)' $(BUILD)/CMakeCache.txt || \
 		cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
 	cmake --build $(BUILD) -j $(JOBS) --target vuk_binaries
-	DESTDIR=$(DESTDIR) cmake --install $(BUILD)
+	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --strip
 
 uninstall:
 	DESTDIR=$(DESTDIR) cmake -DMANIFEST=$(BUILD)/install_manifest.txt -P cmake/uninstall.cmake
@@ -72,7 +77,7 @@ package:
 	@test -f $(PACKAGE_BUILD)/CMakeCache.txt || { \
 		eval "$$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)" && \
 		CFLAGS="$$CFLAGS $$CPPFLAGS" CXXFLAGS="$$CXXFLAGS $$CPPFLAGS" cmake -S . -B $(PACKAGE_BUILD) $(GENERATOR) \
-		-DCMAKE_INSTALL_PREFIX=/usr -DVUK_TESTS=OFF; }
+		-DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVUK_TESTS=OFF; }
 	cmake --build $(PACKAGE_BUILD) -j $(JOBS) --target vuk_binaries
 	@if command -v emcmake >/dev/null; then $(MAKE) --no-print-directory web BUILD=$(PACKAGE_BUILD); \
 	else echo "package: without emscripten, so without the browser edition (vuk export-html)"; fi
@@ -83,13 +88,13 @@ pictures: programs
 	scripts/pictures.sh $(BUILD)
 
 asan:
-	@test -f $(ASAN_BUILD)/CMakeCache.txt || cmake -S . -B $(ASAN_BUILD) $(GENERATOR) -DVUK_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+	@test -f $(ASAN_BUILD)/CMakeCache.txt || cmake -S . -B $(ASAN_BUILD) $(GENERATOR) -DVUK_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DVUK_WERROR=ON
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 		ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
 fuzz:
-	@test -f $(FUZZ_BUILD)/CMakeCache.txt || CXX=clang++ CC=clang cmake -S . -B $(FUZZ_BUILD) $(GENERATOR) -DVUK_FUZZ=ON
+	@test -f $(FUZZ_BUILD)/CMakeCache.txt || CXX=clang++ CC=clang cmake -S . -B $(FUZZ_BUILD) $(GENERATOR) -DVUK_FUZZ=ON -DVUK_WERROR=ON
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	@scripts/fuzz.sh $(FUZZ_BUILD) $${FUZZ_SECONDS:-60}
 

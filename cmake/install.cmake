@@ -59,10 +59,38 @@ endif()
 # The browser edition, when `make web` has built it into this build folder:
 # `vuk export-html` finds it in share/vuk/web.
 install(DIRECTORY ${CMAKE_BINARY_DIR}/web/ DESTINATION ${CMAKE_INSTALL_DATADIR}/vuk/web OPTIONAL)
+# The Markdown files as installed: their links rewritten to where the files
+# they name are installed (cmake/doc_links.cmake), so that they work from
+# share/doc/vuk as they do in the source tree.
+set(vuk_doc_dir ${CMAKE_BINARY_DIR}/doc)
+file(GLOB vuk_markdown RELATIVE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/docs/*.md)
+list(APPEND vuk_markdown README.md examples/README.md)
+set(vuk_doc_outputs)
+set(vuk_docs_installed)
+foreach(file IN LISTS vuk_markdown)
+  set(out ${vuk_doc_dir}/${file})
+  get_filename_component(out_dir ${out} DIRECTORY)
+  add_custom_command(
+    OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${out_dir}
+    COMMAND ${CMAKE_COMMAND} -DIN=${file} -DOUT=${out} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
+            -P ${PROJECT_SOURCE_DIR}/cmake/doc_links.cmake
+    DEPENDS ${PROJECT_SOURCE_DIR}/${file} ${PROJECT_SOURCE_DIR}/cmake/doc_links.cmake
+    COMMENT "${file} with its links as installed"
+    VERBATIM)
+  list(APPEND vuk_doc_outputs ${out})
+  if(NOT file STREQUAL "examples/README.md")
+    list(APPEND vuk_docs_installed ${out})
+  endif()
+endforeach()
+add_custom_target(vuk_docs ALL DEPENDS ${vuk_doc_outputs})
+add_dependencies(vuk_binaries vuk_docs)
+
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DATADIR}/vuk/examples
-        FILES_MATCHING PATTERN "*.vuk" PATTERN "*.keys" PATTERN "README.md")
-file(GLOB vuk_docs ${PROJECT_SOURCE_DIR}/docs/*.md ${PROJECT_SOURCE_DIR}/docs/*.png)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${vuk_docs} ${PROJECT_SOURCE_DIR}/data/debian/copyright
+        FILES_MATCHING PATTERN "*.vuk" PATTERN "*.keys")
+install(FILES ${vuk_doc_dir}/examples/README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/vuk/examples)
+file(GLOB vuk_pictures ${PROJECT_SOURCE_DIR}/docs/*.png)
+install(FILES ${vuk_docs_installed} ${vuk_pictures} ${PROJECT_SOURCE_DIR}/data/debian/copyright
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/pictures DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/data/vuk.desktop

@@ -5,7 +5,8 @@
 #   scripts/check-install.sh package           make package, dpkg -x into a
 #                                              scratch root
 #
-# In the installed tree: the files Debian users look for (gzipped manual
+# In the installed tree: stripped programs, Markdown whose relative links
+# all lead to installed files, the files Debian users look for (gzipped manual
 # pages that `man -l` shows, the copyright file; in the package the
 # changelog, and lintian finds no error or warning), vuk --version, vuk import-examples without a folder
 # (it must find share/vuk/examples), vuk run of an example (its screen must
@@ -53,6 +54,31 @@ for file in bin/vuk bin/vukrun bin/vukmenu bin/vukmenu1 bin/vukspred \
   [ -e "$prefix/$file" ] || fail "$file is not installed"
 done
 
+# Programs and the window module stripped: no symbol table, no debug
+# information.
+command -v readelf >/dev/null || fail "readelf is not there to look at the programs (apt-get install binutils)"
+for file in "$bin"/vuk "$bin"/vukrun "$bin"/vukmenu "$bin"/vukmenu1 "$bin"/vukspred \
+  "$prefix"/lib/vuk/vuk-window.so; do
+  [ -e "$file" ] || continue
+  if readelf -S -W "$file" | grep -Eq ' \.(symtab|debug_[a-z]+) '; then
+    fail "${file#"$prefix"/} is not stripped"
+  fi
+done
+
+# Every relative link of the installed Markdown (the README, the guides,
+# the examples' README) leads to a file or folder that is installed.
+links=0
+while IFS= read -r page; do
+  while IFS= read -r target; do
+    path=${target%%#*}
+    case $path in "" | *:*) continue ;; esac
+    [ -e "$(dirname "$page")/$path" ] ||
+      fail "${page#"$prefix"/} links to $target, which is not installed"
+    links=$((links + 1))
+  done < <(grep -o '](\([^)]*\))' "$page" | sed 's/^](//; s/)$//')
+done < <(find "$prefix/share/doc/vuk" "$prefix/share/vuk/examples" -name '*.md')
+[ "$links" -gt 10 ] || fail "only $links links found in the installed Markdown"
+
 # gzip -9n: neither the file name nor a time in the header (bytes 3 to 7:
 # the flags and the time, all zero), so that two builds give the same bytes.
 reproducible_gzip() {
@@ -71,6 +97,10 @@ for program in vuk vukrun vukmenu vukmenu1 vukspred; do
   shown=$(env -i PATH=/usr/bin:/bin MANWIDTH=80 LC_ALL=C.UTF-8 man -l "$page" 2>&1) ||
     fail "man -l $program.1.gz: $shown"
   printf '%s\n' "$shown" | grep -Eq "^ +$program +- " || fail "man -l $program.1.gz shows no NAME line"
+  # The guides where they are installed, not where the source tree has them.
+  ! printf '%s\n' "$shown" | grep -q 'docs/' || fail "$program.1.gz sends readers to docs/ of the source tree"
+  printf '%s\n' "$shown" | tr -s ' \n' ' ' | grep -q "desktop.md) in ${prefix#"$root"}/share/doc/vuk" ||
+    fail "$program.1.gz does not name the installed guides"
 done
 
 # The licence in Debian's machine-readable form.

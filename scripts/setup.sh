@@ -7,10 +7,15 @@
 #   scripts/setup.sh build|test [EXTRA-PACKAGE...]
 #
 #   build   the compiler, cmake, ninja and the libraries (make, make run)
-#   test    the same, and GoogleTest and Xvfb for the window tests (make test)
+#   test    the same, GoogleTest, and Xvfb, xdotool, xwininfo (x11-utils) and
+#           ImageMagick for the window tests (make test)
 #
 # It says what it installs before it does: directly as root, through sudo
-# otherwise. A machine without apt-get gets one line naming the packages.
+# otherwise. Without either, a machine that lacks only what the build can do
+# without (SDL2 and giflib: no window and no GIF recordings; ninja; the
+# window tests' tools: those tests are counted as skipped) is told what it
+# will miss and goes on; one that lacks more gets the apt-get line to run as
+# root. A machine without apt-get gets one line naming the packages.
 # VUK_SETUP=no skips it all (you look after the packages yourself).
 set -eu
 
@@ -18,7 +23,17 @@ need=${1:-build}
 [ $# -gt 0 ] && shift
 
 build_packages="cmake ninja-build g++ make libpng-dev libgif-dev libsdl2-dev"
-test_packages="libgtest-dev libgmock-dev xvfb xauth"
+test_packages="libgtest-dev libgmock-dev xvfb xauth xdotool x11-utils imagemagick"
+# What the build and the tests can do without, and what is missed then.
+optional_packages="libsdl2-dev libgif-dev ninja-build xvfb xauth xdotool x11-utils imagemagick"
+missed() {
+  case $1 in
+    libsdl2-dev) echo "no window (the programs run in the terminal or headless)" ;;
+    libgif-dev) echo "no GIF recordings" ;;
+    ninja-build) echo "a slower build with make" ;;
+    *) echo "the window tests that need it are skipped" ;;
+  esac
+}
 case $need in
   build) packages="$build_packages" ;;
   test) packages="$build_packages $test_packages" ;;
@@ -52,8 +67,23 @@ if [ "$(id -u)" = 0 ]; then
 elif command -v sudo >/dev/null 2>&1; then
   as_root="sudo"
 else
-  echo "setup: missing packages; as root, run: apt-get install$missing" >&2
-  exit 1
+  required=""
+  for package in $missing; do
+    case " $optional_packages " in
+      *" $package "*) ;;
+      *) required="$required $package" ;;
+    esac
+  done
+  if [ -n "$required" ]; then
+    echo "setup: missing packages; as root, run: apt-get install$missing" >&2
+    exit 1
+  fi
+  # Only what the build can do without: said, and the build goes on.
+  for package in $missing; do
+    echo "setup: without $package: $(missed "$package")" >&2
+  done
+  echo "setup: to have them, as root, run: apt-get install$missing" >&2
+  exit 0
 fi
 
 echo "setup: installing$missing${as_root:+ (through sudo)}"

@@ -204,8 +204,35 @@ void fill_hooks() {
     record_wrap_hooks();
 }
 
+// Headless by default (no VUK_DISPLAY, no window to be had and no
+// terminal): the first program of a chain says so in one line, with the time
+// limit, and a wait for a key that no key script can give ends the run.
+void headless_by_default(const std::string& window_error) {
+    if (isatty(0) && isatty(1)) return;  // a terminal that cannot be drawn on said so
+    host.headless_by_default = true;
+    if (!env_text(resume_variable).empty()) return;
+    std::string limit = host.limit_us % 1000000 == 0
+                            ? std::to_string(host.limit_us / 1000000) + " s"
+                            : std::to_string(host.limit_us / 1000) + " ms";
+    std::string why = "no display";
+    if (window_error.empty() &&
+        (!env_text("DISPLAY").empty() || !env_text("WAYLAND_DISPLAY").empty())) {
+        why = "no window (this build has none: it was built without SDL2)";
+    } else if (!window_error.empty()) {
+        const std::string prefix = "cannot open a window: ";
+        std::string reason =
+            window_error.rfind(prefix, 0) == 0 ? window_error.substr(prefix.size()) : window_error;
+        why = "no window (" + reason + ")";
+    }
+    say(why + " and no terminal: running headless, for at most " + limit +
+        " of the program's time (VUK_TIMEOUT_MS; VUK_DISPLAY=none to choose headless)");
+}
+
 void open_front_end(bool explicit_choice) {
-    if (host.front == nullptr) return;
+    if (host.front == nullptr) {
+        if (!explicit_choice) headless_by_default("");
+        return;
+    }
     std::string error;
     if (host.front->open(host.program.c_str(), &error)) {
         host.front_open = true;
@@ -233,6 +260,7 @@ void open_front_end(bool explicit_choice) {
         return;
     }
     host.front = nullptr;
+    headless_by_default(error);
 }
 
 void host_atexit() {

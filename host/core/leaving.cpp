@@ -147,6 +147,16 @@ void finish_keeping_front_end() {
     _exit(1);
 }
 
+// Headless by default with no key left to play, a wait for a key would
+// only run out the time limit: it ends the run now, as the limit would.
+[[noreturn]] void leave_waiting_for_no_key() {
+    report(
+        "the program waits for a key, and none can come: headless, with no key script "
+        "(VUK_KEYS) left to play");
+    machine_forced_exit_work();
+    leave(3);
+}
+
 void say(const std::string& text) {
     // File names come from outside.
     std::string line = text_printable(text);

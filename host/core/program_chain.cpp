@@ -31,7 +31,7 @@ using namespace host_state;
 namespace {
 
 constexpr const char* settings_help =
-    "Settings come from the environment (docs/desktop.md has them all):\n"
+    "Settings come from the environment (all of them in the desktop guide):\n"
     "  VUK_RAM          the RAM image (else $XDG_DATA_HOME/vuk/ram.img)\n"
     "  VUK_DISPLAY      window, term or none (headless)\n"
     "  VUK_KEYS         a key script to play\n"

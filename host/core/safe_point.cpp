@@ -13,6 +13,8 @@ namespace {
 
 constexpr uint64_t virtual_cost_us[3] = {virtual_statement_us, virtual_key_test_us,
                                          virtual_delay_us};
+// A second of the program's time.
+constexpr uint32_t key_wait_tests = 1000000 / virtual_key_test_us;
 
 void headless_event() {
     if (pending_signal != 0) leave_on_signal();
@@ -87,9 +89,23 @@ void real_sleep() {
     real_event(now);
 }
 
+// Key tests one after another, with no statement or delay between them, are
+// a wait for a key (#PAUS, WKEY, the shell's list). Headless by default,
+// once the key script (if any) has played its last key, none can end it.
+void count_key_test(SafePoint kind) {
+    if (kind != SAFE_POINT_KEY_TEST) {
+        host.key_tests_in_a_row = 0;
+        return;
+    }
+    if (!host.headless_by_default || ++host.key_tests_in_a_row < key_wait_tests) return;
+    host.key_tests_in_a_row = 0;
+    if (key_player_done(host.player) && !watch_active()) leave_waiting_for_no_key();
+}
+
 }  // namespace
 
 void headless_safe_point(SafePoint kind) {
+    count_key_test(kind);
     host.clock_us += virtual_cost_us[kind < 3 ? kind : 0];
     if (host.clock_us >= host.next_event_us || pending_signal != 0) headless_event();
 }
@@ -111,6 +127,7 @@ uint32_t headless_statement_budget() {
 }
 
 void headless_statements_passed(uint32_t count) {
+    host.key_tests_in_a_row = 0;
     host.clock_us += virtual_statement_us * count;
     if (host.clock_us >= host.next_event_us || pending_signal != 0) headless_event();
 }

@@ -104,10 +104,20 @@ bool window_open(const char* title, std::string* error) {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
     bool driver_chosen = env_set("SDL_VIDEODRIVER");
+    bool driver_set_here = false;
     if (!driver_chosen && env_set("DISPLAY") && !env_set("WAYLAND_DISPLAY")) {
+#ifdef SDL_HINT_VIDEODRIVER
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+#else
+        // SDL before 2.0.22 takes the driver from the environment only; the
+        // programs this one starts must not inherit it as the user's choice.
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        driver_set_here = true;
+#endif
     }
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    int init_status = SDL_Init(SDL_INIT_VIDEO);
+    if (driver_set_here) unsetenv("SDL_VIDEODRIVER");
+    if (init_status != 0) {
         *error = std::string("cannot open a window: ") + SDL_GetError();
         SDL_Quit();
         return false;

@@ -24,8 +24,8 @@ struct Machine {
              "echo 'install ok installed'\n");
         tool("apt-get", "echo \"apt-get $*\" >> \"$STUB/log\"\n");
         tool("id", "echo \"$STUB_UID\"\n");
-        symlink("/bin/grep", (bin + "/grep").c_str());
-        symlink("/usr/bin/env", (bin + "/env").c_str());
+        EXPECT_EQ(symlink("/bin/grep", (bin + "/grep").c_str()), 0);
+        EXPECT_EQ(symlink("/usr/bin/env", (bin + "/env").c_str()), 0);
         write_file(dir.file("missing"), "");
         write_file(dir.file("log"), "");
     }
@@ -87,6 +87,13 @@ TEST(SetupScript, OneLineWhenItCannotInstall) {
     EXPECT_EQ(result.err, "setup: missing packages; as root, run: apt-get install g++\n");
     EXPECT_EQ(machine.log(), "");
 
+    // What the build needs beside what it can do without: all of it named.
+    write_file(machine.dir.file("missing"), "g++\nlibsdl2-dev\n");
+    result = machine.run("1000", "build");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err,
+              "setup: missing packages; as root, run: apt-get install g++ libsdl2-dev\n");
+
     // No apt at all, and no compiler: the whole list, in one line.
     unlink((machine.bin + "/apt-get").c_str());
     unlink((machine.bin + "/dpkg-query").c_str());
@@ -96,6 +103,44 @@ TEST(SetupScript, OneLineWhenItCannotInstall) {
               "setup: this machine has no apt-get; install these (Debian names, with the same "
               "libraries' -dev packages elsewhere): cmake ninja-build g++ make libpng-dev "
               "libgif-dev libsdl2-dev\n");
+}
+
+// SDL2 and the window tests' tools are optional: a user who cannot install
+// them is told what is missed, and `make` and `make test` go on.
+TEST(SetupScript, WithoutSudoWhatTheBuildCanDoWithoutIsSaidAndSkipped) {
+    Machine machine;
+    write_file(machine.dir.file("missing"), "libsdl2-dev\n");
+    RunResult result = machine.run("1000", "build");
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err,
+              "setup: without libsdl2-dev: no window (the programs run in the terminal or "
+              "headless)\n"
+              "setup: to have them, as root, run: apt-get install libsdl2-dev\n");
+    EXPECT_EQ(machine.log(), "");
+
+    write_file(machine.dir.file("missing"), "xdotool\nimagemagick\n");
+    result = machine.run("1000", "test");
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err,
+              "setup: without xdotool: the window tests that need it are skipped\n"
+              "setup: without imagemagick: the window tests that need it are skipped\n"
+              "setup: to have them, as root, run: apt-get install xdotool imagemagick\n");
+
+    // GoogleTest is no option for the tests; for the programs it is not asked.
+    write_file(machine.dir.file("missing"), "libgtest-dev\n");
+    EXPECT_EQ(machine.run("1000", "test").status, 1);
+    EXPECT_EQ(machine.run("1000", "build").status, 0);
+}
+
+// The window tests' tools come with `make test`, so that none of them skips.
+TEST(SetupScript, TheTestsToolsAreInstalledForTheTests) {
+    Machine machine;
+    write_file(machine.dir.file("missing"), "xdotool\nx11-utils\nimagemagick\n");
+    RunResult result = machine.run("0", "test");
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "setup: installing xdotool x11-utils imagemagick\n");
+    EXPECT_EQ(machine.run("0", "build").out, "");
 }
 
 }  // namespace

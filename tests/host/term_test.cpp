@@ -413,7 +413,14 @@ TEST(FrontEndDefault, NoWindowGivesWayToTheTerminalSayingWhyElseHeadless) {
                     {{"VUK_DISPLAY", ""}, {"DISPLAY", ":9999"}, {"VUK_RAM", dir.file("ram.img")}});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, "front none\n");
-    EXPECT_EQ(result.err, "");
+    // Neither a window nor a terminal: headless, said in one line.
+    const std::string headless_end =
+        ") and no terminal: running headless, for at most 600 s of the program's time "
+        "(VUK_TIMEOUT_MS; VUK_DISPLAY=none to choose headless)\n";
+    EXPECT_EQ(result.err.rfind("vuk: no window (", 0), 0u) << result.err;
+    ASSERT_GT(result.err.size(), headless_end.size());
+    EXPECT_EQ(result.err.substr(result.err.size() - headless_end.size()), headless_end);
+    EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << "one line";
 }
 
 // A display that answers: the window opens, and nothing is said on the

@@ -177,7 +177,7 @@ TEST(WindowModule, EveryProgramLoadsIt) {
 }
 
 // A program without the module beside it: a window asked for by name ends
-// with one line, a default one gives way to headless.
+// with one line, a default one gives way to headless, saying so.
 TEST(WindowModule, MissingModule) {
     TempDir dir;
     std::string copy = dir.file("host_probe");
@@ -199,7 +199,14 @@ TEST(WindowModule, MissingModule) {
                     {{"VUK_DISPLAY", ""}, {"DISPLAY", ":9999"}, {"VUK_RAM", dir.file("ram.img")}});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, "front none\n");
-    EXPECT_EQ(result.err, "");
+    // Without a terminal either, the run says it goes on headless, and why.
+    std::string reason = line.substr(std::string("vuk: cannot open a window: ").size());
+    reason.pop_back();
+    if (!have_window) reason = "this build has none: it was built without SDL2";
+    EXPECT_EQ(result.err, "vuk: no window (" + reason +
+                              ") and no terminal: running headless, for at most 600 s of the "
+                              "program's time (VUK_TIMEOUT_MS; VUK_DISPLAY=none to choose "
+                              "headless)\n");
 }
 
 // Installed, the module lies in lib/vuk beside the programs' bin folder: a

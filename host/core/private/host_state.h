@@ -41,6 +41,10 @@ struct Host {
     const SystemProgramTable* programs = nullptr;  // may start in this process
     const FrontEnd* front = nullptr;               // null: headless
     bool front_open = false;
+    // Headless for want of a display and a terminal (no VUK_DISPLAY): a wait
+    // for a key ends the run once no key script has a key left to give.
+    bool headless_by_default = false;
+    uint32_t key_tests_in_a_row = 0;
     bool byte_loop = false;  // VUK_INTERP=bytes
     // Key script.
     KeyScript script;
@@ -144,6 +148,7 @@ void finish_keeping_front_end();
 [[noreturn]] void leave_unstarted(const std::string& line, int status);
 [[noreturn]] void leave_on_signal();
 [[noreturn]] void leave_on_time_limit();
+[[noreturn]] void leave_waiting_for_no_key();
 // A line for standard error now, or held back while the terminal shows the
 // screen.
 void say(const std::string& line);

@@ -1,0 +1,87 @@
+# A Markdown file of the source tree as it is installed: its relative links
+# point where `make install` puts what they name, and a link to what is not
+# installed (a source file) keeps its text only.
+#
+#   cmake -DIN=docs/desktop.md -DOUT=build/doc/desktop.md -DSOURCE_DIR=... -P cmake/doc_links.cmake
+#
+# IN lies in SOURCE_DIR; where each source path is installed, relative to
+# the prefix, is vuk_installed_path below, and IN itself goes there too.
+
+# The installed place of a path of the source tree, or "" if not installed.
+function(vuk_installed_path path out)
+  set(place "")
+  if(path STREQUAL "README.md")
+    set(place "share/doc/vuk/README.md")
+  elseif(path STREQUAL "LICENSE")
+    set(place "share/doc/vuk/copyright")
+  elseif(path MATCHES "^docs/pictures(/.*)?$")
+    set(place "share/doc/vuk/pictures${CMAKE_MATCH_1}")
+  elseif(path MATCHES "^docs/([^/]+\\.(md|png))$")
+    set(place "share/doc/vuk/${CMAKE_MATCH_1}")
+  elseif(path MATCHES "^examples/?$")
+    set(place "share/vuk/examples/")
+  elseif(path MATCHES "^examples/([^/]+\\.(vuk|keys)|README\\.md)$")
+    set(place "share/vuk/examples/${CMAKE_MATCH_1}")
+  endif()
+  set(${out} "${place}" PARENT_SCOPE)
+endfunction()
+
+file(READ "${SOURCE_DIR}/${IN}" text)
+file(RELATIVE_PATH in_relative "${SOURCE_DIR}" "${SOURCE_DIR}/${IN}")
+vuk_installed_path("${in_relative}" in_place)
+if(in_place STREQUAL "")
+  message(FATAL_ERROR "doc_links: ${IN} is not installed")
+endif()
+get_filename_component(in_dir "${in_relative}" DIRECTORY)
+get_filename_component(in_place_dir "/prefix/${in_place}" DIRECTORY)
+
+set(result "")
+while(text MATCHES "(!?)\\[([^]\n]*)\\]\\(([^)\n]*)\\)")
+  set(whole "${CMAKE_MATCH_0}")
+  set(bang "${CMAKE_MATCH_1}")
+  set(label "${CMAKE_MATCH_2}")
+  set(target "${CMAKE_MATCH_3}")
+  string(FIND "${text}" "${whole}" at)
+  string(SUBSTRING "${text}" 0 ${at} before)
+  string(LENGTH "${whole}" length)
+  math(EXPR after "${at} + ${length}")
+  string(SUBSTRING "${text}" ${after} -1 text)
+  string(APPEND result "${before}")
+
+  set(anchor "")
+  set(path "${target}")
+  if(target MATCHES "^([^#]*)(#.*)$")
+    set(path "${CMAKE_MATCH_1}")
+    set(anchor "${CMAKE_MATCH_2}")
+  endif()
+  if(path STREQUAL "" OR path MATCHES "^[a-z]+:")
+    # An anchor of the same file, or an address: as it is.
+    string(APPEND result "${whole}")
+    continue()
+  endif()
+  if(in_dir STREQUAL "")
+    set(source_path "${path}")
+  else()
+    set(source_path "${in_dir}/${path}")
+  endif()
+  get_filename_component(source_path "/source/${source_path}" ABSOLUTE)
+  string(REGEX REPLACE "^/source/?" "" source_path "${source_path}")
+  if(path MATCHES "/$")
+    string(APPEND source_path "/")
+  endif()
+  vuk_installed_path("${source_path}" place)
+  if(place STREQUAL "")
+    # Not installed: the words stay, the link goes (a picture keeps its
+    # description).
+    string(APPEND result "${label}")
+    continue()
+  endif()
+  file(RELATIVE_PATH new_path "${in_place_dir}" "/prefix/${place}")
+  if(place MATCHES "/$")
+    string(APPEND new_path "/")
+  endif()
+  string(APPEND result "${bang}[${label}](${new_path}${anchor})")
+endwhile()
+string(APPEND result "${text}")
+file(WRITE "${OUT}.tmp" "${result}")
+file(RENAME "${OUT}.tmp" "${OUT}")
