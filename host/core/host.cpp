@@ -301,6 +301,7 @@ void host_start(const char* program_name, int argc, char** argv) {
     std::string error;
     if (!keys.empty() && !key_script_load(keys, &host.script, &error)) refuse(error);
     read_palette();
+    read_term_picture();
     host.byte_loop = read_byte_loop_choice();
     read_captures();
     check_gif();

@@ -93,6 +93,8 @@ constexpr int image_busy_status = 6;
 uint64_t env_number(const char* name, uint64_t fallback, uint64_t max);
 const FrontEnd* choose_front_end(bool* explicit_choice);
 void read_palette();
+// VUK_TERM_PICTURE is checked whichever front end is used.
+void read_term_picture();
 // VUK_INTERP: true for "bytes", the byte loop alone (no statement budget).
 bool read_byte_loop_choice();
 
