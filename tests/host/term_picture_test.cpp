@@ -12,6 +12,7 @@
 
 #include "tests/host/term_screen.h"
 #include "tests/support/run.h"
+#include "tests/support/vuk_image.h"
 
 namespace {
 
@@ -190,6 +191,47 @@ TEST(TermPicture, KittyPictureUnderTheHelpAResizeAndASignal) {
     kill(terminal.pid, SIGTERM);
     EXPECT_EQ(terminal.finish(), 143);
     expect_clean(terminal);
+}
+
+int count(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+// The shell starts a program that comes back to it, in each kind of
+// terminal: set up once, the picture shown, given back once and clean.
+TEST(TermPicture, ChainOfProgramsInEveryPicture) {
+    struct Case {
+        const char* what;
+        TermProfile profile;
+        int rows, columns;
+        const char* drawn;
+    };
+    const Case cases[] = {
+        {"kitty", kitty_terminal(), 40, 140, "\x1b_Ga=T"},
+        {"sixel", sixel_terminal(), 40, 140, "\x1bP0;1;0q"},
+        {"half", plain_terminal(), 40, 140, "\xe2\x96\x80"},
+        {"sextant", plain_terminal(), 24, 80, "\xf0\x9f\xac"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VukImage image;
+        ASSERT_TRUE(image.put("GAME",
+                              "VUK:\n#FNCT MAIN\n#CLRS\n#TEXT .4 .4 \"Here\" .3\n#DRAW\n"
+                              "#PAUS\n#FEND\n"));
+        PtyTerminal terminal(
+            {"vukmenu"},
+            image.env({{"VUK_KEYS", image.keys("wait 700\ntap EXE\nwait 1000\ntap EXE\nwait "
+                                               "700\ntap ESC\n")}}),
+            c.profile, c.rows, c.columns);
+        EXPECT_EQ(terminal.finish(), 0);
+        EXPECT_TRUE(image.has("~GAME")) << "the program ran";
+        EXPECT_EQ(count(terminal.out, "\x1b[?1049h"), 1);
+        EXPECT_EQ(count(terminal.out, "\x1b[?1049l"), 1);
+        EXPECT_GT(count(terminal.out, c.drawn), 1) << "the shell's picture and the program's";
+        expect_clean(terminal);
+    }
 }
 
 // A terminal that answers nothing costs the picture half a second: then
