@@ -332,6 +332,7 @@ void host_start(const char* program_name, int argc, char** argv) {
     ResumeState resumed;
     if (!resume.empty() && !resume_parse(resume, &host.script, &resumed, &error)) refuse(error);
     read_palette();
+    read_term_picture();
     host.byte_loop = read_byte_loop_choice();
     read_captures();
     check_gif();

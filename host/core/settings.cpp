@@ -9,6 +9,7 @@
 #include "host/core/settings_parse.h"
 #include "host/image/ram_image.h"
 #include "host/screen/shade.h"
+#include "host/term/term_picture.h"
 #include "host/text/printable.h"
 
 namespace host_state {
@@ -111,6 +112,15 @@ void read_palette() {
         refuse("VUK_PALETTE: unknown palette '" + name + "' (grey or lcd)");
     }
     shade_palette_set(palette);
+}
+
+void read_term_picture() {
+    std::string name = env_text("VUK_TERM_PICTURE");
+    TermPicture picture = PICTURE_BEST;
+    if (!term_picture_parse(name.c_str(), &picture)) {
+        refuse("VUK_TERM_PICTURE: unknown picture '" + name +
+               "' (kitty, sixel, half, quadrant or sextant)");
+    }
 }
 
 }  // namespace host_state

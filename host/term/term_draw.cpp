@@ -1,6 +1,14 @@
-// Terminal output: the picture as half-block cells, only the cells that
-// changed, in 24-bit or 256-colour escapes; the help and the too-small
+// Terminal output: the picture as block cells (only the cells that
+// changed, in 24-bit or 256-colour escapes) or as one pixel image (sent
+// again when it changed, term_pixels.cpp); the help and the too-small
 // message in its place.
+//
+// A block cell has two colours: half blocks (U+2580) the upper pixel's and
+// the lower's, so they are always right; quadrants (U+2596..U+259F) and
+// sextants (U+1FB00..U+1FB3B) the two levels that most of the cell's pixels
+// have, each other pixel taking the nearer of the two. The sextants' last
+// row reaches two pixel rows past the picture: those take the terminal's
+// own background where the cell's picture pixels leave a colour free.
 #include <unistd.h>
 
 #include <algorithm>
@@ -89,7 +97,9 @@ void draw_too_small() {
     if (term.small_drawn) return;
     term.small_drawn = true;
     char need[48], have[48];
-    std::snprintf(need, sizeof need, "VUK needs a terminal of %d x %d;", cell_columns, cell_rows);
+    int need_columns = 0, need_rows = 0;
+    needed_size(&need_columns, &need_rows);
+    std::snprintf(need, sizeof need, "VUK needs a terminal of %d x %d;", need_columns, need_rows);
     std::snprintf(have, sizeof have, "this one is %d x %d", term.columns, term.rows);
     std::vector<std::string> lines;
     std::string whole = std::string(need) + " " + have;
@@ -100,7 +110,8 @@ void draw_too_small() {
         lines.push_back(have);
     }
     int top = (term.rows - static_cast<int>(lines.size())) / 2;
-    std::string out = clear_sequence;
+    clear_screen();
+    std::string out;
     for (size_t i = 0; i < lines.size(); ++i) {
         std::string& line = lines[i];
         if (term.columns > 0 && static_cast<int>(line.size()) > term.columns) {
@@ -142,38 +153,170 @@ void draw_help() {
     write_text(out);
 }
 
+namespace {
+
+constexpr int outside = shade_levels;  // below the picture: the terminal's background
+
+struct CellLook {
+    int pattern = 0;  // bit k: pixel k (row by row) takes the foreground
+    int fg = 0;
+    int bg = 0;
+};
+
+// The look of the cell of `width` x `height` pixels from (x0, y0).
+CellLook cell_look(int width, int height, int x0, int y0) {
+    int levels[6];
+    int count[shade_levels + 1] = {};
+    int n = 0;
+    for (int j = 0; j < height; ++j) {
+        for (int i = 0; i < width; ++i, ++n) {
+            int y = y0 + j;
+            levels[n] = y < screen_height ? visible_level(x0 + i, y) : outside;
+            ++count[levels[n]];
+        }
+    }
+    // The two levels that most pixels have (the lighter of a tie first).
+    int first = -1, second = -1;
+    for (int level = 0; level < shade_levels; ++level) {
+        if (count[level] == 0) continue;
+        if (first < 0 || count[level] > count[first]) {
+            second = first;
+            first = level;
+        } else if (second < 0 || count[level] > count[second]) {
+            second = level;
+        }
+    }
+    CellLook look;
+    if (second < 0) {
+        look.bg = count[outside] > 0 ? outside : first;
+        look.fg = count[outside] > 0 ? first : 0;
+    } else {
+        look.bg = first;
+        look.fg = second;
+    }
+    if (look.fg == look.bg) return look;
+    for (int k = 0; k < n; ++k) {
+        int level = levels[k];
+        bool fg = level == look.fg || (level != look.bg && level != outside && look.bg != outside &&
+                                       std::abs(level - look.fg) < std::abs(level - look.bg));
+        if (fg) look.pattern |= 1 << k;
+    }
+    return look;
+}
+
+void append_utf8(std::string& out, uint32_t code) {
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+// The character of a cell's pattern: bits top left, top right, bottom
+// left, bottom right for quadrants; three rows of two for sextants, which
+// leave out the two that are half blocks.
+uint32_t block_character(TermPicture picture, int pattern) {
+    static const uint16_t quadrants[16] = {0x20,   0x2598, 0x259D, 0x2580, 0x2596, 0x258C,
+                                           0x259E, 0x259B, 0x2597, 0x259A, 0x2590, 0x259C,
+                                           0x2584, 0x2599, 0x259F, 0x2588};
+    if (picture == PICTURE_HALF) return 0x2580;
+    if (picture == PICTURE_QUADRANT) return quadrants[pattern & 15];
+    if (pattern == 0) return 0x20;
+    if (pattern == 63) return 0x2588;
+    if (pattern == 21) return 0x258C;
+    if (pattern == 42) return 0x2590;
+    return 0x1FB00 + static_cast<uint32_t>(pattern - 1 - (pattern > 21) - (pattern > 42));
+}
+
+void draw_cells(const ShadeColour* colours) {
+    int width = term.picture == PICTURE_HALF ? 1 : 2;
+    int height = term.picture == PICTURE_SEXTANT ? 3 : 2;
+    std::string out;
+    int at_row = -1, at_column = -1, fg = -1, bg = -1;
+    for (int r = 0; r < term.picture_rows; ++r) {
+        for (int c = 0; c < term.picture_columns; ++c) {
+            CellLook look;
+            if (term.picture == PICTURE_HALF) {
+                look.fg = visible_level(c, 2 * r);
+                look.bg = visible_level(c, 2 * r + 1);
+                look.pattern = 1;
+            } else {
+                look = cell_look(width, height, c * width, r * height);
+            }
+            uint16_t cell = static_cast<uint16_t>(look.pattern * 36 + look.fg * 6 + look.bg);
+            if (term.cells[r][c] == cell) continue;
+            term.cells[r][c] = cell;
+            if (at_row != r || at_column != c) {
+                append_move(out, term.picture_top + r, term.picture_left + c);
+            }
+            if (look.pattern != 0 && fg != look.fg) {
+                append_colour(out, false, colours[look.fg]);
+                fg = look.fg;
+            }
+            if (bg != look.bg) {
+                if (look.bg == outside) {
+                    out += "\x1b[49m";
+                } else {
+                    append_colour(out, true, colours[look.bg]);
+                }
+                bg = look.bg;
+            }
+            append_utf8(out, block_character(term.picture, look.pattern));
+            at_row = r;
+            at_column = c + 1;
+        }
+    }
+    if (!out.empty()) write_text(out + "\x1b[0m");
+}
+
+// The whole image, when a pixel or a colour changed since the last.
+void draw_pixels(const ShadeColour* colours) {
+    bool same = std::memcmp(term.pixel_colours, colours, sizeof term.pixel_colours) == 0;
+    for (int y = 0; y < screen_height; ++y) {
+        for (int x = 0; x < screen_width; ++x) {
+            uint8_t level = visible_level(x, y);
+            if (term.pixels[y][x] != level) same = false;
+            term.pixels[y][x] = level;
+        }
+    }
+    if (same) return;
+    std::memcpy(term.pixel_colours, colours, sizeof term.pixel_colours);
+    std::string out;
+    append_move(out, term.picture_top, term.picture_left);
+    if (term.picture == PICTURE_KITTY) {
+        term.kitty_shown = 1;
+        out += kitty_picture(term.pixels, colours);
+    } else {
+        out += sixel_picture(term.pixels, colours);
+    }
+    write_text(out);
+}
+
+}  // namespace
+
 void draw() {
-    if (term.rows < cell_rows || term.columns < cell_columns) {
+    if (term.picture == PICTURE_NONE) {
         draw_too_small();
         return;
     }
     int steps = shade_contrast_steps();
     ShadeColour colours[shade_levels];
     for (int level = 0; level < shade_levels; ++level) colours[level] = shade_colour(level, steps);
-    int top = (term.rows - cell_rows) / 2;
-    int left = (term.columns - cell_columns) / 2;
-    int rows = cell_rows;
-    int columns = cell_columns;
-    std::string out;
-    int at_row = -1, at_column = -1, fg = -1, bg = -1;
-    for (int r = 0; r < rows; ++r) {
-        for (int c = 0; c < columns; ++c) {
-            int upper = visible_level(c, 2 * r);
-            int lower = visible_level(c, 2 * r + 1);
-            uint8_t cell = static_cast<uint8_t>(upper * 5 + lower);
-            if (term.cells[r][c] == cell) continue;
-            term.cells[r][c] = cell;
-            if (at_row != r || at_column != c) append_move(out, top + r, left + c);
-            if (fg != upper) append_colour(out, false, colours[upper]);
-            if (bg != lower) append_colour(out, true, colours[lower]);
-            fg = upper;
-            bg = lower;
-            out += "\xe2\x96\x80";  // U+2580 upper half block
-            at_row = r;
-            at_column = c + 1;
-        }
+    if (term.picture == PICTURE_KITTY || term.picture == PICTURE_SIXEL) {
+        draw_pixels(colours);
+    } else {
+        draw_cells(colours);
     }
-    if (!out.empty()) write_text(out + "\x1b[0m");
 }
 
 }  // namespace term_state

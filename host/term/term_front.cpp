@@ -1,13 +1,14 @@
-// The terminal front end: the screen as half-block cells (two pixel rows per
-// character cell, the upper pixel as foreground, the lower as background),
-// keys from standard input (term_keys.cpp): a press is held until its
-// position has been tested once, and where the terminal has the keyboard
-// enhancement protocol its release events say when a key is up. Raw mode,
-// the alternate screen, a hidden cursor and the protocol while it is open;
-// the terminal is given back on every way out.
+// The terminal front end: the screen as real pixels (the kitty graphics
+// protocol or sixel) or as block characters (term_picture.h has the
+// pictures and how one is chosen), keys from standard input
+// (term_keys.cpp): a press is held until its position has been tested once,
+// and where the terminal has the keyboard enhancement protocol its release
+// events say when a key is up. Raw mode, the alternate screen, a hidden
+// cursor and the protocol while it is open; the terminal is given back on
+// every way out, the kitty picture deleted.
 //
-// The picture takes 128 x 32 cells, centred in a larger terminal; a smaller
-// one shows what size is needed instead, and the picture comes back when the
+// The picture is centred; a terminal too small for every picture it has
+// shows what size is needed instead, and the picture comes back when the
 // terminal grows (SIGWINCH). Colours are the palette's (host/shade.h), in
 // 24-bit colour or the nearest of the 256-colour palette.
 //
@@ -27,6 +28,7 @@
 #include <cstring>
 #include <string>
 
+#include "host/clock/clock.h"
 #include "host/term/private/term_state.h"
 #include "host/term/term_front.h"
 #include "platform/machine.h"
@@ -36,10 +38,19 @@ namespace term_state {
 Term term;
 
 void forget_cells() {
-    std::memset(term.cells, cell_unknown, sizeof term.cells);
+    std::memset(term.cells, 0xFF, sizeof term.cells);
+    std::memset(term.pixels, pixel_unknown, sizeof term.pixels);
     term.dirty = true;
     term.help_drawn = false;
     term.small_drawn = false;
+}
+
+void clear_screen() {
+    if (term.kitty_shown != 0) {
+        term.kitty_shown = 0;
+        write_text(kitty_hide);
+    }
+    write_text(clear_sequence);
 }
 
 }  // namespace term_state
@@ -62,6 +73,10 @@ void restore_terminal() {
         term.enhanced = 0;
         ignored = write(1, keyboard_pop, sizeof keyboard_pop - 1);
     }
+    if (term.kitty_shown != 0) {
+        term.kitty_shown = 0;
+        ignored = write(1, kitty_delete, sizeof kitty_delete - 1);
+    }
     ignored = write(1, leave_sequence, sizeof leave_sequence - 1);
     (void)ignored;
     tcsetattr(0, TCSANOW, &term.saved);
@@ -71,11 +86,15 @@ void on_resize(int) {
     resized = 1;
 }
 
+// The size in cells and, where the terminal fills them in, in pixels.
 void read_size() {
     winsize size;
     if (ioctl(1, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
         term.rows = size.ws_row;
         term.columns = size.ws_col;
+        term.window_cell_width = size.ws_xpixel / size.ws_col;
+        term.window_cell_height = size.ws_ypixel / size.ws_row;
+        term.window_pixels_known = term.window_cell_width > 0 && term.window_cell_height > 0;
     }
 }
 
@@ -109,6 +128,11 @@ void release_signals() {
 }
 
 bool term_open(const char*, std::string* error) {
+    TermPicture choice = PICTURE_BEST;
+    if (!term_picture_parse(std::getenv("VUK_TERM_PICTURE"), &choice)) {
+        *error = "VUK_TERM_PICTURE: unknown picture (kitty, sixel, half, quadrant or sextant)";
+        return false;
+    }
     if (!isatty(0) || !isatty(1)) {
         *error = "the terminal front end needs a terminal on standard input and output";
         return false;
@@ -142,13 +166,23 @@ bool term_open(const char*, std::string* error) {
     term.grey_on = grey_mode_on();
     term.enhanced = 0;
     term.partial.clear();
+    term.choice = choice;
+    term.picture = PICTURE_NONE;
+    term.kitty = false;
+    term.sixel = false;
+    term.sextant = false;
+    term.answer_cell_width = 0;
+    term.answer_cell_height = 0;
     keys_clear();
     catch_signals();
     read_size();
     write_text(enter_sequence);
-    // The answer comes with the keys (term_keys.cpp).
-    write_text(keyboard_query);
+    // The answers come with the keys (term_keys.cpp); the picture waits for
+    // them (term_pump).
+    write_text(probe_queries() + keyboard_query);
     term.answer_owed = true;
+    term.picture_known = false;
+    term.probe_end_us = clock_real_us() + probe_wait_us;
     forget_cells();
     return true;
 }
@@ -162,6 +196,10 @@ void term_close(bool final_exit) {
         term.enhanced = 0;
         write_all(keyboard_pop, sizeof keyboard_pop - 1);
     }
+    if (term.kitty_shown != 0) {
+        term.kitty_shown = 0;
+        write_all(kitty_delete, sizeof kitty_delete - 1);
+    }
     write_all(leave_sequence, sizeof leave_sequence - 1);
     tcsetattr(0, TCSAFLUSH, &term.saved);
     release_signals();
@@ -174,16 +212,34 @@ void term_close(bool final_exit) {
     }
 }
 
+bool pixel_mode() {
+    return term.picture == PICTURE_KITTY || term.picture == PICTURE_SIXEL;
+}
+
+// A pixel picture waits while the terminal has not taken the last one
+// (over a slow line), but not for longer than a fifth of a second.
+bool output_backed_up(uint64_t now) {
+    int queued = 0;
+    return pixel_mode() && now - term.last_draw_us < 200000 && ioctl(1, TIOCOUTQ, &queued) == 0 &&
+           queued > 0;
+}
+
 void term_pump(uint64_t now) {
     if (resized != 0) {
         resized = 0;
         read_size();
-        if (term.grey_on || term.help_open) write_text(clear_sequence);
+        if (term.grey_on || term.help_open) clear_screen();
+        // Without pixel sizes from the system, a cell's (a font change
+        // comes with a resize) is asked for again.
+        if (!term.window_pixels_known && (term.kitty || term.sixel)) write_text("\x1b[16t");
+        if (term.picture_known) choose_picture();
         forget_cells();
     }
     read_keys(false);
-    if (term.dirty && (term.grey_on || term.help_open) &&
-        now - term.last_draw_us >= redraw_every_us) {
+    if (!term.picture_known && (!term.answer_owed || now >= term.probe_end_us)) probe_finished();
+    uint64_t every = pixel_mode() && !term.help_open ? pixel_redraw_every_us : redraw_every_us;
+    if (term.dirty && term.picture_known && (term.grey_on || term.help_open) &&
+        now - term.last_draw_us >= every && !output_backed_up(now)) {
         term.dirty = false;
         term.last_draw_us = now;
         if (term.help_open) {
@@ -209,7 +265,7 @@ void term_frame_shown() {
 
 void term_grey_mode_changed(bool on) {
     term.grey_on = on;
-    write_text(clear_sequence);
+    clear_screen();
     forget_cells();
 }
 
@@ -232,9 +288,11 @@ void redraw_help_over_console() {
     term.dirty = true;
 }
 
+// In grey mode the clear takes the picture with it: it is drawn again.
 void term_console_clear() {
     term.console.clear();
-    write_text(clear_sequence);
+    clear_screen();
+    if (term.grey_on) forget_cells();
     redraw_help_over_console();
 }
 

@@ -28,9 +28,11 @@ void toggle_help() {
     term.help_open = !term.help_open;
     keys_clear();
     forget_cells();
-    if (!term.help_open) {
+    if (term.help_open) {
+        clear_screen();  // the kitty picture would stay over the help
+    } else {
         // Back to what was there: the picture, or the console text.
-        write_text(clear_sequence);
+        clear_screen();
         if (!term.grey_on) write_text(term.console);
     }
 }
@@ -206,7 +208,10 @@ void csi_sequence(const std::string& parameters, char final) {
             write_all(keyboard_push, sizeof keyboard_push - 1);
             term.enhanced = 1;
         }
-        if (final == 'c') term.answer_owed = false;
+        if (final == 'c') {
+            attributes_answer(parameters.substr(1));
+            term.answer_owed = false;
+        }
         return;
     }
     if (!parameters.empty() && (parameters[0] < '0' || parameters[0] > ';')) return;
@@ -214,6 +219,15 @@ void csi_sequence(const std::string& parameters, char final) {
     bool enhanced = term.enhanced != 0;
     if (final == 'u') {
         protocol_key(fields);
+        return;
+    }
+    if (final == 't') {
+        size_answer(fields.value[0][0], fields.value[1][0], fields.value[2][0]);
+        return;
+    }
+    // The cursor position asked for; else (CSI 1 ; modifiers R) F3.
+    if (final == 'R' && fields.count == 2 &&
+        position_answer(fields.value[0][0], fields.value[1][0])) {
         return;
     }
     if (final == 'O' || final == 'I') {
@@ -228,10 +242,27 @@ void csi_sequence(const std::string& parameters, char final) {
     key_event(legacy_key(final, fields.value[0][0]), event, enhanced);
 }
 
+// An application program command (ESC _ ... ST) at input[i]: the graphics
+// protocol's answers. Another ESC ends it too (then that one is read on
+// its own), so a stray ESC _ swallows no keys after it.
+size_t decode_string(const std::string& input, size_t i, bool* partial) {
+    size_t size = input.size();
+    size_t j = i + 2;
+    while (j < size && input[j] != 0x1B && input[j] != 0x07) ++j;
+    if (j >= size || (input[j] == 0x1B && j + 1 >= size)) {
+        *partial = true;
+        return size;
+    }
+    graphics_answer(input.substr(i + 2, j - i - 2));
+    if (input[j] == 0x07) return j + 1;
+    return input[j + 1] == '\\' ? j + 2 : j;
+}
+
 // Decodes the escape sequence at input[i] (an ESC). Returns the index after
 // it, or `size` with *partial set when the sequence goes on past the input.
 size_t decode_escape(const std::string& input, size_t i, bool* partial) {
     size_t size = input.size();
+    if (i + 1 < size && input[i + 1] == '_') return decode_string(input, i, partial);
     if (i + 1 >= size || (input[i + 1] != '[' && input[i + 1] != 'O')) {
         plain_press(key_map_by_name("Escape"));
         return i + 1;

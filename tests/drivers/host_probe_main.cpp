@@ -5,6 +5,7 @@
 //   front             print the front end in use
 //   grey / ungrey     enter / leave grey mode (with the system interrupts)
 //   draw N            draw test pattern N and show it
+//   noise N           draw noise pattern N and show it
 //   keys R,C COUNT    test (R,C) COUNT times: "keys R,C: 0110"
 //   read COUNT        read COUNT key codes: "read: 0 95 0"
 //   until R,C MS      test (R,C) about every ms for up to MS ms:
@@ -30,6 +31,8 @@
 //   windown / winup KEY   only the press / the release, taken the same way
 //
 // Test pattern N: pixel (x, y) has grey level (x / 8 + y + N) % 5.
+// Noise pattern N: level noise_level(x, y, N) (tests/host/term_screen.h),
+// mostly white and black with the greys between.
 #include <unistd.h>
 
 #include <cstdio>
@@ -58,12 +61,20 @@ void say(const std::string& line) {
     std::fflush(stdout);
 }
 
-void draw_pattern(int n) {
+int noise_level(int x, int y, int n) {
+    uint32_t h = static_cast<uint32_t>(x) * 73856093u ^ static_cast<uint32_t>(y) * 19349663u ^
+                 static_cast<uint32_t>(n) * 83492791u;
+    h = (h ^ (h >> 13)) * 0x5bd1e995u;
+    static const uint8_t levels[16] = {0, 0, 0, 0, 0, 0, 4, 4, 4, 4, 1, 1, 2, 2, 3, 3};
+    return levels[(h >> 15) & 15];
+}
+
+void draw_pattern(int n, bool noise = false) {
     static const uint8_t bits[5][3] = {{0, 0, 0}, {0, 0, 1}, {0, 1, 0}, {0, 1, 1}, {1, 1, 1}};
     std::memset(display_planes, 0, sizeof display_planes);
     for (int y = 0; y < screen_height; ++y) {
         for (int x = 0; x < screen_width; ++x) {
-            int level = (x / 8 + y + n) % 5;
+            int level = noise ? noise_level(x, y, n) : (x / 8 + y + n) % 5;
             for (int p = 0; p < plane_count; ++p) {
                 if (bits[level][p] != 0) display_planes[p][plane_index(x, y)] |= plane_bit(x);
             }
@@ -143,6 +154,9 @@ int main(int argc, char** argv) {
             system_interrupts_enable(1);
         } else if (word == "draw") {
             draw_pattern(std::atoi(next));
+            ++i;
+        } else if (word == "noise") {
+            draw_pattern(std::atoi(next), true);
             ++i;
         } else if (word == "keys") {
             keys(next, std::atol(after));

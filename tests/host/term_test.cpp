@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/host/term_screen.h"
 #include "tests/host/xvfb.h"
 #include "tests/support/run.h"
 
@@ -27,17 +28,20 @@ long now_ms() {
     return now.tv_sec * 1000 + now.tv_nsec / 1000000;
 }
 
-// The probe on a pseudo-terminal, 40 rows of 140 columns unless asked.
+// The probe on a pseudo-terminal, 40 rows of 140 columns unless asked, that
+// answers as a plain terminal (term_screen.h) unless told otherwise.
 struct PtyProbe {
     TempDir dir;
     int master = -1;
     pid_t pid = -1;
     std::string out;
     bool ended = false;
+    TermScreen screen;
 
     PtyProbe(const std::vector<std::string>& args, const std::string& colorterm,
              const std::vector<std::string>& more_env = {}, unsigned short rows = 40,
-             unsigned short columns = 140) {
+             unsigned short columns = 140, const TermProfile& profile = plain_terminal())
+        : screen(profile, rows, columns) {
         std::map<std::string, std::string> env = {{"VUK_DISPLAY", "term"},
                                                   {"TERM", "xterm-256color"},
                                                   {"VUK_RAM", dir.file("ram.img")},
@@ -65,6 +69,10 @@ struct PtyProbe {
     bool read_until(const std::string& text, int timeout_ms = 20000, size_t from = 0) {
         long end = now_ms() + timeout_ms;
         while (out.find(text, from) == std::string::npos) {
+            if (!screen.answers.empty()) {
+                if (write(master, screen.answers.data(), screen.answers.size()) < 0) return false;
+                screen.answers.clear();
+            }
             long left = end - now_ms();
             pollfd fd = {master, POLLIN, 0};
             if (left <= 0 || poll(&fd, 1, static_cast<int>(left)) <= 0) return false;
@@ -72,10 +80,12 @@ struct PtyProbe {
             ssize_t n = read(master, buffer, sizeof buffer);
             if (n <= 0) return out.find(text, from) != std::string::npos;
             out.append(buffer, static_cast<size_t>(n));
+            screen.feed(std::string(buffer, static_cast<size_t>(n)));
         }
         return true;
     }
     void resize(unsigned short rows, unsigned short columns) {
+        screen.resize(rows, columns);
         winsize size = {rows, columns, 0, 0};
         ASSERT_EQ(ioctl(master, TIOCSWINSZ, &size), 0);
     }
@@ -223,12 +233,15 @@ TEST(TermFrontEnd, ConsoleTextStaysAfterTheEnd) {
     probe.expect_restored();
 }
 
+// Here a sextant is two columns wide, so the smallest picture is quadrants.
 TEST(TermFrontEnd, TooSmallTerminalSaysSoUntilItGrows) {
+    TermProfile no_sextants = plain_terminal();
+    no_sextants.sextant_width = 2;
     PtyProbe probe({"grey", "draw", "1", "console", "drawn", "wait", "100000"}, "truecolor", {}, 24,
-                   80);
-    ASSERT_TRUE(probe.read_until("VUK needs a terminal of 128 x 32; this one is 80 x 24"))
+                   80, no_sextants);
+    ASSERT_TRUE(probe.read_until("VUK needs a terminal of 64 x 32; this one is 80 x 24"))
         << probe.out;
-    EXPECT_EQ(probe.out.find("\xe2\x96\x80"), std::string::npos) << "picture drawn anyway";
+    EXPECT_EQ(probe.out.find("\xe2\x96"), std::string::npos) << "picture drawn anyway";
     size_t from = probe.out.size();
     probe.resize(100, 60);  // 100 rows of 60 columns
     ASSERT_TRUE(probe.read_until("this one is 60 x 100", 20000, from));
@@ -236,7 +249,7 @@ TEST(TermFrontEnd, TooSmallTerminalSaysSoUntilItGrows) {
     probe.resize(12, 40);  // too narrow for one line: two centred lines, no wrap
     ASSERT_TRUE(probe.read_until("this one is 40 x 12", 20000, from)) << probe.out.substr(from);
     EXPECT_NE(probe.out.find(
-                  "\x1b[6;4HVUK needs a terminal of 128 x 32;\x1b[7;11Hthis one is 40 x 12", from),
+                  "\x1b[6;5HVUK needs a terminal of 64 x 32;\x1b[7;11Hthis one is 40 x 12", from),
               std::string::npos)
         << probe.out.substr(from);
     from = probe.out.size();

@@ -120,6 +120,8 @@ void read_palette();
 // put in front of its text; taken out of the environment once read, so that
 // no program started later takes it for its own zone.
 void read_run_settings(const char* zone, RunSettings* settings);
+// VUK_TERM_PICTURE is checked whichever front end is used.
+void read_term_picture();
 // VUK_INTERP: true for "bytes", the byte loop alone (no statement budget).
 bool read_byte_loop_choice();
 
