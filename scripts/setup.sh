@@ -7,8 +7,8 @@
 #   scripts/setup.sh build|test [EXTRA-PACKAGE...]
 #
 #   build   the compiler, cmake, ninja and the libraries (make, make run)
-#   test    the same, GoogleTest, and Xvfb, xdotool, xwininfo (x11-utils) and
-#           ImageMagick for the window tests (make test)
+#   test    the same, GoogleTest, and Xvfb, xdotool, xwininfo (x11-utils),
+#           ImageMagick and xterm for the window and terminal tests (make test)
 #
 # It says what it installs before it does: directly as root, through sudo
 # otherwise. Without either, a machine that lacks only what the build can do
@@ -23,9 +23,9 @@ need=${1:-build}
 [ $# -gt 0 ] && shift
 
 build_packages="cmake ninja-build g++ make libpng-dev libgif-dev libsdl2-dev"
-test_packages="libgtest-dev libgmock-dev xvfb xauth xdotool x11-utils imagemagick"
+test_packages="libgtest-dev libgmock-dev xvfb xauth xdotool x11-utils imagemagick xterm"
 # What the build and the tests can do without, and what is missed then.
-optional_packages="libsdl2-dev libgif-dev ninja-build xvfb xauth xdotool x11-utils imagemagick"
+optional_packages="libsdl2-dev libgif-dev ninja-build xvfb xauth xdotool x11-utils imagemagick xterm"
 missed() {
   case $1 in
     libsdl2-dev) echo "no window (the programs run in the terminal or headless)" ;;
