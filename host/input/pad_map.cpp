@@ -120,33 +120,6 @@ std::string parse_line(const std::string& line, PadMap* map) {
     return "";
 }
 
-// Reads the whole file into *text, at most pad_map_max_bytes; the reason it
-// cannot, or empty.
-std::string read_bounded(const std::string& path, std::string* text) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::strerror(errno);
-    std::string reason;
-    struct stat info;
-    if (fstat(fd, &info) != 0) {
-        reason = std::strerror(errno);
-    } else if (S_ISDIR(info.st_mode)) {
-        reason = std::strerror(EISDIR);
-    }
-    char buffer[4096];
-    while (reason.empty()) {
-        ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) reason = std::strerror(errno);
-        if (n <= 0) break;
-        if (text->size() + static_cast<size_t>(n) > pad_map_max_bytes) {
-            reason = "larger than " + std::to_string(pad_map_max_bytes) + " bytes";
-        }
-        text->append(buffer, static_cast<size_t>(n));
-    }
-    close(fd);
-    return reason;
-}
-
 bool chord_active(const PadChord& chord, const PadState& pad) {
     return chord.used && chord.mapped && pad.down[chord.first] && pad.down[chord.second];
 }
@@ -187,6 +160,31 @@ bool axis_down(float value, bool was_down) {
 }
 
 }  // namespace
+
+std::string pad_file_read(const std::string& path, std::string* text) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::strerror(errno);
+    std::string reason;
+    struct stat info;
+    if (fstat(fd, &info) != 0) {
+        reason = std::strerror(errno);
+    } else if (S_ISDIR(info.st_mode)) {
+        reason = std::strerror(EISDIR);
+    }
+    char buffer[4096];
+    while (reason.empty()) {
+        ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) reason = std::strerror(errno);
+        if (n <= 0) break;
+        if (text->size() + static_cast<size_t>(n) > pad_map_max_bytes) {
+            reason = "larger than " + std::to_string(pad_map_max_bytes) + " bytes";
+        }
+        text->append(buffer, static_cast<size_t>(n));
+    }
+    close(fd);
+    return reason;
+}
 
 const char* pad_input_name(PadInput input) {
     return input < PAD_INPUT_COUNT ? input_names[input].name : "";
@@ -266,7 +264,7 @@ PadMap pad_map_load(const std::string& path, bool must_exist, std::vector<std::s
     if (path.empty()) return map;
     if (!must_exist && access(path.c_str(), F_OK) != 0 && errno == ENOENT) return map;
     std::string text;
-    std::string reason = read_bounded(path, &text);
+    std::string reason = pad_file_read(path, &text);
     if (!reason.empty()) {
         faults->push_back(path + ": cannot read: " + reason);
         return map;
@@ -294,13 +292,8 @@ std::vector<std::string> pad_map_cells(const PadMap& map) {
     };
     bool dpad = cursor(PAD_DPUP);
     bool stick = cursor(PAD_STICKUP);
-    if (dpad && stick) {
-        cells.push_back("D-pad, stick  cursor keys");
-    } else if (dpad) {
-        cells.push_back("D-pad  cursor keys");
-    } else if (stick) {
-        cells.push_back("Stick  cursor keys");
-    }
+    if (dpad) cells.push_back("D-pad  cursor keys");
+    if (stick) cells.push_back("Stick  cursor keys");
     for (int i = 0; i < PAD_INPUT_COUNT; ++i) {
         bool is_dpad = i >= PAD_DPUP && i <= PAD_DPRIGHT;
         bool is_stick = i >= PAD_STICKUP && i <= PAD_STICKRIGHT;

@@ -107,8 +107,12 @@ bool pad_map_parse(const std::string& text, PadMap* map, std::vector<std::string
 // when none is known. Arguments may be null.
 std::string pad_map_path(const char* vuk_pad, const char* xdg_config_home, const char* home);
 
-// Largest mapping file read.
+// Largest mapping file (or test pad script) read.
 constexpr size_t pad_map_max_bytes = 65536;
+
+// Reads the whole file at `path` into *text, at most pad_map_max_bytes: the
+// reason it cannot (also a folder, a larger file), or empty.
+std::string pad_file_read(const std::string& path, std::string* text);
 
 // The default changed by the file at `path`. A missing file is no fault
 // unless `must_exist`; each fault, "FILE:LINE: what" or "FILE: cannot read:

@@ -86,6 +86,7 @@ int window_picture_scale() {
 void window_close(bool) {
     if (!win.open) return;
     stop_recording();
+    pads_close();
     win.open = false;
     win.help_open = false;
     if (win.help_texture != nullptr) SDL_DestroyTexture(win.help_texture);
@@ -149,6 +150,7 @@ bool window_open(const char* title, std::string* error) {
     win.holding = false;
     win.have_last_picture = false;
     pc_keys_release_all(&win.keys);
+    pads_open(clock_real_us());
     draw();
     return true;
 }

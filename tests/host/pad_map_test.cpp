@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "host/input/pad_script.h"
 #include "host/input/pc_keys.h"
 #include "platform/keys.h"
 #include "tests/support/run.h"
@@ -228,7 +229,8 @@ TEST(PadMap, TheFileIsFoundAndReadSafely) {
 
 TEST(PadMap, TheHelpCellsFollowTheMap) {
     std::vector<std::string> cells = pad_map_cells(pad_map_default());
-    std::vector<std::string> expected = {"D-pad, stick  cursor keys",
+    std::vector<std::string> expected = {"D-pad  cursor keys",
+                                         "Stick  cursor keys",
                                          "A  EXE",
                                          "B  ESC",
                                          "X  F6",
@@ -248,7 +250,7 @@ TEST(PadMap, TheHelpCellsFollowTheMap) {
         return std::find(cells.begin(), cells.end(), cell) != cells.end();
     };
     EXPECT_TRUE(has("D-pad up  EXE") && has("D-pad down  DOWN") && has("Stick up  UP"));
-    EXPECT_FALSE(has("Stick down  DOWN") || has("D-pad, stick  cursor keys"));
+    EXPECT_FALSE(has("Stick down  DOWN") || has("D-pad  cursor keys") || has("Stick  cursor keys"));
 }
 
 TEST(PadMap, TheStandardGamepadLayout) {
@@ -264,3 +266,56 @@ TEST(PadMap, TheStandardGamepadLayout) {
 }
 
 }  // namespace
+
+// The test pad's script: its steps, its faults by line, and the player's
+// timing (a wait puts the next step later, from when it is taken).
+TEST(PadScript, StepsFaultsAndTiming) {
+    PadScript script;
+    std::string fault;
+    ASSERT_TRUE(
+        pad_script_parse("attach  # plugged in\n"
+                         "press a 40\n"
+                         "stick -1 0.5\n"
+                         "down lefttrigger\n"
+                         "detach\n",
+                         &script, &fault))
+        << fault;
+    ASSERT_EQ(script.steps.size(), 7u);
+    EXPECT_EQ(script.steps[1].kind, PAD_STEP_DOWN);
+    EXPECT_EQ(script.steps[2].ms, 40u);
+    EXPECT_EQ(script.steps[3].kind, PAD_STEP_UP);
+    EXPECT_EQ(script.steps[4].x, -1.0f);
+    EXPECT_EQ(script.steps[5].input, PAD_LEFTTRIGGER);
+
+    PadPlayer player;
+    const PadStep* step = pad_player_next(&player, script, 1000);
+    ASSERT_NE(step, nullptr);
+    EXPECT_EQ(step->kind, PAD_STEP_ATTACH);
+    EXPECT_EQ(pad_player_next(&player, script, 1000)->kind, PAD_STEP_DOWN);
+    EXPECT_EQ(pad_player_next(&player, script, 1000), nullptr) << "the hold has begun";
+    EXPECT_EQ(pad_player_next(&player, script, 40999), nullptr);
+    EXPECT_EQ(pad_player_next(&player, script, 41000)->kind, PAD_STEP_UP);
+    while (pad_player_next(&player, script, 41000) != nullptr) {
+    }
+    EXPECT_TRUE(pad_player_done(player, script));
+
+    struct Bad {
+        const char* text;
+        const char* fault;
+    };
+    const Bad bads[] = {
+        {"\n\npress q\n", "line 3: unknown button 'q'"},
+        {"down stickup\n", "line 1: unknown button 'stickup'"},
+        {"wait -5\n", "line 1: bad milliseconds '-5'"},
+        {"press a 9999999\n", "line 1: bad milliseconds '9999999'"},
+        {"stick 2 0\n", "line 1: stick X Y takes two numbers from -1 to 1"},
+        {"stick nan 0\n", "line 1: stick X Y takes two numbers from -1 to 1"},
+        {"jump\n",
+         "line 1: expected attach, detach, down B, up B, press B [MS], stick X Y or wait MS"},
+    };
+    for (const Bad& bad : bads) {
+        PadScript ignored;
+        EXPECT_FALSE(pad_script_parse(bad.text, &ignored, &fault)) << bad.text;
+        EXPECT_EQ(fault, bad.fault);
+    }
+}
