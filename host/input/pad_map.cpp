@@ -309,7 +309,12 @@ std::vector<std::string> pad_map_cells(const PadMap& map) {
 }
 
 void pad_state_input(PadState* pad, const PadMap& map, PadInput input, bool down, KeyLatch* latch) {
-    if (input >= PAD_INPUT_COUNT || pad->down[input] == down) return;
+    if (input >= PAD_INPUT_COUNT) return;
+    if (pad->blocked[input]) {
+        if (down) return;
+        pad->blocked[input] = false;
+    }
+    if (pad->down[input] == down) return;
     pad->down[input] = down;
     update_held(pad, map, latch);
 }
@@ -318,7 +323,10 @@ void pad_state_axis(PadState* pad, const PadMap& map, PadAxis axis, float value,
     // NaN reads as the axis at rest.
     if (!(value == value)) value = 0;
     auto set = [&](PadInput input, float towards) {
-        pad->down[input] = axis_down(towards, pad->down[input]);
+        bool down = axis_down(towards, pad->down[input]);
+        if (pad->blocked[input] && down) return;
+        pad->blocked[input] = false;
+        pad->down[input] = down;
     };
     switch (axis) {
         case PAD_AXIS_LEFTX:
@@ -351,8 +359,14 @@ void pad_state_release(PadState* pad, KeyLatch* latch) {
 }
 
 void pad_state_forget(PadState* pad) {
+    for (int i = 0; i < PAD_INPUT_COUNT; ++i) pad->blocked[i] = pad->blocked[i] || pad->down[i];
     std::memset(pad->down, 0, sizeof pad->down);
     std::memset(pad->held, 0, sizeof pad->held);
+}
+
+void pad_state_block_all(PadState* pad) {
+    pad_state_forget(pad);
+    for (bool& blocked : pad->blocked) blocked = true;
 }
 
 PadInput pad_input_of_standard_button(int index) {

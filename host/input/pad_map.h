@@ -128,11 +128,15 @@ std::vector<std::string> pad_map_cells(const PadMap& map);
 struct PadState {
     bool connected = false;
     bool down[PAD_INPUT_COUNT] = {};
+    // Down when the pad was forgotten: counts only once it went up.
+    bool blocked[PAD_INPUT_COUNT] = {};
     bool held[key_rows][key_columns] = {};
 };
 
-// An input went down or up: the positions the pad holds change on the latch
-// (a position newly held is one press on it).
+// An input went down or up (or is reported down or up again): the positions
+// the pad holds change on the latch (a position newly held is one press on
+// it). An input held since the pad was forgotten counts once it went up, as
+// a key held through a release of all keys does.
 void pad_state_input(PadState* pad, const PadMap& map, PadInput input, bool down, KeyLatch* latch);
 // An axis moved to `value` (sticks -1..1, triggers 0..1).
 void pad_state_axis(PadState* pad, const PadMap& map, PadAxis axis, float value, KeyLatch* latch);
@@ -140,8 +144,12 @@ void pad_state_axis(PadState* pad, const PadMap& map, PadAxis axis, float value,
 // forgotten.
 void pad_state_release(PadState* pad, KeyLatch* latch);
 // Its inputs and positions forgotten without touching the latch (the latch
-// was cleared itself: focus lost, help opened).
+// was cleared itself: focus lost, help opened); inputs down now are blocked.
 void pad_state_forget(PadState* pad);
+// Every input blocked until it is reported up: for a reader that reports a
+// pad's whole state (the page, every frame), when it starts, so a button
+// still held from the last program is not a new press.
+void pad_state_block_all(PadState* pad);
 
 // The input of a button of the Gamepad API's standard layout (0 south ..
 // 16 guide; 6 and 7, the triggers, are read as axes), PAD_INPUT_COUNT for

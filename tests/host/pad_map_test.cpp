@@ -145,9 +145,22 @@ TEST(PadMap, PadAndKeyboardHoldAPositionTogether) {
     // the next press counts.
     pc_keys_release_all(&keys);
     EXPECT_FALSE(test(&keys.latch, KEY_ESC));
+    pad_state_input(&keys.pads[1], map, PAD_B, true, &keys.latch);  // reported again
+    EXPECT_FALSE(test(&keys.latch, KEY_ESC)) << "a button held through it pressed again";
     pad_state_input(&keys.pads[1], map, PAD_B, false, &keys.latch);
     pad_state_input(&keys.pads[1], map, PAD_B, true, &keys.latch);
     EXPECT_TRUE(test(&keys.latch, KEY_ESC));
+    // The same for the stick, and for a reader that starts blocked: a held
+    // direction counts once it came back to rest.
+    KeyLatch latch;
+    PadState fresh;
+    pad_state_block_all(&fresh);
+    pad_state_axis(&fresh, map, PAD_AXIS_LEFTY, 1.0f, &latch);
+    pad_state_input(&fresh, map, PAD_A, true, &latch);
+    EXPECT_FALSE(key_latch_any(latch));
+    pad_state_axis(&fresh, map, PAD_AXIS_LEFTY, 0.0f, &latch);
+    pad_state_axis(&fresh, map, PAD_AXIS_LEFTY, 1.0f, &latch);
+    EXPECT_EQ(held(&latch), only(KEY_DOWN));
 }
 
 TEST(PadMap, AFileChangesTheDefaultAndABadLineIsNamed) {
