@@ -14,7 +14,8 @@
 // the break key for as long as C is down. Losing the focus releases every
 // key; so does opening the help, and while it is open no key reaches the
 // matrix and the program waits (FrontEnd::paused). Closing the window ends
-// the program as SIGTERM does.
+// the program as SIGTERM does. Game pads hold positions on the same latch
+// (window_pad.cpp).
 //
 // One window serves every program the process runs in turn: a program
 // started in place (host/core/program_chain.cpp) gets it as it is, retitled,
