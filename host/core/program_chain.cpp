@@ -35,6 +35,7 @@ constexpr const char* settings_help =
     "  VUK_RAM          the RAM image (else $XDG_DATA_HOME/vuk/ram.img)\n"
     "  VUK_DISPLAY      window, term or none (headless)\n"
     "  VUK_KEYS         a key script to play\n"
+    "  VUK_PAD          the window's game pad mapping (else ~/.config/vuk/pad.conf)\n"
     "  VUK_PALETTE      grey or lcd\n"
     "  VUK_SCREEN_TEXT, VUK_SCREEN_PNG, VUK_FRAMES, VUK_GIF   captures\n"
     "  VUK_TIMEOUT_MS, VUK_SEED   the time limit and the random seed headless\n"

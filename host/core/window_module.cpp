@@ -22,6 +22,8 @@
 #include "host/clock/clock.h"
 #include "host/input/key_latch.h"
 #include "host/input/key_map.h"
+#include "host/input/pad_map.h"
+#include "host/input/pad_script.h"
 #include "host/input/pc_keys.h"
 #include "host/screen/console_screen.h"
 #include "host/screen/help_text.h"
@@ -43,6 +45,8 @@ namespace {
     reinterpret_cast<const void*>(&key_latch_test),
     reinterpret_cast<const void*>(&key_map_by_usage),
     reinterpret_cast<const void*>(&machine_in_tick),
+    reinterpret_cast<const void*>(&pad_map_load),
+    reinterpret_cast<const void*>(&pad_script_parse),
     reinterpret_cast<const void*>(&pc_keys_usage),
     reinterpret_cast<const void*>(&screen_image_compose),
     reinterpret_cast<const void*>(&shade_palette_set),

@@ -23,6 +23,7 @@ void pc_keys_set(PcKeys* keys, const KeyMapEntry* entry, bool down) {
 void pc_keys_release_all(PcKeys* keys) {
     std::memset(keys->down, 0, sizeof keys->down);
     key_latch_clear(&keys->latch);
+    for (PadState& pad : keys->pads) pad_state_forget(&pad);
 }
 
 bool pc_keys_ctrl_c(PcKeys* keys, int usage, bool down, bool ctrl) {

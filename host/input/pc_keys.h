@@ -11,15 +11,21 @@
 
 #include "host/input/key_latch.h"
 #include "host/input/key_map.h"
+#include "host/input/pad_map.h"
+
+// Game pads open at once, at most; a further one is not read.
+constexpr int pc_keys_max_pads = 4;
 
 struct PcKeys {
-    bool down[key_map_length] = {};  // PC keys down now
-    KeyLatch latch;                  // the same per matrix position, and presses unseen
+    bool down[key_map_length] = {};   // PC keys down now
+    KeyLatch latch;                   // the same per matrix position, and presses unseen
+    PadState pads[pc_keys_max_pads];  // game pads, holding positions on the same latch
 };
 
 // The key of a key map entry goes down or up (a null entry: nothing).
 void pc_keys_set(PcKeys* keys, const KeyMapEntry* entry, bool down);
-// Every key up and every press forgotten (focus lost, help opened).
+// Every key and pad button up and every press forgotten (focus lost, help
+// opened); a pad held down counts again once it is pressed again.
 void pc_keys_release_all(PcKeys* keys);
 // The Ctrl+C rule for a key event by USB HID usage: true when the event was
 // C going down with Ctrl, which holds the break key and is done with; C

@@ -36,6 +36,7 @@ struct ProgramHelp {
 };
 
 ProgramHelp program_help;
+ProgramHelp pad_help;
 
 const char* pc_key_at(int row, int column) {
     for (const KeyMapEntry& entry : key_map) {
@@ -106,6 +107,13 @@ void help_set_program_keys(const char* heading, const ProgramKey* keys, int coun
     }
 }
 
+void help_set_pad(const char* name, const std::vector<std::string>& cells) {
+    pad_help = {};
+    if (name == nullptr) return;
+    pad_help.heading = std::string("Pad buttons (") + name + ")";
+    pad_help.cells = cells;
+}
+
 std::vector<std::string> help_lines(int width, HelpFor who) {
     size_t limit = width > 0 ? static_cast<size_t>(width) : 1;
     int columns = (width + help_column_gap) / (help_cell_width + help_column_gap);
@@ -129,6 +137,11 @@ std::vector<std::string> help_lines(int width, HelpFor who) {
     }
     add_table(&lines, names, columns, limit);
     add("");
+    if (!pad_help.heading.empty()) {
+        add(pad_help.heading);
+        add_table(&lines, pad_help.cells, columns, limit);
+        add("");
+    }
     add("VUK keys: PC key, matrix position, key code");
     add("");
     std::vector<std::string> headers(static_cast<size_t>(columns), "PC key      pos   code");

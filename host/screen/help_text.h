@@ -7,6 +7,9 @@
 //   EXE    Enter            UP     Up               ...
 //   BREAK  Pause, Ctrl+C    DOWN   Down             ...
 //
+//   Pad buttons (Xbox Controller)        while a game pad is connected
+//   D-pad  cursor keys     Y  EXE      ...
+//
 //   VUK keys: PC key, matrix position, key code
 //
 //   PC key      pos   code  PC key      pos   code  ...
@@ -50,6 +53,10 @@ extern const HandheldKey handheld_keys[handheld_key_count];
 // cell a key, the PC key that stands for its position (the first of the key
 // map) and what it does. count 0 (or no heading) takes them away.
 void help_set_program_keys(const char* heading, const ProgramKey* keys, int count);
+
+// The game pad connected (its name) and its buttons as cells ("A  EXE"),
+// shown beside the key names; a null name takes them away.
+void help_set_pad(const char* name, const std::vector<std::string>& cells);
 
 // The help as lines of at most `width` characters.
 std::vector<std::string> help_lines(int width, HelpFor who);

@@ -9,7 +9,9 @@
 // the window's rules (host/input/pc_keys.h, key_latch.h): a press is seen by
 // at least one test, by the program and by the tick, and Ctrl+C is the break
 // key while C is down. The keyboard and the on-screen keys hold positions
-// together. F10 and Ctrl+H show the help (Esc closes it too); while it is
+// together. Game pads, which the page reads once a frame and hands on
+// (web_pad), hold positions on the same latch by the window's mapping
+// (host/input/pad_map.h). F10 and Ctrl+H show the help (Esc closes it too); while it is
 // open no key reaches the matrix and the program waits, as in the window.
 // Losing the focus lets every key go. A page control that takes typing (a
 // text field, a list) keeps its keys.
@@ -28,6 +30,7 @@
 #include <string>
 
 #include "host/clock/clock.h"
+#include "host/input/pad_map.h"
 #include "host/input/pc_keys.h"
 #include "host/screen/console_screen.h"
 #include "host/screen/help_text.h"
@@ -53,7 +56,8 @@ struct Canvas {
     bool quit = false;
     bool help_open = false;
     uint64_t last_draw_us = 0;
-    PcKeys keys;                               // PC keys down now, on the matrix
+    PcKeys keys;  // PC keys and pads down now, on the matrix
+    PadMap pad_map = pad_map_default();
     bool touched[key_rows][key_columns] = {};  // on-screen keys down now
     ConsoleScreen console;
     ScreenImage image;
@@ -158,6 +162,9 @@ bool canvas_open(const char*, std::string*) {
     canvas.grey_on = grey_mode_on();
     canvas.quit = false;
     release_all();
+    // The page reports each pad's whole state every frame: what is held as
+    // this program starts was pressed for the last one.
+    for (PadState& pad : canvas.keys.pads) pad_state_block_all(&pad);
     show_help(false);
     listen(true);
     // The canvas keeps the last program's picture until this one shows its
@@ -258,7 +265,15 @@ const FrontEnd canvas_front_end = {
     .paused = canvas_paused,
 };
 
-// The page's side: on-screen keys, the help button, the palette, the stop
+// Whether any pad is connected.
+bool any_pad() {
+    for (const PadState& pad : canvas.keys.pads) {
+        if (pad.connected) return true;
+    }
+    return false;
+}
+
+// The page's side: game pads, on-screen keys, the help button, the palette, the stop
 // asked by the page, and what the help and the palette show.
 extern "C" {
 
@@ -271,6 +286,45 @@ EMSCRIPTEN_KEEPALIVE void web_touch_key(int row, int column, int down) {
     } else if (down == 0 && touched) {
         touched = false;
         key_latch_up(&canvas.keys.latch, row, column);
+    }
+}
+
+// A game pad as the page read it this frame (the Gamepad API's standard
+// layout): `buttons` bit i for button i pressed, the left stick and the
+// triggers' values. A pad that is not connected lets go of what it held.
+EMSCRIPTEN_KEEPALIVE void web_pad(int slot, int connected, int buttons, double stick_x,
+                                  double stick_y, double trigger_left, double trigger_right) {
+    if (!canvas.open || slot < 0 || slot >= pc_keys_max_pads) return;
+    PadState& pad = canvas.keys.pads[slot];
+    bool had_pad = any_pad();
+    if (connected == 0) {
+        if (pad.connected) pad_state_release(&pad, &canvas.keys.latch);
+        pad.connected = false;
+    } else {
+        pad.connected = true;
+        if (!canvas.help_open) {
+            const PadMap& map = canvas.pad_map;
+            for (int i = 0; i < 32; ++i) {
+                PadInput input = pad_input_of_standard_button(i);
+                if (input == PAD_INPUT_COUNT) continue;
+                pad_state_input(&pad, map, input, (buttons >> i & 1) != 0, &canvas.keys.latch);
+            }
+            pad_state_axis(&pad, map, PAD_AXIS_LEFTX, static_cast<float>(stick_x),
+                           &canvas.keys.latch);
+            pad_state_axis(&pad, map, PAD_AXIS_LEFTY, static_cast<float>(stick_y),
+                           &canvas.keys.latch);
+            pad_state_axis(&pad, map, PAD_AXIS_TRIGGERLEFT, static_cast<float>(trigger_left),
+                           &canvas.keys.latch);
+            pad_state_axis(&pad, map, PAD_AXIS_TRIGGERRIGHT, static_cast<float>(trigger_right),
+                           &canvas.keys.latch);
+        }
+    }
+    if (any_pad() != had_pad) {
+        if (any_pad()) {
+            help_set_pad("connected", pad_map_cells(canvas.pad_map));
+        } else {
+            help_set_pad(nullptr, {});
+        }
     }
 }
 

@@ -340,6 +340,45 @@
     }
   }
 
+  // ---- game pads ------------------------------------------------------------
+
+  // Once a frame every pad's whole state goes to the running program
+  // (_web_pad: the standard layout's buttons as bits, the left stick, the
+  // triggers), which holds keys by the same mapping and press rule as the
+  // window. The note under the keys says when a pad is connected.
+  const PAD_SLOTS = 4;
+  function readPads() {
+    const pads = navigator.getGamepads ? Array.from(navigator.getGamepads() || []) : [];
+    const running = page.running;
+    const send = running && running.config._web_pad;
+    let connected = 0;
+    for (let slot = 0; slot < PAD_SLOTS; ++slot) {
+      const pad = pads[slot];
+      if (!pad || !pad.connected) {
+        if (send) running.config._web_pad(slot, 0, 0, 0, 0, 0, 0);
+        continue;
+      }
+      ++connected;
+      if (!send) continue;
+      const buttons = pad.buttons || [];
+      const value = (i) => (buttons[i] ? (typeof buttons[i] === 'object' ? buttons[i].value || 0 : buttons[i]) : 0);
+      let bits = 0;
+      for (let i = 0; i < Math.min(buttons.length, 31); ++i) {
+        const button = buttons[i];
+        if (button && (button.pressed || (typeof button === 'number' && button > 0.5))) bits |= 1 << i;
+      }
+      const axes = pad.axes || [];
+      running.config._web_pad(slot, 1, bits, axes[0] || 0, axes[1] || 0, value(6), value(7));
+    }
+    const note = $('pad-note');
+    if (note && note.hidden !== (connected === 0)) {
+      note.hidden = connected === 0;
+      page.events.push({ kind: connected ? 'pad connected' : 'pad disconnected' });
+      fitCanvas();
+    }
+    window.requestAnimationFrame(readPads);
+  }
+
   // ---- import and export --------------------------------------------------
 
   // A .vuk file into its zone, as `vuk import-examples` stores a file (named
@@ -805,6 +844,7 @@
     setPalette(page.palette);
     controls();
     touchKeys();
+    window.requestAnimationFrame(readPads);
     keepOnLeaving();
     fitCanvas();
     window.addEventListener('resize', fitCanvas);

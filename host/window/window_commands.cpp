@@ -59,6 +59,7 @@ void take_screenshot() {
 
 void update_title() {
     std::string title = win.title;
+    if (pads_connected()) title += " (pad)";
     if (win.recorder != nullptr) title += " (recording)";
     SDL_SetWindowTitle(win.window, title.c_str());
 }

@@ -76,8 +76,10 @@ void on_window_event(const SDL_WindowEvent& event) {
 }
 
 void window_pump(uint64_t now) {
+    pads_pump(now);
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) {
+        if (pads_event(event)) continue;
         switch (event.type) {
             case SDL_QUIT:
                 win.quit = true;

@@ -14,7 +14,8 @@
 // the break key for as long as C is down. Losing the focus releases every
 // key; so does opening the help, and while it is open no key reaches the
 // matrix and the program waits (FrontEnd::paused). Closing the window ends
-// the program as SIGTERM does.
+// the program as SIGTERM does. Game pads hold positions on the same latch
+// (window_pad.cpp).
 //
 // One window serves every program the process runs in turn: a program
 // started in place (host/core/program_chain.cpp) gets it as it is, retitled,
@@ -86,6 +87,7 @@ int window_picture_scale() {
 void window_close(bool) {
     if (!win.open) return;
     stop_recording();
+    pads_close();
     win.open = false;
     win.help_open = false;
     if (win.help_texture != nullptr) SDL_DestroyTexture(win.help_texture);
@@ -159,6 +161,7 @@ bool window_open(const char* title, std::string* error) {
     win.holding = false;
     win.have_last_picture = false;
     pc_keys_release_all(&win.keys);
+    pads_open(clock_real_us());
     draw();
     return true;
 }

@@ -12,6 +12,7 @@
 
 #include "host/input/key_map.h"
 #include "host/input/key_script.h"
+#include "host/input/pad_map.h"
 #include "host/window/window_keys.h"
 #include "tests/host/probe_output.h"
 #include "tests/support/run.h"
@@ -202,6 +203,21 @@ TEST(HelpText, TheProgramsOwnKeysFirst) {
     }
     help_set_program_keys(nullptr, nullptr, 0);
     EXPECT_EQ(all_text(help_lines(80, HELP_WINDOW)).find("paint the cell"), std::string::npos);
+}
+
+// A connected pad's buttons stand beside the key names, and go with it.
+TEST(HelpText, ThePadsButtonsBesideTheKeyNames) {
+    help_set_pad("VUK test pad", pad_map_cells(pad_map_default()));
+    for (HelpFor who : {HELP_WINDOW, HELP_PAGE}) {
+        std::string text = all_text(help_lines(80, who));
+        size_t heading = text.find("Pad buttons (VUK test pad)");
+        ASSERT_NE(heading, std::string::npos) << text;
+        EXPECT_LT(text.find("Key names in programs"), heading);
+        EXPECT_LT(text.find("Back+Start  BREAK"), text.find("VUK keys"));
+        EXPECT_GT(text.find("A  EXE"), heading);
+    }
+    help_set_pad(nullptr, {});
+    EXPECT_EQ(all_text(help_lines(80, HELP_WINDOW)).find("Pad buttons"), std::string::npos);
 }
 
 }  // namespace

@@ -310,6 +310,62 @@ test('the on-screen keys: Down and EXE start a program', async () => {
   await waitForStart(page, 'vukmenu', from + 1, 'the shell after COUNTER');
 });
 
+// A pad in the page: navigator.getGamepads answers a scripted pad, which the
+// page reads once a frame like a real one.
+async function padButton(page, index, pressed) {
+  await page.evaluate(([i, down]) => {
+    window.scriptedPad.buttons[i] = { pressed: down, value: down ? 1 : 0 };
+  }, [index, pressed]);
+}
+
+async function padPress(page, ...indices) {
+  for (const i of indices) await padButton(page, i, true);
+  await sleep(40);
+  for (const i of indices) await padButton(page, i, false);
+  await sleep(200);
+}
+
+test('a game pad: the note, the d-pad and A start a program, Back with Start is the break key', async () => {
+  const page = ctx.page;
+  await sleep(300);
+  assert.strictEqual(await page.$eval('#pad-note', (note) => note.hidden), true, 'a note without a pad');
+  await page.evaluate(() => {
+    const pad = { connected: true, id: 'scripted pad', axes: [0, 0, 0, 0],
+      buttons: Array.from({ length: 17 }, () => ({ pressed: false, value: 0 })) };
+    window.scriptedPad = pad;
+    navigator.getGamepads = () => [pad, null, null, null];
+  });
+  await waitFor(page, () => !document.getElementById('pad-note').hidden, null, 'the pad note');
+  // The help lists the pad's buttons.
+  await press(page, 'F10');
+  await waitFor(page, () => document.getElementById('help-text').textContent.includes('Back+Start  BREAK'),
+    null, 'the pad in the help');
+  await press(page, 'Escape');
+  await sleep(200);
+  const from = await eventCount(page);
+  await padPress(page, 13);                   // d-pad down
+  await page.evaluate(() => { window.scriptedPad.axes[1] = 0.9; });  // the stick down
+  await sleep(40);
+  await page.evaluate(() => { window.scriptedPad.axes[1] = 0.1; });
+  await sleep(200);
+  await padPress(page, 0);                    // A: ABUSY BOUNCE COUNTER
+  await waitForStart(page, 'vukrun COUNTER VUKMENU.EXE', from, 'COUNTER from the pad');
+  await sleep(300);
+  const started = await eventCount(page);
+  await padPress(page, 8);                    // Back alone: nothing
+  await sleep(500);
+  const starts = await page.evaluate((after) => window.vukPage.events.slice(after)
+    .filter((e) => e.kind === 'start').length, started);
+  assert.strictEqual(starts, 0, 'Back alone ended the program');
+  await padButton(page, 8, true);             // Back held, then Start
+  await sleep(40);
+  await padPress(page, 9);
+  await padButton(page, 8, false);
+  await waitForStart(page, 'vukmenu', started, 'the shell after Back with Start');
+  await page.evaluate(() => { window.scriptedPad.connected = false; });
+  await waitFor(page, () => document.getElementById('pad-note').hidden, null, 'the note gone');
+});
+
 test('on a touch screen the on-screen keys answer taps', async () => {
   const page = ctx.page;
   // A touch viewport may reload the page: the shell starts again.

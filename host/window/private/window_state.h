@@ -76,11 +76,22 @@ void window_pump(uint64_t now);
 void run_command(const WindowKey& key);
 void toggle_help();
 void stop_recording();
-// The title, with "(recording)" while the window records.
+// The title, with "(pad)" while a game pad is connected and "(recording)"
+// while the window records.
 void update_title();
 
 // window_render.cpp
 void draw();
+
+// window_pad.cpp
+// Game pads from now on: the mapping read, the test pad's script started.
+void pads_open(uint64_t now);
+void pads_close();
+// Plays the test pad's steps that are due (before the events are read).
+void pads_pump(uint64_t now);
+// A pad's event: true when it was one.
+bool pads_event(const SDL_Event& event);
+bool pads_connected();
 
 }  // namespace window_state
 
