@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "lang/char_codes.h"
 #include "lang/run_state.h"
@@ -178,6 +180,78 @@ LastFunction last_function(const DiagnosticError& e, uint16_t before) {
     return last;
 }
 
+// The text's lines, for looking at its structure.
+std::vector<std::string> text_lines(const DiagnosticError& e) {
+    std::vector<std::string> lines;
+    uint32_t pos = 0;
+    while (e.text != nullptr && pos <= e.length) {
+        uint32_t start = pos;
+        while (pos < e.length && !is_line_end(e.text[pos])) ++pos;
+        lines.emplace_back(reinterpret_cast<const char*>(e.text + start), pos - start);
+        if (pos >= e.length) break;
+        ++pos;
+    }
+    return lines;
+}
+
+bool is_hex_row(const std::string& text) {
+    if (text.empty()) return false;
+    for (char c : text) {
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
+    }
+    return true;
+}
+
+// The function left open before zone line `before`: the last one whose
+// lines run into the next #FNCT without ending, its last line neither an
+// unconditional #FEND nor an unconditional #FGOB. Its line is 0 when none.
+LastFunction open_function(const DiagnosticError& e, uint16_t before) {
+    std::vector<std::string> lines = text_lines(e);
+    LastFunction open, current;
+    std::string last, ahead;  // the function's last statement line and the one before it
+    auto closes = [&]() {
+        bool ends = starts_with(last, "#FEND") || starts_with(last, "#FGOB");
+        return ends && !starts_with(ahead, "#IIFF");
+    };
+    // The #FNCT of line `before` itself ends the function above it.
+    for (size_t i = 0; i < lines.size() && i + 1 <= before; ++i) {
+        const std::string& text = lines[i];
+        bool fnct = starts_with(text, "#FNCT");
+        if ((fnct || starts_with(text, "#DATA")) && current.line != 0 && !closes()) open = current;
+        if (starts_with(text, "#DATA")) current = {};
+        if (fnct) {
+            current = {};
+            size_t end = 6;
+            while (end < text.size() && end < 11 && is_name_byte(text[end])) ++end;
+            current.name = text.size() > 6 ? text.substr(6, end - 6) : "";
+            current.line = static_cast<uint16_t>(i + 1);
+            last.clear();
+            ahead.clear();
+        } else if (current.line != 0 && !text.empty()) {
+            ahead = last;
+            last = text;
+        }
+    }
+    return open;
+}
+
+// The #BITM line (from 1) of the bitmap outside any DATA section that zone
+// line `line` belongs to (the #BITM line itself or one of its data rows),
+// else 0.
+uint16_t stray_bitmap_line(const DiagnosticError& e, uint16_t line) {
+    std::vector<std::string> lines = text_lines(e);
+    if (line == 0 || line > lines.size()) return 0;
+    size_t at = line - 1;
+    while (at > 0 && is_hex_row(lines[at])) --at;
+    if (!starts_with(lines[at], "#BITM")) return 0;
+    bool in_data = false;
+    for (size_t i = 0; i < at; ++i) {
+        if (starts_with(lines[i], "#DATA")) in_data = true;
+        if (starts_with(lines[i], "#DEND")) in_data = false;
+    }
+    return in_data ? 0 : static_cast<uint16_t>(at + 1);
+}
+
 bool has_bom_at(const uint8_t* text, uint32_t length, uint32_t pos) {
     // The tokenizer reads the middle byte 187 as the calculator's "|".
     return pos + 2 < length && text[pos] == 0xEF &&
@@ -211,6 +285,30 @@ std::string fend_hint(const DiagnosticError& e, int lines_added) {
         return text;
     }
     return "";
+}
+
+std::string stray_bitmap_hint(const DiagnosticError& e, int lines_added) {
+    uint16_t bitm = stray_bitmap_line(e, e.line);
+    if (bitm == 0) return "";
+    char text[240];
+    std::snprintf(text, sizeof text,
+                  "the bitmap of line %d lies outside a DATA section, so its lines are read as "
+                  "statements: after the last function, put #DATA before its #BITM line and "
+                  "#DEND after its data lines",
+                  file_line(bitm, lines_added));
+    return text;
+}
+
+std::string open_function_hint(const DiagnosticError& e, int lines_added) {
+    LastFunction open = open_function(e, e.line);
+    if (open.line == 0) return "";
+    char text[240];
+    std::snprintf(text, sizeof text,
+                  "function %s (line %d) has no #FEND: the lines after it up to here are read "
+                  "as part of it; end every function with #FEND",
+                  open.name.empty() ? "without a name" : open.name.c_str(),
+                  file_line(open.line, lines_added));
+    return text;
 }
 
 std::string main_hint(const DiagnosticError& e) {
@@ -272,11 +370,37 @@ std::string remainder_hint(const DiagnosticError& e, const FaultLine& f) {
            "from each condition and test that variable";
 }
 
+// A space before or after an = of the faulty line (an assignment or a
+// condition), outside its strings.
+std::string equals_space_hint(const FaultLine& f) {
+    if (f.at == std::string::npos) return "";
+    const std::string& line = f.text;
+    bool near = false;
+    for (size_t i = 0; i < line.size(); ++i) {
+        bool spaced = line[i] == '=' && ((i > 0 && line[i - 1] == ' ') ||
+                                         (i + 1 < line.size() && line[i + 1] == ' '));
+        near = near || (spaced && outside_quotes(line, i));
+    }
+    if (!near) return "";
+    std::string written;
+    for (size_t i = 0; i < line.size(); ++i) {
+        bool by_equals =
+            (i + 1 < line.size() && line[i + 1] == '=') || (i > 0 && line[i - 1] == '=');
+        if (!(line[i] == ' ' && by_equals && outside_quotes(line, i))) written += line[i];
+    }
+    return "no spaces around =: write " + written;
+}
+
 std::string space_hint(const FaultLine& f) {
     if (f.at == std::string::npos || f.at >= f.text.size() || f.text[f.at] != ' ') return "";
     if (f.text.find_first_not_of(' ', f.at) == std::string::npos) {
-        return "a space at the end of the line: nothing may follow the last argument, not even "
-               "a space";
+        return "a space at the end of the line: after a number or a string nothing may follow, "
+               "not even a space (after a command without arguments or after a name one space "
+               "is read as the separator and passes, but none is needed)";
+    }
+    if (f.text.find_first_not_of(' ') > f.at) {
+        return "a space at the start of the line: lines have no indentation, each begins with "
+               "its # or the name it sets";
     }
     bool doubled = (f.at > 0 && f.text[f.at - 1] == ' ') ||
                    (f.at + 1 < f.text.size() && f.text[f.at + 1] == ' ');
@@ -357,6 +481,7 @@ std::string section_hint(const DiagnosticError& e, int lines_added) {
 std::string hint_with_lines(const DiagnosticError& e, int lines_added) {
     FaultLine f = fault_line(e);
     std::string hint = section_hint(e, lines_added);
+    if (hint.empty()) hint = stray_bitmap_hint(e, lines_added);
     if (hint.empty()) hint = bom_hint(e, f);
     if (hint.empty()) hint = fend_hint(e, lines_added);
     if (hint.empty()) hint = main_hint(e);
@@ -364,9 +489,11 @@ std::string hint_with_lines(const DiagnosticError& e, int lines_added) {
     if (hint.empty()) hint = capitals_hint(e, f);
     if (hint.empty()) hint = text_join_hint(f);
     if (hint.empty()) hint = remainder_hint(e, f);
+    if (hint.empty()) hint = equals_space_hint(f);
     if (hint.empty()) hint = space_hint(f);
     if (hint.empty()) hint = number_hint(f);
     if (hint.empty()) hint = tab_hint(f);
+    if (hint.empty()) hint = open_function_hint(e, lines_added);
     return hint;
 }
 
@@ -428,6 +555,39 @@ DiagnosticError shown_in_file(const DiagnosticError& found, int lines_added) {
     return e;
 }
 
+// A line of the file named as related to the error, compiler style:
+// "FILE:LINE:1: note: TEXT" and the line, its caret at column 1.
+std::string note(const DiagnosticError& e, uint16_t line, const char* file, int lines_added,
+                 const std::string& text) {
+    if (line <= lines_added) return "";
+    LineSpan span = line_span(e.text, e.length, line);
+    std::string number = std::to_string(file_line(line, lines_added));
+    std::string shown_line;
+    for (uint32_t i = span.start; i < span.end; ++i) shown_line += shown(e.text[i]);
+    return std::string(file) + ":" + number + ":1: note: " + text + "\n" + " " +
+           std::string(number.size() < 4 ? 4 - number.size() : 0, ' ') + number + " | " +
+           shown_line + "\n " + std::string(number.size() < 4 ? 4 : number.size(), ' ') + " | ^\n";
+}
+
+// The places the error comes from, when they are elsewhere: the bitmap
+// outside a DATA section its line belongs to, the function left open above
+// it.
+std::string related_notes(const DiagnosticError& e, const char* file, int lines_added) {
+    if (e.text == nullptr || e.line == 0) return "";
+    std::string out;
+    uint16_t bitm = stray_bitmap_line(e, e.line);
+    if (bitm != 0 && bitm != e.line) {
+        out += note(e, bitm, file, lines_added, "the bitmap outside a DATA section begins here");
+    }
+    LastFunction open = open_function(e, e.line);
+    if (open.line != 0) {
+        std::string name =
+            open.name.empty() ? "a function without a name" : "function " + open.name;
+        out += note(e, open.line, file, lines_added, name + " is left open here: no #FEND");
+    }
+    return out;
+}
+
 }  // namespace
 
 void diagnostic_state_reset() {
@@ -445,6 +605,21 @@ void diagnostic_source_set(const char* file, int lines_added) {
 
 std::string diagnostic_hint(const DiagnosticError& error) {
     return hint_with_lines(error, 0);
+}
+
+bool diagnostic_stray_bitmap(const std::string& text, int line, int* first, int* last) {
+    DiagnosticError e;
+    e.text = reinterpret_cast<const uint8_t*>(text.data());
+    e.length = static_cast<uint32_t>(text.size());
+    if (line < 1 || line > 65535) return false;
+    uint16_t bitm = stray_bitmap_line(e, static_cast<uint16_t>(line));
+    if (bitm == 0) return false;
+    std::vector<std::string> lines = text_lines(e);
+    size_t end = bitm;
+    while (end < lines.size() && is_hex_row(lines[end])) ++end;
+    *first = bitm;
+    *last = static_cast<int>(end);
+    return true;
 }
 
 std::string diagnostic_text(const DiagnosticError& reported, const char* file, int lines_added) {
@@ -473,6 +648,7 @@ std::string diagnostic_text(const DiagnosticError& reported, const char* file, i
                    std::string(f.at, ' ') + "^\n";
         }
     }
+    out += related_notes(found, file, lines_added);
     if (!hint.empty()) out += "hint: " + hint + "\n";
     return out;
 }

@@ -64,6 +64,10 @@ struct DiagnosticError {
 std::string diagnostic_text(const DiagnosticError& error, const char* file, int lines_added);
 // The hint for a common mistake, or an empty text.
 std::string diagnostic_hint(const DiagnosticError& error);
+// The lines (from 1) of the bitmap outside any DATA section that zone line
+// `line` of `text` belongs to: its #BITM line and its data rows. False when
+// the line is no part of one.
+bool diagnostic_stray_bitmap(const std::string& text, int line, int* first, int* last);
 
 // Everything above as a fresh process has it (a program started in the
 // same process begins afresh).

@@ -84,7 +84,8 @@ bool is_main_name(const char* name) {
 void declare_function(uint32_t i, uint16_t line) {
     char name[name_entry_bytes] = {};
     if (read_name(i + 6, name, name_chars_max) == 0) {
-        front_end_pos = i + 6;
+        // A #FNCT that ends its line is shown at that line's end.
+        front_end_pos = is_line_end(source_at(i + 5)) ? i + 5 : i + 6;
         report_error("FNCT", "Bad function name! Up to 5 letters only.", line);
     }
     char* main_entry = function_names.names[main_function];

@@ -1,3 +1,9 @@
+// The build's identity, made by the build (the browser edition has none).
+#if __has_include("programs/build_identity.h")
+#include "programs/build_identity.h"
+#else
+#define VUK_BUILD_IDENTITY ""
+#endif
 #include "programs/system_programs.h"
 
 #include "interp/exec.h"
@@ -36,7 +42,8 @@ const SystemProgram programs[] = {
 }  // namespace
 
 const SystemProgramTable system_program_table = {
-    programs, static_cast<int>(sizeof programs / sizeof programs[0]), system_state_reset};
+    programs, static_cast<int>(sizeof programs / sizeof programs[0]), system_state_reset,
+    VUK_BUILD_IDENTITY};
 
 void system_state_reset() {
     platform_state_reset();

@@ -203,16 +203,35 @@ bool read_cells(const RgbaPicture& p, const std::vector<Cell>& cells, int scale,
     return true;
 }
 
-int store_into(const std::string& program, const std::vector<Bitm>& bitmaps) {
-    if (!tool_name_ok(program)) return TOOL_REFUSED;
-    if (!tool_image_open()) return tool_image_status();
-    ZoneDesc desc;
-    if (zone_find(zone_type_text, program.c_str(), &desc) < 0) {
-        std::string suggestion = tool_zone_suggestion(program);
-        tool_image_close();
-        return tool_fail(TOOL_REFUSED, "no zone %s%s", zone_text_printable(program).c_str(),
-                         suggestion.c_str());
+// The bitmaps put into source file `path`, written back whole in its own
+// line ends (CR LF stays CR LF).
+int store_into_file(const std::string& path, const std::vector<Bitm>& bitmaps) {
+    std::string text;
+    bool over = false;
+    if (!tool_read_input(path, 64u << 20, &text, &over)) return TOOL_REFUSED;
+    if (over) return tool_fail(TOOL_REFUSED, "%s is too large", zone_text_printable(path).c_str());
+    bool crlf = text.find("\r\n") != std::string::npos;
+    if (crlf) text = line_ends_to_zone(text);
+    std::string merged, error;
+    if (!bitm_into_program(text, bitmaps, &merged, &error)) {
+        return tool_fail(TOOL_REFUSED, "%s: %s", zone_text_printable(path).c_str(), error.c_str());
     }
+    if (crlf) {
+        std::string lines;
+        for (char c : merged) lines += c == '\n' ? std::string("\r\n") : std::string(1, c);
+        merged = lines;
+    }
+    return tool_write_output(path, merged) ? TOOL_DONE : TOOL_REFUSED;
+}
+
+int store_into(const std::string& target, const std::vector<Bitm>& bitmaps) {
+    if (target != "-" && tool_is_file(target)) return store_into_file(target, bitmaps);
+    if (!tool_name_ok(target)) return TOOL_REFUSED;
+    if (!tool_image_open()) return tool_image_status();
+    std::string program = tool_zone_match(target);
+    ZoneDesc desc;
+    if (program.empty() || zone_find(zone_type_text, program.c_str(), &desc) < 0)
+        return tool_no_zone(target);
     std::string text(desc.data_length, '\0');
     text.resize(zone_read(&desc, reinterpret_cast<uint8_t*>(text.data()), 0, desc.data_length));
     std::string merged, error;
@@ -342,8 +361,9 @@ bool source_text(const std::string& source, std::string* text) {
     }
     if (!tool_name_ok(source, false)) return false;
     if (!tool_image_read()) return false;
+    std::string zone = tool_zone_match(source);
     ZoneDesc desc;
-    if (zone_find(zone_type_text, source.c_str(), &desc) < 0) {
+    if (zone.empty() || zone_find(zone_type_text, zone.c_str(), &desc) < 0) {
         tool_image_close();
         tool_fail(TOOL_REFUSED, "no file or zone %s", zone_text_printable(source).c_str());
         return false;

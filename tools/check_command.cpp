@@ -61,7 +61,7 @@ bool check_file(const std::string& path) {
     // The declarations of the whole text are read before any line is
     // encoded, so errors are found out of order: they are printed by line.
     std::map<int, std::string> found;
-    std::set<int> emptied;
+    std::set<int> emptied, bitmap_lines;
     bool checked = true;
     while (found.size() < errors_per_file_max) {
         FrontEndCheck check = front_end_check(source, label, lines_added, static_check_child);
@@ -73,6 +73,20 @@ bool check_file(const std::string& path) {
         if (check.clean) break;
         int line = check.error.line;
         if (emptied.count(line) != 0) break;
+        // A bitmap outside a DATA section is one error, the first its
+        // lines raise; the whole bitmap is then emptied.
+        int first = 0, last = 0;
+        if (diagnostic_stray_bitmap(source, line, &first, &last)) {
+            bool reported = false;
+            for (int k = first; k <= last; ++k) reported = reported || bitmap_lines.count(k) != 0;
+            if (!reported) found[line] = check.diagnostic;
+            for (int k = first; k <= last; ++k) {
+                bitmap_lines.insert(k);
+                emptied.insert(k);
+                source = check_blank_line(source, k);
+            }
+            continue;
+        }
         found[line] = check.diagnostic;
         if (!can_go_on(source, check.error)) break;
         emptied.insert(line);

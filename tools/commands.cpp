@@ -107,7 +107,8 @@ const ToolCommand tool_commands[] = {
      "Prints the 33 save slots of the program in zone NAME (kept in the zone\n"
      "~NAME, its first 7 characters), one line \"K VALUE\" each. --set K VALUE\n"
      "sets slot K (0 to 32) to VALUE (-32768 to 32767), making the save zone\n"
-     "when the program has none yet.\n"},
+     "when the program has none yet. NAME may be a source file: the slots of\n"
+     "the zone vuk run stores it in.\n"},
     {"keys", tool_keys, "", "show which PC keys stand for the handheld's keys",
      "PC key, matrix position (row,column), the key code a program reads and\n"
      "the handheld's name of the key (EXE, BREAK, ...) where it has one.\n"},
@@ -118,13 +119,15 @@ const ToolCommand tool_commands[] = {
      "none. Without FOLDER: the examples installed beside vuk\n"
      "(../share/vuk/examples), else those of the source tree. A zone that holds\n"
      "other text is left as it is (and said so) unless --force is given.\n"},
-    {"export-html", tool_export_html, "NAME [FILE]",
-     "write one HTML page that plays program NAME in a browser",
-     "The page holds everything it needs (the program with its bitmaps and the\n"
+    {"export-html", tool_export_html, "SOURCE [FILE]",
+     "write one HTML page that plays a program in a browser",
+     "SOURCE is a file (when one of that name exists, read as vuk run stores\n"
+     "it, and named as its zone would be) or else a zone. The page holds everything it needs (the "
+     "program with its bitmaps and the\n"
      "browser edition's module), plays from a file without a server, and keeps\n"
      "the program's save slots in the browser. FILE defaults to NAME in lower\n"
      "case with .html (each character but letters, digits, - and _, and a - at\n"
-     "the start, as _); - is standard output. A NAME that starts with - goes\n"
+     "the start, as _); - is standard output. A SOURCE that starts with - goes\n"
      "after --. Needs the browser edition (make web): it is looked for in\n"
      "$VUK_WEB_DIR, ../share/vuk/web beside vuk, and the build tree.\n"},
     {"bitm-from-png", tool_bitm_from_png, "FILE.png [NAME] [--size 8|16] [--zone Z|--into P]",
@@ -138,7 +141,9 @@ const ToolCommand tool_commands[] = {
      "half is transparent. A sheet written by bitm-to-png names its own cells\n"
      "(at most 50), so NAME may be left out. --zone Z stores the section in zone Z instead;\n"
      "--into P puts the bitmaps into program P, replacing those of the same\n"
-     "names and adding the others to its first DATA section.\n"},
+     "names and adding the others to its first DATA section; P is a source\n"
+     "file when one of that name exists (written back whole, in its own line\n"
+     "ends), else a zone.\n"},
     {"bitm-to-png", tool_bitm_to_png, "SOURCE OUT.png [--scale N]",
      "draw every bitmap of a program or sprite file as a PNG sheet",
      "SOURCE is a file (when one of that name exists) or a zone: a program, or\n"
@@ -181,6 +186,8 @@ void tool_print_help(FILE* out) {
     std::fputs(
         "\n"
         "vuk help COMMAND or vuk COMMAND --help tells more; vuk --version.\n"
+        "A zone to read named in the wrong case (coin for COIN) is taken when exactly\n"
+        "one zone matches it, saying so on standard error.\n"
         "--no-wait: a command that would wait for a program holding the image gives up.\n"
         "Exit status: 0 done, 1 wrong use or refused, 2 the RAM image is not valid,\n"
         "5 the image cannot be locked for a change, 6 the image is in use (--no-wait).\n",

@@ -7,9 +7,11 @@
 #include <cstring>
 #include <filesystem>
 
+#include "host/source/source_file.h"
 #include "platform/zone.h"
 #include "tools/tool.h"
 #include "tools/zone_commands.h"
+#include "tools/zone_name.h"
 
 #ifndef VUK_WEB_BUILD_DIR
 #define VUK_WEB_BUILD_DIR ""
@@ -195,10 +197,27 @@ int tool_export_html(int argc, char** argv) {
     ToolArgs args;
     if (!tool_args_parse(argc, argv, {}, &args)) return TOOL_REFUSED;
     if (args.words.empty() || args.words.size() > 2) {
-        return tool_fail(TOOL_REFUSED, "usage: vuk export-html NAME [FILE]");
+        return tool_fail(TOOL_REFUSED, "usage: vuk export-html SOURCE [FILE]");
     }
-    const std::string& name = args.words[0];
-    std::string file = args.words.size() > 1 ? args.words[1] : export_html_default_file(name);
+    // A source file plays as the zone vuk run would store it in.
+    std::string name = args.words[0];
+    std::string program;
+    bool from_file = name != "-" && tool_is_file(name);
+    if (from_file) {
+        std::string text;
+        bool over = false;
+        if (!tool_read_input(name, 2 * zone_data_max_bytes, &text, &over)) return TOOL_REFUSED;
+        program = source_file_text(text);
+        if (over || program.size() > zone_data_max_bytes) {
+            return tool_fail(TOOL_REFUSED, "%s is too large for a zone: at most %u bytes",
+                             tool_file_label(name).c_str(), zone_data_max_bytes);
+        }
+        std::string zone = zone_name_for_file(name);
+        if (zone.empty()) {
+            return tool_fail(TOOL_REFUSED, "%s gives no zone name", tool_file_label(name).c_str());
+        }
+        name = zone;
+    }
     if (!tool_name_ok(name)) return TOOL_REFUSED;
     std::string folder = export_html_player_folder();
     if (folder.empty()) {
@@ -206,22 +225,24 @@ int tool_export_html(int argc, char** argv) {
                          "no browser edition to export with: build it with `make web`, or set "
                          "VUK_WEB_DIR to its folder");
     }
-    if (!tool_image_read()) return TOOL_BAD_IMAGE;
-    ZoneDesc desc;
-    if (zone_find(zone_type_text, name.c_str(), &desc) < 0) {
-        std::string suggestion = tool_zone_suggestion(name);
+    if (!from_file) {
+        if (!tool_image_read()) return TOOL_BAD_IMAGE;
+        std::string zone = tool_zone_match(name);
+        ZoneDesc desc;
+        if (zone.empty() || zone_find(zone_type_text, zone.c_str(), &desc) < 0)
+            return tool_no_zone(name);
+        name = zone;
+        program.assign(desc.data_length, '\0');
+        program.resize(
+            zone_read(&desc, reinterpret_cast<uint8_t*>(program.data()), 0, desc.data_length));
         tool_image_close();
-        return tool_fail(TOOL_REFUSED, "no zone %s%s", name.c_str(), suggestion.c_str());
+        if (program.compare(0, 4, "VUK:") != 0) {
+            return tool_fail(TOOL_REFUSED,
+                             "zone %s is not a VUK program (its data does not begin with VUK:)",
+                             name.c_str());
+        }
     }
-    std::string program(desc.data_length, '\0');
-    program.resize(
-        zone_read(&desc, reinterpret_cast<uint8_t*>(program.data()), 0, desc.data_length));
-    tool_image_close();
-    if (program.compare(0, 4, "VUK:") != 0) {
-        return tool_fail(TOOL_REFUSED,
-                         "zone %s is not a VUK program (its data does not begin with VUK:)",
-                         name.c_str());
-    }
+    std::string file = args.words.size() > 1 ? args.words[1] : export_html_default_file(name);
     std::string texts[5];
     for (int i = 0; i < 5; ++i) {
         if (!read_file(fs::path(folder) / player_files[i], &texts[i])) return TOOL_REFUSED;

@@ -1,5 +1,5 @@
-// `vuk export-html NAME [FILE]`: one self-contained HTML page that plays
-// program NAME in a browser, for mailing or putting on any web space.
+// `vuk export-html SOURCE [FILE]` (a source file or a zone): one self-contained HTML page that
+// plays program NAME in a browser, for mailing or putting on any web space.
 //
 // The page is the browser edition's player (built by `make web`) with
 // everything inside it: the program's text as it is in its zone (its DATA
@@ -29,4 +29,4 @@ std::string export_html_page(const std::string& name, const std::string& program
 // The file name a page gets without FILE.
 std::string export_html_default_file(const std::string& name);
 
-int tool_export_html(int argc, char** argv);  // export-html NAME [FILE]
+int tool_export_html(int argc, char** argv);  // export-html SOURCE [FILE]

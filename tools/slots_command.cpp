@@ -24,8 +24,19 @@ bool parse_number(const std::string& text, long low, long high, long* value) {
     return true;
 }
 
-int print_slots(const std::string& program, const std::string& zone) {
+// With the image open: the save zone of `program`, whose name may differ
+// from the program zone's in case only (tool_zone_match).
+std::string save_zone_of(const std::string& program) {
+    std::string zone = slots_zone_name(program);
+    ZoneDesc desc;
+    if (zone_find(zone_type_text, zone.c_str(), &desc) >= 0) return zone;
+    std::string found = tool_zone_match(program);
+    return found.empty() ? zone : slots_zone_name(found);
+}
+
+int print_slots(const std::string& program) {
     if (!tool_image_read()) return TOOL_BAD_IMAGE;
+    std::string zone = save_zone_of(program);
     ZoneDesc desc;
     if (zone_find(zone_type_text, zone.c_str(), &desc) < 0) {
         std::string suggestion = tool_zone_suggestion(program, "~");
@@ -42,8 +53,9 @@ int print_slots(const std::string& program, const std::string& zone) {
     return TOOL_DONE;
 }
 
-int set_slot(const std::string& zone, int slot, int16_t value) {
+int set_slot(const std::string& program, int slot, int16_t value) {
     if (!tool_image_open()) return tool_image_status();
+    std::string zone = save_zone_of(program);
     ZoneDesc desc;
     int32_t size = zone_find(zone_type_text, zone.c_str(), &desc);
     if (size < save_zone_size) {
@@ -95,10 +107,11 @@ int tool_slots(int argc, char** argv) {
         tool_command_usage_error("slots");
         return TOOL_REFUSED;
     }
-    const std::string& program = args.words[0];
+    // A source file stands for the zone vuk run stores it in.
+    std::string program = args.words[0];
+    if (program != "-" && tool_is_file(program)) program = zone_name_for_file(program);
     if (!tool_name_ok(program)) return TOOL_REFUSED;
-    std::string zone = slots_zone_name(program);
-    if (!set) return print_slots(program, zone);
+    if (!set) return print_slots(program);
     long slot = 0, value = 0;
     if (!parse_number(args.words[1], 0, save_slot_count - 1, &slot)) {
         return tool_fail(TOOL_REFUSED, "slot '%s' is not a number from 0 to %d",
@@ -108,5 +121,5 @@ int tool_slots(int argc, char** argv) {
         return tool_fail(TOOL_REFUSED, "value '%s' is not a number from -32768 to 32767",
                          zone_text_printable(args.words[2]).c_str());
     }
-    return set_slot(zone, static_cast<int>(slot), static_cast<int16_t>(value));
+    return set_slot(program, static_cast<int>(slot), static_cast<int16_t>(value));
 }

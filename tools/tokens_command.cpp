@@ -31,8 +31,9 @@ bool is_file(const std::string& path) {
 int zone_text(const std::string& name, std::string* text) {
     if (!tool_name_ok(name)) return TOOL_REFUSED;
     if (!tool_image_read()) return TOOL_BAD_IMAGE;
+    std::string zone = tool_zone_match(name);
     ZoneDesc desc;
-    bool found = zone_find(zone_type_text, name.c_str(), &desc) >= 0;
+    bool found = !zone.empty() && zone_find(zone_type_text, zone.c_str(), &desc) >= 0;
     if (found) {
         text->assign(desc.data_length, '\0');
         text->resize(

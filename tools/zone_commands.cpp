@@ -2,10 +2,13 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "host/image/ram_image.h"
 #include "host/source/line_ends.h"
@@ -41,6 +44,73 @@ std::string tool_zone_suggestion(const std::string& name, const char* prefix) {
     return " (did you mean " + zone_text_printable(candidate) + "?)";
 }
 
+namespace {
+
+bool same_but_case(const char* zone, const std::string& name) {
+    size_t i = 0;
+    for (; i < name.size() && zone[i] != '\0'; ++i) {
+        if (std::tolower(static_cast<unsigned char>(zone[i])) !=
+            std::tolower(static_cast<unsigned char>(name[i])))
+            return false;
+    }
+    return i == name.size() && (i == zone_name_max_bytes || zone[i] == '\0');
+}
+
+}  // namespace
+
+namespace {
+
+// The type-1 zones whose names match `name` but for case.
+std::vector<std::string> matches_but_case(const std::string& name) {
+    std::vector<std::string> matches;
+    ZoneDesc desc;
+    long zones = 0;
+    // Each step moves forward by at least one byte, so the walk ends.
+    for (int16_t at = zone_first(&desc, zone_type_text); at == 1 && zones < long(ram_image_bytes);
+         at = zone_next(&desc), ++zones) {
+        std::string zone(desc.name, strnlen(desc.name, zone_name_max_bytes));
+        if (same_but_case(desc.name, name) &&
+            std::find(matches.begin(), matches.end(), zone) == matches.end())
+            matches.push_back(zone);
+    }
+    return matches;
+}
+
+}  // namespace
+
+std::string tool_zone_match(const std::string& name) {
+    ZoneDesc desc;
+    if (zone_find(zone_type_text, name.c_str(), &desc) >= 0) return name;
+    std::vector<std::string> matches = matches_but_case(name);
+    if (matches.size() != 1) return "";
+    std::fprintf(stderr, "vuk: taking zone %s for %s\n", zone_text_printable(matches[0]).c_str(),
+                 zone_text_printable(name).c_str());
+    return matches[0];
+}
+
+int tool_no_zone(const std::string& name) {
+    std::vector<std::string> matches = matches_but_case(name);
+    std::string suggestion;
+    if (matches.size() > 1) {
+        suggestion = " (";
+        for (size_t i = 0; i < matches.size(); ++i) {
+            if (i > 0) suggestion += i + 1 == matches.size() ? " and " : ", ";
+            suggestion += zone_text_printable(matches[i]);
+        }
+        suggestion += " match it but for case)";
+    } else {
+        suggestion = tool_zone_suggestion(name);
+    }
+    tool_image_close();
+    return tool_fail(TOOL_REFUSED, "no zone %s%s", zone_text_printable(name).c_str(),
+                     suggestion.c_str());
+}
+
+bool tool_is_file(const std::string& path) {
+    struct stat info;
+    return path == "-" || (stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode));
+}
+
 bool tool_name_ok(const std::string& name, bool to_change) {
     std::string problem = zone_name_problem(name, to_change);
     if (problem.empty()) return true;
@@ -50,13 +120,6 @@ bool tool_name_ok(const std::string& name, bool to_change) {
 }
 
 namespace {
-
-int no_zone(const std::string& name) {
-    std::string suggestion = tool_zone_suggestion(name);
-    tool_image_close();
-    return tool_fail(TOOL_REFUSED, "no zone %s%s", zone_text_printable(name).c_str(),
-                     suggestion.c_str());
-}
 
 bool image_exists(const std::string& path) {
     struct stat info;
@@ -171,8 +234,10 @@ int tool_get(int argc, char** argv) {
     std::string file = args.words.size() > 1 ? args.words[1] : "-";
     if (!tool_name_ok(name, false)) return TOOL_REFUSED;
     if (!tool_image_read()) return TOOL_BAD_IMAGE;
+    std::string zone = tool_zone_match(name);
     ZoneDesc desc;
-    if (zone_find(zone_type_text, name.c_str(), &desc) < 0) return no_zone(name);
+    if (zone.empty() || zone_find(zone_type_text, zone.c_str(), &desc) < 0)
+        return tool_no_zone(name);
     std::string data(desc.data_length, '\0');
     data.resize(zone_read(&desc, reinterpret_cast<uint8_t*>(data.data()), 0, desc.data_length));
     tool_image_close();
@@ -187,7 +252,7 @@ int tool_rm(int argc, char** argv) {
     if (!tool_name_ok(name)) return TOOL_REFUSED;
     if (!tool_image_open()) return tool_image_status();
     ZoneDesc desc;
-    if (zone_find(zone_type_text, name.c_str(), &desc) < 0) return no_zone(name);
+    if (zone_find(zone_type_text, name.c_str(), &desc) < 0) return tool_no_zone(name);
     if (zone_change(zone_type_text, name.c_str(), 0, ZONE_DELETE) != 0) {
         tool_image_close();
         return tool_fail(TOOL_REFUSED, "the zone store refused to delete zone %s", name.c_str());

@@ -24,6 +24,18 @@ bool tool_name_ok(const std::string& name, bool to_change = true);
 // when the name vuk run would make of it (capitals, no extension) names a
 // zone `prefix` + GAME, else "".
 std::string tool_zone_suggestion(const std::string& name, const char* prefix = "");
+// With the image open: the type-1 zone `name` stands for. The zone of that
+// very name when there is one; else the one zone whose name matches it but
+// for case, said in one line on standard error ("vuk: taking zone COIN for
+// coin"); else "" (none, or several).
+std::string tool_zone_match(const std::string& name);
+// With the image open and no zone found for `name`: closes the image and
+// says "no zone NAME" with what matches it ("(did you mean GAME?)", or the
+// zones that match it but for case). TOOL_REFUSED.
+int tool_no_zone(const std::string& name);
+// Whether `path` names an existing regular file (or is "-"), which commands
+// that take a file or a zone read as the file.
+bool tool_is_file(const std::string& path);
 
 int tool_init(int argc, char** argv);  // init [--force]
 int tool_ls(int argc, char** argv);    // ls

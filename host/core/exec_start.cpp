@@ -82,16 +82,41 @@ bool same_file(const std::string& first, const std::string& second) {
            a.st_ino == b.st_ino;
 }
 
+// Whether the file at `path` holds the running build's identity text.
+bool holds_identity(const std::string& path, const char* identity) {
+    size_t length = std::strlen(identity);
+    if (length == 0) return false;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return false;
+    // Read in blocks that overlap by the identity's length, so that it is
+    // found wherever it lies.
+    std::string window;
+    char block[1 << 16];
+    bool found = false;
+    for (size_t got; !found && (got = std::fread(block, 1, sizeof block, file)) > 0;) {
+        window.append(block, got);
+        found = window.find(identity) != std::string::npos;
+        if (window.size() > length) window.erase(0, window.size() - length);
+    }
+    std::fclose(file);
+    return found;
+}
+
 // The program of the table that `path` is: the file of its name beside the
-// running executable (built with it), through links too. Another file of the
-// same name (a stand-in, another build) is not.
+// running executable (through links too), when that file is this build's
+// program: the running executable itself, or one that holds its build
+// identity. Another file (a stand-in, another build, another program of
+// that name) is not, and is executed.
 const SystemProgram* system_program_at(const std::string& path) {
     if (host.programs == nullptr || path.empty()) return nullptr;
     std::string folder = drive_program_folder();
     if (folder.empty()) return nullptr;
     for (int i = 0; i < host.programs->count; ++i) {
         const SystemProgram& program = host.programs->programs[i];
-        if (same_file(path, folder + "/" + program.name)) return &program;
+        if (!same_file(path, folder + "/" + program.name)) continue;
+        if (same_file(path, "/proc/self/exe")) return &program;
+        const char* identity = host.programs->build_identity;
+        return identity != nullptr && holds_identity(path, identity) ? &program : nullptr;
     }
     return nullptr;
 }

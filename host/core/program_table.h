@@ -37,6 +37,11 @@ struct SystemProgramTable {
     // process has it, but the machine RAM (read from the image again) and
     // the machine hooks (the host's).
     void (*reset_state)() = nullptr;
+    // A text that every program executable of one build holds, and only
+    // they: a file on a drive that holds it is this build's program and
+    // may start in place. Empty: only the very file beside the running
+    // executable may.
+    const char* build_identity = "";
 };
 
 inline const SystemProgram* program_table_find(const SystemProgramTable& table, const char* name) {

@@ -245,9 +245,10 @@ TEST(BitmPng, IntoAProgramAndIntoAZone) {
     ASSERT_TRUE(image.put(
         "GAME", "VUK:\r#FNCT MAIN\r#FEND\r#DATA\r" + std::string("#BITM [T2 8\r") +
                     "0000000000000000\r0000000000000000\r0000000000000000\r" + "#DEND\r"));
-    RunResult into = run_program({"vuk", "bitm-from-png", png, "T", "--into", "game"}, image.env());
+    RunResult into =
+        run_program({"vuk", "bitm-from-png", png, "T", "--into", "GAMES"}, image.env());
     EXPECT_EQ(into.status, 1);
-    EXPECT_EQ(into.err, "vuk: no zone game (did you mean GAME?)\n");
+    EXPECT_EQ(into.err, "vuk: no zone GAMES\n");
     into = run_program({"vuk", "bitm-from-png", png, "T", "--into", "GAME"}, image.env());
     ASSERT_EQ(into.status, 0) << into.err;
     RunResult text = run_program({"vuk", "bitm-from-png", png, "T"}, image.env());

@@ -397,3 +397,90 @@ TEST(VukSlots, ShowsAndSetsTheSaveSlots) {
 }
 
 }  // namespace
+
+namespace {
+
+// Mistakes in the structure of a program, through the real vuk check and
+// vuk run: where the diagnostic points, the related line it names, the
+// hint, and the console's report left exactly the system's.
+TEST(VukStructure, TheDiagnosticNamesWhereTheMistakeBegins) {
+    struct Case {
+        const char* what;
+        const char* text;
+        bool run;           // found by a run (else by check)
+        const char* where;  // the first line starts so
+        const char* note;   // a note line starts so ("" for none)
+        const char* hint;   // part of the hint line
+        const char* console;
+    } cases[] = {
+        {"a function left open, run into",
+         "#FNCT MAIN\n#FRUN LOOP\n#FEND\n#FNCT LOOP\n%A=.1\n#FNCT GOT\n#FEND\n", true,
+         "f.vuk:6:1: error: FNCT Interpreter syntax error!",
+         "f.vuk:4:1: note: function LOOP is left open here", "function LOOP (line 4) has no #FEND",
+         "ERROR 7: FNCT Interpreter syntax error!"},
+        {"a function left open, an error further down",
+         "#FNCT MAIN\n#FRUN LOOP\n#FEND\n#FNCT LOOP\n#IIFF %A=.1\n#FEND\n#FNCT GOT\n"
+         "#PIXL 10 .1 .3\n#FEND\n",
+         false, "f.vuk:8:7: error: PIXL Error in counting operation.",
+         "f.vuk:4:1: note: function LOOP is left open here", "write .10 for 10", ""},
+        {"an error below an open function without its own hint",
+         "#FNCT MAIN\n#FEND\n#FNCT LOOP\n%A=.1\n#FNCT GOT\n#ZZZZ\n#FEND\n", false,
+         "f.vuk:6:1: error: Syntax error! Unknown command.",
+         "f.vuk:3:1: note: function LOOP is left open here", "function LOOP (line 3) has no #FEND",
+         ""},
+        {"a bitmap outside DATA, check",
+         "#FNCT MAIN\n#FEND\n#BITM [SHIP 8\n183C3C7EFFDB8100\n183C247EFFDB8100\nE7C3C38100247EFF\n",
+         false, "f.vuk:4:4: error: Error during compiling!",
+         "f.vuk:3:1: note: the bitmap outside a DATA section begins here",
+         "put #DATA before its #BITM line", ""},
+        {"a bitmap outside DATA, run",
+         "#FNCT MAIN\n#FEND\n#BITM [SHIP 8\n183C3C7EFFDB8100\n183C247EFFDB8100\nE7C3C38100247EFF\n",
+         true, "f.vuk:4:4: error: Error during compiling!",
+         "f.vuk:3:1: note: the bitmap outside a DATA section begins here",
+         "the bitmap of line 3 lies outside a DATA section",
+         "ERROR 5: Error during compiling! It may be some extra space."},
+        {"a leading space", "#FNCT MAIN\n #CLRS\n#FEND\n", true,
+         "f.vuk:2:1: error:   Syntax error!", "", "a space at the start of the line",
+         "ERROR 3:   Syntax error!"},
+        {"spaces around = (sprite)", "#FNCT MAIN\n^ME.X = .60\n#FEND\n", false,
+         "f.vuk:2:7: error: ^SPR Error in counting operation.", "", "write ^ME.X=.60", ""},
+        {"spaces around = (integer)", "#FNCT MAIN\n%A = .5\n#FEND\n", true,
+         "f.vuk:2:1: error: Bad use of an integer.", "", "no spaces around =: write %A=.5",
+         "Bad use of an integer."},
+        {"a trailing space after a number", "#FNCT MAIN\n#DRAW \n#WAIT .40 \n#FEND\n", false,
+         "f.vuk:3:10: error:   Syntax error!", "",
+         "after a command without arguments or after a name", ""},
+        {"FNCT without a name", "#FNCT MAIN\n#FEND\n#FNCT\n#CLRS\n", false,
+         "f.vuk:3:6: error: FNCT Bad function name!", "", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VukImage image;
+        std::string file = image.dir.file("f.vuk");
+        write_file(file, c.text);
+        RunResult r = c.run ? run_program({"vuk", "run", file},
+                                          image.env({{"VUK_KEYS", image.keys("tap F6\n")}}))
+                            : run_program({"vuk", "check", file}, image.env());
+        std::string prefix = file.substr(0, file.size() - 5);
+        EXPECT_EQ(first_line(r.err).rfind(prefix + c.where, 0), 0u) << r.err;
+        if (c.note[0] != '\0') {
+            EXPECT_NE(r.err.find("\n" + prefix + c.note), std::string::npos) << r.err;
+        } else {
+            EXPECT_EQ(r.err.find(": note: "), std::string::npos) << r.err;
+        }
+        EXPECT_NE(line_with(r.err, "hint: ").find(c.hint), std::string::npos) << r.err;
+        if (c.run) {
+            EXPECT_NE(r.out.find(c.console), std::string::npos) << r.out;
+            EXPECT_EQ(r.out.find("hint"), std::string::npos) << r.out;
+        } else {
+            // One error for the whole mistake.
+            size_t errors = 0;
+            for (size_t at = r.err.find(": error: "); at != std::string::npos;
+                 at = r.err.find(": error: ", at + 1))
+                ++errors;
+            EXPECT_EQ(errors, 1u) << r.err;
+        }
+    }
+}
+
+}  // namespace

@@ -173,7 +173,7 @@ TEST(ExportHtml, Refusals) {
     } cases[] = {
         {{"NOPE", out}, folder, "vuk: no zone NOPE"},
         {{"NOTES", out}, folder, "not a VUK program"},
-        {{}, folder, "usage: vuk export-html NAME [FILE]"},
+        {{}, folder, "usage: vuk export-html SOURCE [FILE]"},
         {{"HELLO", out}, image.dir.file("missing"), "no browser edition to export with"},
         {{"TOOLONGNAME", out}, folder, "TOOLONGNAME"},
     };
