@@ -17,7 +17,7 @@ set -eu
 need=${1:-build}
 [ $# -gt 0 ] && shift
 
-build_packages="cmake ninja-build g++ make libpng-dev libgif-dev libsdl2-dev"
+build_packages="cmake ninja-build g++ make libpng-dev libgif-dev libsdl2-dev nlohmann-json3-dev"
 test_packages="libgtest-dev libgmock-dev xvfb xauth"
 case $need in
   build) packages="$build_packages" ;;
