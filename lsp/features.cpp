@@ -142,12 +142,15 @@ json name_items(const FeatureContext& context, SymbolKind kind, const TextSpan& 
     json items = json::array();
     std::set<std::string> seen;
     for (const NameUse& use : context.index->names) {
-        if (use.kind != kind || !seen.insert(use.name).second) continue;
+        if (use.kind != kind) continue;
+        // Only what a FRUN may call: a function with its FNCT line, not MAIN.
+        if (kind == SYMBOL_FUNCTION && (!use.defines || use.name.compare(0, 4, "MAIN") == 0))
+            continue;
+        if (!seen.insert(use.name).second) continue;
         // The name being typed is no answer.
         if (use.span.line == replaced.line && use.span.end == replaced.end &&
             use.span.start >= replaced.start)
             continue;
-        if (kind == SYMBOL_FUNCTION && !use.defines) continue;
         std::string text = with_sigil ? std::string(1, symbol_sigil(kind)) + use.name : use.name;
         int item_kind = kind == SYMBOL_FUNCTION ? completion_function
                         : kind == SYMBOL_BITMAP ? completion_constant

@@ -77,10 +77,16 @@ void resynchronise(MessageReader& reader, size_t from) {
 }  // namespace
 
 MessageRead message_read(MessageReader& reader, std::string* body) {
+    // The error of a bad header is answered before the stream is searched,
+    // which may wait for more input.
+    if (reader.resync_from >= 0) {
+        resynchronise(reader, static_cast<size_t>(reader.resync_from));
+        reader.resync_from = -1;
+    }
     size_t end;
     while ((end = header_end(reader.buffer)) == std::string::npos) {
         if (reader.buffer.size() > header_block_max) {
-            resynchronise(reader, 1);
+            reader.resync_from = 1;
             return MESSAGE_BAD_HEADER;
         }
         if (!fill(reader)) return MESSAGE_END;
@@ -88,7 +94,7 @@ MessageRead message_read(MessageReader& reader, std::string* body) {
     long long length = header_length(reader.buffer.substr(0, end));
     reader.buffer.erase(0, end);
     if (length < 0) {
-        resynchronise(reader, 0);
+        reader.resync_from = 0;
         return MESSAGE_BAD_HEADER;
     }
     size_t size = static_cast<size_t>(length);
@@ -111,7 +117,7 @@ MessageRead message_read(MessageReader& reader, std::string* body) {
 }
 
 bool message_buffered(const MessageReader& reader) {
-    return header_end(reader.buffer) != std::string::npos;
+    return reader.resync_from < 0 && header_end(reader.buffer) != std::string::npos;
 }
 
 bool message_write(int fd, const std::string& body) {

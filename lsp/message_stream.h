@@ -21,6 +21,9 @@ struct MessageReader {
     size_t limit = 0;    // the largest body kept
     std::string buffer;  // read but not yet taken
     bool ended = false;
+    // After a bad header: the next read first looks for the next header
+    // from this byte of the buffer (-1: none to look for).
+    long resync_from = -1;
 };
 
 // The next message's body.
