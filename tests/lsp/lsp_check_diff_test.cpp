@@ -64,8 +64,8 @@ TEST(LspCheckDiff, ServerSaysWhatTheCheckSays) {
         "VUK:\n#FNCT MAIN\n%COUNTER=.1\n#TEXT .1 .1 \"A\"+%B .3\n#WAIT  .5\n%a=.1\n#FEND\n",
         "#FNCT MAIN\n#WAIT 5\n#CLRS \n#FEND\n",
         "VUK:\n#FNCT MAIN\n#FEND\n#DATA\n#BITM [B 8\nFF\n",
-        "VUK:\n#FNCT MAIN\n#BITM [B "
-        "8\n3C7EFFFFFFFF7E3C\n0000183C3C180000\nC3810000000081C3\n#FEND\n",
+        ("VUK:\n#FNCT MAIN\n#BITM [B 8\n"
+         "3C7EFFFFFFFF7E3C\n0000183C3C180000\nC3810000000081C3\n#FEND\n"),
         "VUK:\n#FNCT MAN\n#FEND\n",
         "VUK:\r\n#FNCT MAIN\r\n#LINE .1 .2\r\n#FEND\r\n",
         "",
