@@ -51,23 +51,49 @@ bool check_file(const std::string& path) {
     std::string text;
     bool over = false;
     if (!tool_read_input(path, 2 * zone_data_max_bytes, &text, &over)) return false;
+    CheckReport report = check_text(over ? std::string() : text, label, over);
+    if (!report.checked) {
+        tool_fail(TOOL_REFUSED, "%s", report.refusal.c_str());
+        for (const std::string& diagnostic : report.diagnostics) {
+            std::fputs(diagnostic.c_str(), stderr);
+        }
+        return false;
+    }
+    for (const std::string& diagnostic : report.diagnostics) std::fputs(diagnostic.c_str(), stderr);
+    return report.diagnostics.empty();
+}
+
+}  // namespace
+
+std::string check_blank_line(const std::string& source, int line) {
+    size_t start = 0;
+    for (int n = 1; n < line && start < source.size(); ++start) {
+        if (source[start] == '\r' || source[start] == '\n') ++n;
+    }
+    size_t end = source.find_first_of("\r\n", start);
+    if (end == std::string::npos) end = source.size();
+    return source.substr(0, start) + source.substr(end);
+}
+
+CheckReport check_text(const std::string& text, const std::string& label, bool over) {
+    CheckReport report;
     std::string source = run_source_text(text);
     if (over || source.size() > zone_data_max_bytes) {
-        tool_fail(TOOL_REFUSED, "%s is too large for a zone: at most %u bytes", label.c_str(),
-                  zone_data_max_bytes);
-        return false;
+        report.checked = false;
+        report.refusal = label + " is too large for a zone: at most " +
+                         std::to_string(zone_data_max_bytes) + " bytes";
+        return report;
     }
     int lines_added = run_source_lines_added(text);
     // The declarations of the whole text are read before any line is
-    // encoded, so errors are found out of order: they are printed by line.
+    // encoded, so errors are found out of order: they are given by line.
     std::map<int, std::string> found;
     std::set<int> emptied, bitmap_lines;
-    bool checked = true;
     while (found.size() < errors_per_file_max) {
         FrontEndCheck check = front_end_check(source, label, lines_added, static_check_child);
         if (!check.done) {
-            tool_fail(TOOL_REFUSED, "%s could not be checked", label.c_str());
-            checked = false;
+            report.checked = false;
+            report.refusal = label + " could not be checked";
             break;
         }
         if (check.clean) break;
@@ -92,20 +118,8 @@ bool check_file(const std::string& path) {
         emptied.insert(line);
         source = check_blank_line(source, line);
     }
-    for (const auto& [line, diagnostic] : found) std::fputs(diagnostic.c_str(), stderr);
-    return checked && found.empty();
-}
-
-}  // namespace
-
-std::string check_blank_line(const std::string& source, int line) {
-    size_t start = 0;
-    for (int n = 1; n < line && start < source.size(); ++start) {
-        if (source[start] == '\r' || source[start] == '\n') ++n;
-    }
-    size_t end = source.find_first_of("\r\n", start);
-    if (end == std::string::npos) end = source.size();
-    return source.substr(0, start) + source.substr(end);
+    for (auto& [line, diagnostic] : found) report.diagnostics.push_back(std::move(diagnostic));
+    return report;
 }
 
 int tool_check(int argc, char** argv) {

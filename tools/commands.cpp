@@ -11,6 +11,7 @@
 #include "tools/examples_command.h"
 #include "tools/export_html_command.h"
 #include "tools/language_commands.h"
+#include "tools/lsp_command.h"
 #include "tools/replay_command.h"
 #include "tools/run_command.h"
 #include "tools/slots_command.h"
@@ -103,6 +104,12 @@ const ToolCommand tool_commands[] = {
      "parameters, named for their kinds) and what it does. With KEYWORD (PIXT,\n"
      "#PIXT or pixt), that command alone: what it does and what each parameter\n"
      "is. Nothing is read from the RAM image.\n"},
+    {"lsp", tool_lsp, "", "serve editors as a language server on standard input and output",
+     "The Language Server Protocol (3.17) for VUK programs: the diagnostics of\n"
+     "check as the text is typed, with quick fixes where a hint knows the mend;\n"
+     "hover, completion and signature help from the command list; definitions,\n"
+     "references, the outline and colours. Editors start it themselves (see\n"
+     "docs/editors.md). Nothing is read from the RAM image.\n"},
     {"slots", tool_slots, "NAME [--set K VALUE]", "show or set the save slots of program NAME",
      "Prints the 33 save slots of the program in zone NAME (kept in the zone\n"
      "~NAME, its first 7 characters), one line \"K VALUE\" each. --set K VALUE\n"
