@@ -19,20 +19,30 @@ namespace {
 std::vector<std::string> check_diagnostics(const std::string& path) {
     RunResult result = run_program({"vuk", "check", path});
     std::string label = path + ":";
-    std::vector<std::string> found;
+    std::vector<std::string> found, notes;
     for (const std::string& line : text_lines(result.err)) {
         if (line.compare(0, label.size(), label) == 0) {
             // "LINE:COL: error: ", "LINE: error: ", or " error: " for the
             // text as a whole.
             std::string rest = line.substr(label.size());
+            // "LINE:COL: note: ..." belongs to the diagnostic before it; it
+            // is compared after the hints, as the server's related
+            // information.
+            size_t note = rest.find(": note: ");
+            if (note != std::string::npos && !found.empty()) {
+                notes.back() += "\nnote: " + rest.substr(0, note) + " " + rest.substr(note + 8);
+                continue;
+            }
             size_t error = rest.compare(0, 8, " error: ") == 0 ? 0 : rest.find(": error: ");
             std::string where = error > 0 ? rest.substr(0, error) : "1";
             if (where.find(':') == std::string::npos) where += ":0";
             found.push_back(where + " " + rest.substr(error + (error > 0 ? 9 : 8)));
+            notes.emplace_back();
         } else if (line.compare(0, 6, "hint: ") == 0 && !found.empty()) {
             found.back() += "\n" + line;
         }
     }
+    for (size_t i = 0; i < found.size(); ++i) found[i] += notes[i];
     return found;
 }
 
@@ -46,8 +56,18 @@ std::vector<std::string> server_diagnostics(LspClient& client, const std::string
         // (no column) covers it from 0.
         int line = d["range"]["start"]["line"].get<int>() + 1;
         int column = d["range"]["start"]["character"].get<int>() + 1;
-        found.push_back(std::to_string(line) + ":" + std::to_string(column) + " " +
-                        d["message"].get<std::string>());
+        std::string said = std::to_string(line) + ":" + std::to_string(column) + " " +
+                           d["message"].get<std::string>();
+        if (d.contains("relatedInformation")) {
+            for (const json& r : d["relatedInformation"]) {
+                said +=
+                    "\nnote: " +
+                    std::to_string(r["location"]["range"]["start"]["line"].get<int>() + 1) + ":" +
+                    std::to_string(r["location"]["range"]["start"]["character"].get<int>() + 1) +
+                    " " + r["message"].get<std::string>();
+            }
+        }
+        found.push_back(said);
     }
     client.notify("textDocument/didClose", {{"textDocument", {{"uri", uri}}}});
     client.diagnostics(uri);
