@@ -14,6 +14,7 @@
 #include "tools/replay_command.h"
 #include "tools/run_command.h"
 #include "tools/slots_command.h"
+#include "tools/test_command.h"
 #include "tools/tokens_command.h"
 #include "tools/tool.h"
 #include "tools/wait_option.h"
@@ -83,6 +84,21 @@ const ToolCommand tool_commands[] = {
      "--force is given. A damaged or cut-off recording is refused with the\n"
      "offset where it goes wrong. Exit status: the program's, 7 when the replay\n"
      "stopped following the recording, 1 or 2 when it was refused.\n"},
+    {"test", tool_test, "[PATH...] [--update]",
+     "play key scripts and recordings and compare how they end",
+     "Each PATH is a folder (every .keys and .vukrec file in it) or such a file;\n"
+     "without one, the current folder. A key script STEM.keys plays PROGRAM.vuk\n"
+     "beside it (PROGRAM: STEM up to its first dot) as vuk run does, headless,\n"
+     "on a fresh image; a recording STEM.vukrec is played as by vuk replay.\n"
+     "How the run ended is compared with the expectations beside the case:\n"
+     "STEM.screen.txt (the last screen, as VUK_SCREEN_TEXT writes it),\n"
+     "STEM.screen.png, STEM.slots.txt (the save slots of the image at the\n"
+     "end that are not 0, \"~NAME K VALUE\" each), STEM.console.txt (standard\n"
+     "output; none: nothing) and STEM.status (the exit status; none: 0). One\n"
+     "line a case (pass, or FAIL and what differs), then \"N passed, N\n"
+     "failed\". With --update the expectations are written from the runs\n"
+     "instead (a PNG only where there is one). Exit status 1 when any case\n"
+     "failed.\n"},
     {"check", tool_check, "FILE...", "find the errors of VUK source files without running them",
      "Reads each file as vuk run would store it and reports every error found\n"
      "on standard error as vukrun does (FILE:LINE:COL, the line, a caret, a\n"
