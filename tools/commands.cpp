@@ -72,18 +72,24 @@ const ToolCommand tool_commands[] = {
      "ticks, the time of day, a signal) goes into the recording REC, which vuk\n"
      "replay plays back; --with-image stores the starting image in it too, so\n"
      "that it plays anywhere. VUK_RECORD=REC does the same for any program.\n"},
-    {"replay", tool_replay, "REC [--force] [--image-out FILE]",
+    {"replay", tool_replay, "REC [--force] [--image-out FILE] [--to N | --frame N] [--keys]",
      "play a recorded run back headless, exactly as it went",
      "Starts the recorded program with its command line, headless, on a copy of\n"
      "the image it started from (the recording's own, else the RAM image, which\n"
      "is only read), and gives it at each step what it saw then: the same\n"
      "frames, console text, error report and exit status follow. The captures\n"
      "(VUK_FRAMES, VUK_SCREEN_TEXT, ...) work as in any run; --image-out FILE\n"
-     "keeps the image the run ends with. When the program text or the image is\n"
-     "not the one recorded, the replay says so and does not start, unless\n"
-     "--force is given. A damaged or cut-off recording is refused with the\n"
-     "offset where it goes wrong. Exit status: the program's, 7 when the replay\n"
-     "stopped following the recording, 1 or 2 when it was refused.\n"},
+     "keeps the image the run ends with. --to N stops the replay at step N (a\n"
+     "statement, key test or delay iteration, counted from the start), --frame\n"
+     "N once the Nth frame of the run is shown: the captures and the image are\n"
+     "written as they are there, a line names the step and the frame, and the\n"
+     "status is 0. --keys writes a key script that approximates the run to\n"
+     "standard output instead (each press where the run saw it), for editing\n"
+     "by hand. When the program text or the image is not the one recorded, the\n"
+     "replay says so and does not start, unless --force is given. A damaged or\n"
+     "cut-off recording is refused with the offset where it goes wrong. Exit\n"
+     "status: the program's, 7 when the replay stopped following the\n"
+     "recording, 1 or 2 when it was refused.\n"},
     {"test", tool_test, "[PATH...] [--update]",
      "play key scripts and recordings and compare how they end",
      "Each PATH is a folder (every .keys and .vukrec file in it) or such a file;\n"
