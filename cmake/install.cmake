@@ -5,7 +5,8 @@
 #   lib/vuk/             the window module, loaded from ../lib/vuk beside the
 #                        programs' folder (not in bin/: it is no command)
 #   share/vuk/examples   the example programs (vuk import-examples finds them)
-#                        and their key scripts
+#                        with their key scripts, recorded sessions and the
+#                        expectations `vuk test` holds them to
 #   share/vuk/web        the browser edition, when `make web` has built it
 #   share/doc/vuk        the README, the manual, the desktop guide, the notes,
 #                        the licence as a Debian copyright file
@@ -87,7 +88,8 @@ add_custom_target(vuk_docs ALL DEPENDS ${vuk_doc_outputs})
 add_dependencies(vuk_binaries vuk_docs)
 
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DATADIR}/vuk/examples
-        FILES_MATCHING PATTERN "*.vuk" PATTERN "*.keys")
+        FILES_MATCHING PATTERN "*.vuk" PATTERN "*.keys" PATTERN "*.vukrec" PATTERN "*.txt"
+        PATTERN "*.status")
 install(FILES ${vuk_doc_dir}/examples/README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/vuk/examples)
 file(GLOB vuk_pictures ${PROJECT_SOURCE_DIR}/docs/*.png)
 install(FILES ${vuk_docs_installed} ${vuk_pictures} ${PROJECT_SOURCE_DIR}/data/debian/copyright

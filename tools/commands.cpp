@@ -15,6 +15,7 @@
 #include "tools/replay_command.h"
 #include "tools/run_command.h"
 #include "tools/slots_command.h"
+#include "tools/test_command.h"
 #include "tools/tokens_command.h"
 #include "tools/tool.h"
 #include "tools/wait_option.h"
@@ -72,18 +73,39 @@ const ToolCommand tool_commands[] = {
      "ticks, the time of day, a signal) goes into the recording REC, which vuk\n"
      "replay plays back; --with-image stores the starting image in it too, so\n"
      "that it plays anywhere. VUK_RECORD=REC does the same for any program.\n"},
-    {"replay", tool_replay, "REC [--force] [--image-out FILE]",
+    {"replay", tool_replay, "REC [--force] [--image-out FILE] [--to N | --frame N] [--keys]",
      "play a recorded run back headless, exactly as it went",
      "Starts the recorded program with its command line, headless, on a copy of\n"
      "the image it started from (the recording's own, else the RAM image, which\n"
      "is only read), and gives it at each step what it saw then: the same\n"
      "frames, console text, error report and exit status follow. The captures\n"
      "(VUK_FRAMES, VUK_SCREEN_TEXT, ...) work as in any run; --image-out FILE\n"
-     "keeps the image the run ends with. When the program text or the image is\n"
-     "not the one recorded, the replay says so and does not start, unless\n"
-     "--force is given. A damaged or cut-off recording is refused with the\n"
-     "offset where it goes wrong. Exit status: the program's, 7 when the replay\n"
-     "stopped following the recording, 1 or 2 when it was refused.\n"},
+     "keeps the image the run ends with. --to N stops the replay at step N (a\n"
+     "statement, key test or delay iteration, counted from the start), --frame\n"
+     "N once the Nth frame of the run is shown: the captures and the image are\n"
+     "written as they are there, a line names the step and the frame, and the\n"
+     "status is 0. --keys writes a key script that approximates the run to\n"
+     "standard output instead (each press where the run saw it), for editing\n"
+     "by hand. When the program text or the image is not the one recorded, the\n"
+     "replay says so and does not start, unless --force is given. A damaged or\n"
+     "cut-off recording is refused with the offset where it goes wrong. Exit\n"
+     "status: the program's, 7 when the replay stopped following the\n"
+     "recording, 1 or 2 when it was refused.\n"},
+    {"test", tool_test, "[PATH...] [--update]",
+     "play key scripts and recordings and compare how they end",
+     "Each PATH is a folder (every .keys and .vukrec file in it) or such a file;\n"
+     "without one, the current folder. A key script STEM.keys plays PROGRAM.vuk\n"
+     "beside it (PROGRAM: STEM up to its first dot) as vuk run does, headless,\n"
+     "on a fresh image; a recording STEM.vukrec is played as by vuk replay.\n"
+     "How the run ended is compared with the expectations beside the case:\n"
+     "STEM.screen.txt (the last screen, as VUK_SCREEN_TEXT writes it),\n"
+     "STEM.screen.png, STEM.slots.txt (the save slots of the image at the\n"
+     "end that are not 0, \"~NAME K VALUE\" each), STEM.console.txt (standard\n"
+     "output; none: nothing) and STEM.status (the exit status; none: 0). One\n"
+     "line a case (pass, or FAIL and what differs), then \"N passed, N\n"
+     "failed\". With --update the expectations are written from the runs\n"
+     "instead (a PNG only where there is one). Exit status 1 when any case\n"
+     "failed.\n"},
     {"check", tool_check, "FILE...", "find the errors of VUK source files without running them",
      "Reads each file as vuk run would store it and reports every error found\n"
      "on standard error as vukrun does (FILE:LINE:COL, the line, a caret, a\n"

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -14,7 +15,9 @@
 #include <vector>
 
 #include "host/image/ram_image.h"
+#include "host/input/key_script.h"
 #include "host/record/recording_file.h"
+#include "platform/keys.h"
 #include "platform/machine.h"
 #include "tools/tool.h"
 
@@ -91,13 +94,18 @@ bool redirect(const std::string& path, int fd) {
     for (int number : {SIGINT, SIGTERM, SIGHUP}) std::signal(number, SIG_DFL);
     for (const char* name :
          {"VUK_KEYS", "VUK_RECORD", "VUK_RECORD_IMAGE", "VUK_WATCH", "VUK_RESUME", "VUK_TIMEOUT_MS",
-          "VUK_NO_WAIT", "VUK_SOURCE", "VUK_ERROR_STATUS", "VUK_REPLAY_FORCE"}) {
+          "VUK_NO_WAIT", "VUK_SOURCE", "VUK_ERROR_STATUS", "VUK_REPLAY_FORCE", "VUK_REPLAY_TO",
+          "VUK_REPLAY_FRAME"}) {
         unsetenv(name);
     }
     setenv("VUK_RAM", image.c_str(), 1);
     setenv("VUK_REPLAY", replay.path.c_str(), 1);
     setenv("VUK_DISPLAY", "none", 1);
     if (replay.force) setenv("VUK_REPLAY_FORCE", "1", 1);
+    if (replay.to_step != 0) setenv("VUK_REPLAY_TO", std::to_string(replay.to_step).c_str(), 1);
+    if (replay.to_frame != 0) {
+        setenv("VUK_REPLAY_FRAME", std::to_string(replay.to_frame).c_str(), 1);
+    }
     const RecordingHeader& header = recording.header;
     if (!header.source.empty()) setenv("VUK_SOURCE", header.source.c_str(), 1);
     if (header.strict) setenv("VUK_ERROR_STATUS", "1", 1);
@@ -233,29 +241,159 @@ bool tool_record_options(int* argc, char** argv) {
     return true;
 }
 
+namespace {
+
+// A whole number from 1 up; false otherwise.
+bool parse_count(const char* text, uint64_t* value) {
+    if (text == nullptr || *text < '0' || *text > '9') return false;
+    errno = 0;
+    char* end = nullptr;
+    unsigned long long parsed = std::strtoull(text, &end, 10);
+    if (errno != 0 || *end != 0 || parsed == 0) return false;
+    *value = parsed;
+    return true;
+}
+
+// The time of the run, in microseconds, at each step: the timer's nth tick
+// comes n / 18.2 seconds after the start, and the steps between two ticks
+// share the time between them evenly (after the last tick, at the pace of
+// the one before).
+struct TickTimes {
+    std::vector<uint64_t> steps;  // the step of each tick delivered
+    static uint64_t tick_us(uint64_t n) { return n * 10000000 / 182; }
+    uint64_t at(uint64_t step) const {
+        auto after = std::upper_bound(steps.begin(), steps.end(), step);
+        uint64_t index = static_cast<uint64_t>(after - steps.begin());  // ticks at or before
+        uint64_t from = index == 0 ? 0 : steps[index - 1];
+        uint64_t to = 0;
+        if (index < steps.size()) {
+            to = steps[index];
+        } else if (index >= 2) {
+            to = from + (steps[index - 1] - steps[index - 2]);
+        }
+        if (to <= from || step <= from) return tick_us(index);
+        uint64_t share = (step - from) * 1000 / (to - from);  // thousandths of a period
+        return tick_us(index) +
+               (tick_us(index + 1) - tick_us(index)) * std::min<uint64_t>(share, 1000) / 1000;
+    }
+};
+
+std::string key_name(int row, int column) {
+    const char* name = key_script_name(row, column);
+    return name != nullptr ? name : std::to_string(row) + "," + std::to_string(column);
+}
+
+}  // namespace
+
+std::string replay_key_script(const Recording& recording, const std::string& name) {
+    // A press shorter than this is a tap: the script gives it to the
+    // program's next test of the key, however soon that comes.
+    constexpr uint64_t short_press_ms = 30;
+    TickTimes times;
+    for (const RecordEvent& event : recording.events) {
+        if (event.kind == RECORD_TICK) times.steps.push_back(event.step);
+    }
+    std::string script =
+        "# Made by vuk replay --keys from " + name + " (" + recording.header.program;
+    for (const std::string& argument : recording.header.arguments) script += " " + argument;
+    script +=
+        "): every press a key test saw, at the\n"
+        "# time the recorded run saw it (a press under 30 ms as a tap).\n";
+    const std::vector<RecordEvent>& events = recording.events;
+    std::vector<bool> skip(events.size(), false);  // releases of taps
+    bool held[key_rows][key_columns] = {};
+    uint64_t last_ms = 0;
+    for (size_t i = 0; i < events.size(); ++i) {
+        const RecordEvent& event = events[i];
+        uint64_t ms = times.at(event.step) / 1000;
+        std::string line;
+        if (event.kind == RECORD_KEY && !skip[i]) {
+            bool down = event.value != 0;
+            if (held[event.row][event.column] == down) continue;
+            held[event.row][event.column] = down;
+            line = std::string(down ? "hold " : "release ") + key_name(event.row, event.column);
+            for (size_t j = i + 1; down && j < events.size(); ++j) {
+                const RecordEvent& up = events[j];
+                // A key still held at the end counts as let go there.
+                bool end = up.kind == RECORD_END;
+                if (!end &&
+                    (up.kind != RECORD_KEY || up.row != event.row || up.column != event.column)) {
+                    continue;
+                }
+                if (times.at(up.step) / 1000 - ms < short_press_ms) {
+                    skip[j] = !end;
+                    held[event.row][event.column] = false;
+                    line = "tap " + key_name(event.row, event.column);
+                }
+                break;
+            }
+        } else if (event.kind == RECORD_SIGNAL) {
+            line = "# the recorded run ended here on signal " + std::to_string(event.value);
+        } else if (event.kind == RECORD_START) {
+            std::string words;
+            for (const std::string& word : event.words) words += " " + word;
+            line = "# started" + words;
+        } else {
+            continue;
+        }
+        if (ms > last_ms) script += "wait " + std::to_string(ms - last_ms) + "\n";
+        last_ms = std::max(last_ms, ms);
+        script += line + "\n";
+    }
+    // Keys held to the end are held until then (after a script's last step
+    // no key is held).
+    uint64_t end_ms = times.at(events.back().step) / 1000;
+    bool waited = false;
+    for (int row = 0; row < key_rows; ++row) {
+        for (int column = 0; column < key_columns; ++column) {
+            if (!held[row][column]) continue;
+            if (!waited && end_ms > last_ms)
+                script += "wait " + std::to_string(end_ms - last_ms) + "\n";
+            waited = true;
+            script += "release " + key_name(row, column) + "\n";
+        }
+    }
+    return script;
+}
+
 int tool_replay(int argc, char** argv) {
     ReplayRun replay;
+    bool keys = false;
     std::vector<std::string> words;
     for (int i = 0; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--force") {
             replay.force = true;
+        } else if (arg == "--keys") {
+            keys = true;
         } else if (arg == "--image-out" && i + 1 < argc) {
             replay.image_out = argv[++i];
+        } else if (arg == "--to" || arg == "--frame") {
+            uint64_t* value = arg == "--to" ? &replay.to_step : &replay.to_frame;
+            if (!parse_count(i + 1 < argc ? argv[i + 1] : nullptr, value)) {
+                return tool_fail(TOOL_REFUSED, "%s needs a number from 1 up", arg.c_str());
+            }
+            ++i;
         } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
             return tool_fail(TOOL_REFUSED, "unknown option '%s'", arg.c_str());
         } else {
             words.push_back(arg);
         }
     }
-    if (words.size() != 1) {
-        return tool_fail(TOOL_REFUSED, "usage: vuk replay FILE [--force] [--image-out FILE]");
+    if (words.size() != 1 || (replay.to_step != 0 && replay.to_frame != 0)) {
+        return tool_fail(TOOL_REFUSED,
+                         "usage: vuk replay FILE [--force] [--image-out FILE] [--to N | --frame "
+                         "N] [--keys]");
     }
     replay.path = words[0];
     Recording recording;
     std::string error;
     if (!recording_read(replay.path, &recording, &error)) {
         return tool_fail(TOOL_REFUSED, "%s", error.c_str());
+    }
+    if (keys) {
+        std::fputs(replay_key_script(recording, tool_file_label(replay.path)).c_str(), stdout);
+        return tool_finish(TOOL_DONE);
     }
     int status = replay_run(replay, recording);
     return status < 0 ? TOOL_REFUSED : status;

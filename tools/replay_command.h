@@ -18,6 +18,11 @@ struct ReplayRun {
     std::map<std::string, std::string> settings;  // VUK_* for the program (captures)
     std::string out_path;  // standard output to this file (empty: this one's)
     std::string err_path;  // standard error to this file (empty: this one's)
+    // Stops the replay at the safe point of this step (0: plays it all), or
+    // once this frame of the run is shown; the captures and image_out are
+    // written as they stand there, and the status is 0.
+    uint64_t to_step = 0;
+    uint64_t to_frame = 0;
 };
 
 // Runs the program of `recording` with VUK_REPLAY; its exit status (128 +
@@ -30,4 +35,10 @@ int replay_run(const ReplayRun& replay, const Recording& recording);
 // false after a message for --record without a file.
 bool tool_record_options(int* argc, char** argv);
 
-int tool_replay(int argc, char** argv);  // replay FILE [--force] [--image-out FILE]
+// A key script that approximates the recorded run: each change in what a
+// key test returned as a hold or release at the time the run saw it (the
+// time from the timer ticks around it), for editing by hand.
+std::string replay_key_script(const Recording& recording, const std::string& name);
+
+// replay FILE [--force] [--image-out FILE] [--to N | --frame N] [--keys]
+int tool_replay(int argc, char** argv);

@@ -80,6 +80,7 @@ void host_frame_shown() {
             screen_image_compose(&image, true, no_console);
             gif_record_frame(host.gif, image, now_us());
         }
+        record_frame_shown();
     }
     if (host.front_open) host.front->frame_shown();
 }

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -37,6 +39,10 @@ struct RecordRun {
     bool any = false;
     uint64_t ticks = 0;
     bool recorded_signal = false;  // the signal the program ends on came from the recording
+    uint64_t stop_step = 0;        // VUK_REPLAY_TO: the replay stops at this step (0: never)
+    uint64_t stop_frame = 0;       // VUK_REPLAY_FRAME: ... once this frame is shown
+    uint64_t frames = 0;           // frames shown since the first program started
+    bool stopped = false;          // it stopped there
 };
 
 RecordRun run;
@@ -212,6 +218,15 @@ void passed_unseen() {
                 std::to_string(event.step) + ", which the replay did not come to");
 }
 
+// The replay reached the step or frame it was asked to stop at: the
+// captures and the image are written as they stand.
+[[noreturn]] void stop_replay() {
+    run.stopped = true;
+    say("replay: stopped at step " + std::to_string(run.step) + ", frame " +
+        std::to_string(run.frames));
+    leave(0);
+}
+
 // The events of this step that happen at its safe point.
 void replay_due() {
     if (pending_signal != 0) leave_on_signal();
@@ -242,13 +257,16 @@ void replay_due() {
 
 void replay_safe_point(SafePoint) {
     ++run.step;
+    if (run.step == run.stop_step) stop_replay();
     replay_due();
 }
 
-// Statements up to, not including, the step of the next event.
+// Statements up to, not including, the step of the next event (or the
+// step to stop at).
 uint32_t replay_statement_budget() {
     if (pending_signal != 0) return 0;
     uint64_t next = due().step;
+    if (run.stop_step != 0 && run.stop_step > run.step) next = std::min(next, run.stop_step);
     if (next <= run.step + 1) return 0;
     uint64_t count = next - run.step - 1;
     return count < 0x40000000 ? static_cast<uint32_t>(count) : 0x40000000;
@@ -256,6 +274,7 @@ uint32_t replay_statement_budget() {
 
 void replay_statements_passed(uint32_t count) {
     run.step += count;
+    if (run.stop_step != 0 && run.step >= run.stop_step) stop_replay();
     replay_due();
 }
 
@@ -369,9 +388,12 @@ void record_open(int argc, char** argv) {
     std::string replay = env_text("VUK_REPLAY");
     bool with_image = env_text("VUK_RECORD_IMAGE") == "1";
     bool force = env_text("VUK_REPLAY_FORCE") == "1";
+    uint64_t stop_step = env_number("VUK_REPLAY_TO", 0, UINT64_MAX);
+    uint64_t stop_frame = env_number("VUK_REPLAY_FRAME", 0, UINT64_MAX);
     // They belong to this run: a program started by exec does not record
     // over the file or replay it again.
-    for (const char* name : {"VUK_RECORD", "VUK_REPLAY", "VUK_RECORD_IMAGE", "VUK_REPLAY_FORCE"}) {
+    for (const char* name : {"VUK_RECORD", "VUK_REPLAY", "VUK_RECORD_IMAGE", "VUK_REPLAY_FORCE",
+                             "VUK_REPLAY_TO", "VUK_REPLAY_FRAME"}) {
         unsetenv(name);
     }
     if (record.empty() && replay.empty()) return;
@@ -385,6 +407,8 @@ void record_open(int argc, char** argv) {
         if (!recording_read(replay, &run.replay, &error)) leave_unstarted(error, 2);
         check_replay(argc, argv, force);
         run.replaying = true;
+        run.stop_step = stop_step;
+        run.stop_frame = stop_frame;
         return;
     }
     run.path = record;
@@ -435,6 +459,12 @@ void record_time_limit() {
     if (run.recording) add(RECORD_TIME_LIMIT);
 }
 
+void record_frame_shown() {
+    if (!run.replaying) return;
+    ++run.frames;
+    if (run.frames == run.stop_frame) stop_replay();
+}
+
 void record_program_switch(const std::vector<std::string>& words) {
     if (run.recording) add_words(RECORD_START, words);
     if (!run.replaying) return;
@@ -464,6 +494,14 @@ int record_leaving(int status) {
     }
     if (!run.replaying) return status;
     run.replaying = false;
+    if (run.stopped) return status;
+    if (run.stop_step != 0 || run.stop_frame != 0) {
+        std::fprintf(
+            stderr, "vuk: replay: the run ended at step %llu, frame %llu, before %s %llu\n",
+            static_cast<unsigned long long>(run.step), static_cast<unsigned long long>(run.frames),
+            run.stop_step != 0 ? "step" : "frame",
+            static_cast<unsigned long long>(run.stop_step != 0 ? run.stop_step : run.stop_frame));
+    }
     // Told to end by someone, not by the recording: nothing to compare.
     if (pending_signal != 0 && !run.recorded_signal) return status;
     const RecordEvent& end = run.replay.events.back();

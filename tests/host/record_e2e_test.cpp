@@ -8,6 +8,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cinttypes>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -25,6 +27,7 @@ struct Outcome {
     RunResult result;
     std::string frames;
     std::string image;
+    std::string screen;  // the last screen (VUK_SCREEN_TEXT), of a replay
 };
 
 std::string read_if(const std::string& path) {
@@ -36,9 +39,9 @@ Outcome replay(const VukImage& image, const std::string& recording, const std::s
                std::vector<std::string> options = {}) {
     std::string frames = image.dir.file("replay-frames.txt");
     std::string out_image = image.dir.file("replay.img");
-    unlink(frames.c_str());
-    unlink(out_image.c_str());
-    auto env = image.env({{"VUK_FRAMES", frames}});
+    std::string screen = image.dir.file("replay-screen.txt");
+    for (const std::string& file : {frames, out_image, screen}) unlink(file.c_str());
+    auto env = image.env({{"VUK_FRAMES", frames}, {"VUK_SCREEN_TEXT", screen}});
     if (!interp.empty()) env["VUK_INTERP"] = interp;
     std::vector<std::string> argv = {"vuk", "replay", recording, "--image-out", out_image};
     argv.insert(argv.end(), options.begin(), options.end());
@@ -46,6 +49,7 @@ Outcome replay(const VukImage& image, const std::string& recording, const std::s
     outcome.result = run_program(argv, env);
     outcome.frames = read_if(frames);
     outcome.image = read_if(out_image);
+    outcome.screen = read_if(screen);
     return outcome;
 }
 
@@ -266,6 +270,106 @@ TEST_F(RecordTest, RefusedReplaysChangeNothing) {
     EXPECT_NE(forced.result.err.find("replaying anyway (--force)"), std::string::npos)
         << forced.result.err;
     EXPECT_FALSE(forced.frames.empty());
+}
+
+// The frames of a VUK_FRAMES log, each as VUK_SCREEN_TEXT writes it.
+std::vector<std::string> frames_of(const std::string& log) {
+    std::vector<std::string> frames;
+    size_t at = 0;
+    while (at < log.size()) {
+        size_t end = log.find('\n', at);
+        if (end == std::string::npos) end = log.size() - 1;
+        std::string line = log.substr(at, end + 1 - at);
+        if (line.rfind("frame ", 0) == 0) {
+            frames.emplace_back();
+        } else if (!frames.empty()) {
+            frames.back() += line;
+        }
+        at = end + 1;
+    }
+    return frames;
+}
+
+// --frame N stops once the Nth frame is shown, --to S at the safe point of
+// step S, each with the captures of that moment; the frames before are
+// those of the whole replay, under either interpreter.
+TEST_F(RecordTest, ReplayStopsAtAFrameOrAStepWithItsCaptures) {
+    std::string recording = image.dir.file("run.vukrec");
+    Outcome recorded = record_headless("game", "", recording, true);
+    ASSERT_EQ(recorded.result.status, 0) << recorded.result.err;
+    std::vector<std::string> frames = frames_of(recorded.frames);
+    ASSERT_GT(frames.size(), 100u);
+    auto stop = [&](const std::string& option, uint64_t value, const std::string& interp) {
+        return replay(image, recording, interp, {option, std::to_string(value)});
+    };
+    // The step and frame a stopped replay names.
+    auto stopped_at = [](const Outcome& outcome, uint64_t* step, uint64_t* frame) {
+        return std::sscanf(outcome.result.err.c_str(),
+                           "vuk: replay: stopped at step %" SCNu64 ", frame %" SCNu64 "\n", step,
+                           frame) == 2;
+    };
+    for (size_t n : {size_t{1}, size_t{100}, frames.size()}) {
+        for (const char* interp : {"", "bytes"}) {
+            SCOPED_TRACE("frame " + std::to_string(n) + " " + interp);
+            Outcome at_frame = stop("--frame", n, interp);
+            EXPECT_EQ(at_frame.result.status, 0) << at_frame.result.err;
+            EXPECT_TRUE(at_frame.screen == frames[n - 1]);
+            std::vector<std::string> shown = frames_of(at_frame.frames);
+            ASSERT_EQ(shown.size(), n);
+            EXPECT_TRUE(shown.back() == frames[n - 1]);
+            EXPECT_FALSE(at_frame.image.empty()) << "--image-out written where it stopped";
+            uint64_t step = 0, frame = 0;
+            ASSERT_TRUE(stopped_at(at_frame, &step, &frame)) << at_frame.result.err;
+            EXPECT_EQ(frame, n);
+            // The safe point after it: the frames shown up to there.
+            Outcome at_step = stop("--to", step + 1, interp);
+            EXPECT_EQ(at_step.result.status, 0);
+            uint64_t step_then = 0, frame_then = 0;
+            ASSERT_TRUE(stopped_at(at_step, &step_then, &frame_then)) << at_step.result.err;
+            EXPECT_EQ(step_then, step + 1);
+            ASSERT_GE(frame_then, n);
+            EXPECT_TRUE(at_step.screen == frames[frame_then - 1]);
+            EXPECT_EQ(frames_of(at_step.frames).size(), frame_then);
+        }
+    }
+    // Past the end: the whole run, as recorded, and a line that says so.
+    Outcome past = stop("--to", 1000000000000, "");
+    EXPECT_EQ(past.result.status, 0);
+    EXPECT_TRUE(past.frames == recorded.frames);
+    EXPECT_NE(past.result.err.find("vuk: replay: the run ended at step "), std::string::npos);
+    for (const char* bad : {"0", "-3", "x"}) {
+        EXPECT_EQ(run_program({"vuk", "replay", recording, "--to", bad}).err,
+                  "vuk: --to needs a number from 1 up\n");
+    }
+}
+
+// --keys writes a key script that, played headless, presses what the
+// recorded run saw when it saw it.
+TEST_F(RecordTest, KeyScriptFromARecordingPlaysTheSamePresses) {
+    for (const char* name : {"keytest", "keys"}) {
+        SCOPED_TRACE(name);
+        write_file(image.ram, start);
+        std::string recording = image.dir.file("run.vukrec");
+        Outcome recorded = record_headless(name, "", recording, false);
+        ASSERT_EQ(recorded.result.status, 0) << recorded.result.err;
+        RunResult keys = run_program({"vuk", "replay", recording, "--keys"});
+        ASSERT_EQ(keys.status, 0) << keys.err;
+        EXPECT_EQ(keys.out.rfind("# Made by vuk replay --keys from ", 0), 0u);
+        std::string script = image.dir.file("made.keys");
+        write_file(script, keys.out);
+        write_file(image.ram, start);
+        std::string zone = name;
+        for (char& c : zone) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        std::string frames = image.dir.file("again.txt");
+        unlink(frames.c_str());
+        RunResult again = run_program({"vukrun", zone},
+                                      image.env({{"VUK_KEYS", script}, {"VUK_FRAMES", frames}}));
+        EXPECT_EQ(again.status, 0) << again.err;
+        std::vector<std::string> want = frames_of(recorded.frames);
+        std::vector<std::string> got = frames_of(read_if(frames));
+        ASSERT_FALSE(got.empty());
+        EXPECT_TRUE(got.back() == want.back()) << "the last screens differ";
+    }
 }
 
 }  // namespace

@@ -17,7 +17,11 @@ constexpr int replay_out_of_step_status = 7;
 // At the start, the image read and the front end open: VUK_RECORD (and
 // VUK_RECORD_IMAGE=1) opens the recording, VUK_REPLAY (and
 // VUK_REPLAY_FORCE=1) reads one and checks the program text and the image
-// against it. Either refuses the start with one line and status 2.
+// against it; VUK_REPLAY_TO=N stops the replay at the safe point of step N,
+// before anything recorded at it, and VUK_REPLAY_FRAME=N once the Nth frame
+// of the run (through a chain) is shown, with the captures and the image
+// written as they stand and status 0. Either refuses the start with one line
+// and status 2.
 void record_open(int argc, char** argv);
 // After the hooks were filled (each program of a chain): puts the
 // recording's or the replay's hooks in front of them.
@@ -27,6 +31,8 @@ void record_tick();
 // The program ends on a signal, or on the time limit of a headless run.
 void record_signal(int signal);
 void record_time_limit();
+// A frame was shown (VUK_REPLAY_FRAME counts them through a chain).
+void record_frame_shown();
 // A program of the system starts in place with these words.
 void record_program_switch(const std::vector<std::string>& words);
 // The run goes on in another executable (just before the exec).
