@@ -1,5 +1,7 @@
 #include "interp/exec.h"
 
+#include <string_view>
+
 #include "interp/assign.h"
 #include "interp/decoded.h"
 #include "interp/error_texts.h"
@@ -84,11 +86,18 @@ constexpr CommandEntry command_table[] = {
 static_assert(sizeof command_table / sizeof command_table[0] == keyword_commands,
               "one handler per command number that reaches the image");
 
+// The executors by name, for the check below (older compilers cannot
+// compare two functions' addresses at compile time).
+constexpr std::string_view executor_names[] = {
+#define VUK_COMMAND(keyword, executor, ...) #executor,
+#include "lang/command_list.h"
+};
+
 // The keywords that never run, and only they, have the handler that says so.
 constexpr bool command_table_in_step() {
     for (int k = 0; k < keyword_commands; ++k) {
         if (command_table[k].number != k) return false;
-        if ((command_info[k].flow == FLOW_NEVER) != (command_table[k].handler == cmd_bad)) {
+        if ((command_info[k].flow == FLOW_NEVER) != (executor_names[k] == "cmd_bad")) {
             return false;
         }
     }
