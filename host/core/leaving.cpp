@@ -58,7 +58,7 @@ void write_back(bool next) {
         } else if (next && ram_image_holding()) {
             if (error != host.claim_failure && error != host.write_failure) {
                 report(error);
-                report("not written back: the next program goes on with the image in memory");
+                report("not written back: the image stays in memory and is tried again later");
             }
             host.write_failure = error;
             host.claim_failure.clear();

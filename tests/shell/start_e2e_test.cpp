@@ -203,9 +203,17 @@ TEST(ShellLaunch, AnImageThatCannotBeWrittenBackGoesOnInMemoryAndTheSessionFails
         image, {{"VUK_KEYS", image.keys("tap EXE\nwait 200\ntap EXE\nwait 200\ntap ESC\n")},
                 {"VUK_FRAMES", frames_path}});
     EXPECT_EQ(result.status, 1) << result.err;
+    // Said when it first fails and again at the end, not at every try between.
     const std::string cannot = image.ram + ".tmp: cannot write: File too large";
-    EXPECT_NE(result.err.find(cannot), std::string::npos) << result.err;
-    EXPECT_NE(result.err.find("next program goes on with the image in memory"), std::string::npos)
+    int said = 0;
+    for (size_t at = result.err.find(cannot); at != std::string::npos;
+         at = result.err.find(cannot, at + 1)) {
+        ++said;
+    }
+    EXPECT_EQ(said, 2) << result.err;
+    EXPECT_NE(
+        result.err.find("not written back: the image stays in memory and is tried again later"),
+        std::string::npos)
         << result.err;
     std::vector<FrameRun> runs = read_frame_runs(frames_path);
     ASSERT_EQ(runs.size(), 5u) << "shell, interpreter, shell, interpreter, shell";
