@@ -62,11 +62,11 @@ std::string drive_resolve(const char* word) {
     return std::string();
 }
 
-int drive_exec(const char* const* argv, char* const* envp, void (*before_exec)()) {
+int drive_exec(const char* const* argv, char* const* envp, bool (*before_exec)()) {
     if (argv == nullptr || argv[0] == nullptr) return -1;
     std::string name = drive_resolve(argv[0]);
     if (name.empty()) return -1;
-    if (before_exec != nullptr) before_exec();
+    if (before_exec != nullptr && !before_exec()) return -3;
     int count = 0;
     while (argv[count] != nullptr) ++count;
     const char* words[66] = {};

@@ -56,7 +56,7 @@ std::string drive_resolve(const char* word) {
     return std::string();
 }
 
-int drive_exec(const char* const* argv, char* const* envp, void (*before_exec)()) {
+int drive_exec(const char* const* argv, char* const* envp, bool (*before_exec)()) {
     if (argv == nullptr || argv[0] == nullptr) return -1;
     std::string path = drive_resolve(argv[0]);
     if (path.empty()) return -1;
@@ -64,7 +64,7 @@ int drive_exec(const char* const* argv, char* const* envp, void (*before_exec)()
     args.push_back(path.data());
     for (int i = 1; argv[i] != nullptr; ++i) args.push_back(const_cast<char*>(argv[i]));
     args.push_back(nullptr);
-    if (before_exec != nullptr) before_exec();
+    if (before_exec != nullptr && !before_exec()) return -3;
     execve(path.c_str(), args.data(), envp);
     return -2;
 }

@@ -30,6 +30,6 @@ std::string drive_resolve(const char* word);
 // resolved as above and replaced by the file's path, the other words are
 // passed as given, `envp` is its environment; no shell is involved. Returns
 // only when the start failed: -1 not found (nothing was done), -2 the exec
-// itself failed. `before_exec` runs just before the exec, once the file is
-// found.
-int drive_exec(const char* const* argv, char* const* envp, void (*before_exec)());
+// itself failed, -3 `before_exec` said no. `before_exec` runs just before
+// the exec, once the file is found.
+int drive_exec(const char* const* argv, char* const* envp, bool (*before_exec)());

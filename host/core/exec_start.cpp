@@ -45,25 +45,30 @@ namespace {
 // Whether the program had shared the image when it tried to start another.
 bool shared_before_exec = false;
 
-void before_exec() {
+// False when the image could not be written back: the other program would
+// start on the older file, so it is not started, and this one goes on with
+// the image it holds.
+bool before_exec() {
     record_exec_away();
     shared_before_exec = host.image_shared;
     finish(false);
     // Told to end while it waited for the image: no other program starts.
     if (pending_signal != 0) leave_on_signal();
+    return !host.image_held;
 }
 
 void reopen_after_failed_exec() {
     std::string error;
-    if (!ram_image_load(&error)) refuse(error);
+    if (!host.image_held && !ram_image_load(&error)) refuse(error);
     host.image_held = true;
     host.finished = false;
     // A program that shared the image while it waited shares it again.
     if (shared_before_exec) {
         if (ram_image_release(&error)) {
             host.image_shared = true;
+            host.write_failure.clear();
         } else {
-            report(error);
+            report_write_failure(error);
         }
     }
     if (host.front != nullptr && host.front->open(host.program.c_str(), &error)) {
@@ -128,7 +133,7 @@ const SystemProgram* system_program_at(const std::string& path) {
     next.words.push_back(path);
     for (int i = 1; argv[i] != nullptr; ++i) next.words.push_back(argv[i]);
     next.resume = resume_text();
-    finish_keeping_front_end();
+    finish_keeping_front_end(true);
     // Told to end while it waited for the image: no other program starts.
     if (pending_signal != 0) {
         host.finished = false;
@@ -152,9 +157,14 @@ void host_exec(const char* const* argv) {
     std::vector<char*> envp;
     for (std::string& word : words) envp.push_back(word.data());
     envp.push_back(nullptr);
-    if (drive_exec(argv, envp.data(), before_exec) == -1) return;
-    std::fprintf(stderr, "vuk: %s: cannot start: %s\n", text_printable(argv[0]).c_str(),
-                 std::strerror(errno));
+    int started = drive_exec(argv, envp.data(), before_exec);
+    if (started == -1) return;
+    if (started == -2) {
+        std::fprintf(stderr, "vuk: %s: cannot start: %s\n", text_printable(argv[0]).c_str(),
+                     std::strerror(errno));
+    } else {
+        say(text_printable(argv[0]) + ": not started: the RAM image could not be written back");
+    }
     reopen_after_failed_exec();
 }
 

@@ -23,6 +23,7 @@
 #include "platform/display.h"
 #include "platform/keys.h"
 #include "platform/machine.h"
+#include "platform/zone.h"
 
 namespace host_state {
 
@@ -139,8 +140,9 @@ void host_store_release() {
     // A failed write-back keeps the lock: the image is written at the end.
     if (ram_image_release(&error)) {
         host.image_shared = true;
+        host.write_failure.clear();
     } else {
-        report(error);
+        report_write_failure(error);
     }
 }
 
@@ -305,10 +307,15 @@ void restart_program(const std::string& title, const std::string& resume) {
     host.owed_us = 0;
     host.next_pump_us = 0;
     std::string error;
-    // Refused as a fresh process refuses it, the front end closed first so
-    // that the line is seen.
-    if (!ram_image_load(&error))
+    if (host.image_held) {
+        // The program before could not write the image back: this one goes
+        // on with it, still held, as it was in memory.
+        zone_store_reset();
+    } else if (!ram_image_load(&error)) {
+        // Refused as a fresh process refuses it, the front end closed first
+        // so that the line is seen.
         leave_unstarted(error, pending_signal != 0 ? 128 + pending_signal : 2);
+    }
     host.image_held = true;
     start_gif(true);
     if (!start_time(resume, &error)) leave_unstarted(error, 2);

@@ -53,11 +53,26 @@ void show_held_errors() {
 
 // The image written back and unlocked, then the captures: a capture that
 // is slow to take its bytes (a FIFO) must not keep the image unwritten or
-// locked.
-void write_back() {
+// locked. Before another program starts (`next`), an image that cannot be
+// written stays held and in memory: the next program goes on with it
+// rather than with the older file, and it is written when that one gives
+// it back or ends. At the end it is lost, and the status says so.
+void write_back(bool next) {
     if (host.image_held) {
         std::string error;
-        if (!ram_image_save(&error)) {
+        if (ram_image_save(&error)) {
+            host.write_failure.clear();
+        } else if (next && ram_image_holding()) {
+            if (error != host.claim_failure && error != host.write_failure) {
+                report(error);
+                report("not written back: the image stays in memory and is tried again later");
+            }
+            host.write_failure = error;
+            host.claim_failure.clear();
+            host.image_shared = false;
+            write_captures();
+            return;
+        } else {
             // A take back that failed the same way was said already.
             if (error != host.claim_failure) report(error);
             host.finish_ok = false;
@@ -72,11 +87,16 @@ void write_back() {
 
 }  // namespace
 
+void report_write_failure(const std::string& error) {
+    if (error != host.write_failure) report(error);
+    host.write_failure = error;
+}
+
 // Captures, image, front end; false when something could not be written.
 bool finish(bool final_exit) {
     if (!host.started || host.finished) return host.finish_ok;
     host.finished = true;
-    write_back();
+    write_back(!final_exit);
     if (host.front != nullptr && host.front_open) {
         host.front->close(final_exit);
         host.front_open = false;
@@ -85,10 +105,10 @@ bool finish(bool final_exit) {
     return host.finish_ok;
 }
 
-void finish_keeping_front_end() {
+void finish_keeping_front_end(bool next) {
     if (!host.started || host.finished) return;
     host.finished = true;
-    write_back();
+    write_back(next);
     // The terminal shows the screen still: its lines wait for the end.
     if (!terminal_shown()) show_held_errors();
 }

@@ -168,7 +168,7 @@ void watch_start() {
     // The first run stores the file as every later one does.
     watch.running = watch.text_read && store_text();
     if (!watch.running) {
-        finish_keeping_front_end();
+        finish_keeping_front_end(false);
         while (!watch_next_run(host.program)) {
         }
     }
@@ -209,7 +209,7 @@ void watch_run_ended() {
     watch.running = false;
     watch.ended = true;
     break_requested = 0;
-    finish_keeping_front_end();
+    finish_keeping_front_end(false);
     throw WatchRunEnded{};
 }
 
@@ -231,7 +231,7 @@ bool watch_next_run(const std::string& title) {
     // A fresh process's clock and key script.
     restart_program(title, "0");
     if (!store_text()) {
-        finish_keeping_front_end();
+        finish_keeping_front_end(false);
         return false;
     }
     watch.running = true;

@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <utility>
 #include <vector>
 
 #include "host/image/image_users.h"
@@ -55,17 +54,20 @@ struct ImageState {
     bool locked = false;    // the flock is held
     bool shared = false;    // given back by ram_image_release, to be taken again
     bool writable = false;  // machine_ram holds a store that may be written back
+    // The image file itself, flocked while the lock is held (-1: no file, or
+    // a file system without flock). A newcomer that finds the lock file free
+    // because someone removed it still finds this one held.
+    int image_lock_fd = -1;
     // The image file machine_ram was last read from or written to, kept open
     // so that its bytes stay readable (and its inode number unique) whatever
     // replaces it; -1 for a fresh store that has no file yet.
     int base_fd = -1;
-    // The base's bytes as they were read or written, kept once the program
-    // shares the image (ram_image_release). A foreign tool that writes the
-    // same file in place changes what base_fd reads, and neither the inode
-    // nor the size nor the modification time need tell (a write within the
-    // file system's time resolution, or a tool that restores the time):
-    // only the bytes do. A program that holds the lock throughout (vukrun)
-    // keeps no copy, and reads the base from base_fd. Empty without a file.
+    // The base's bytes as they were read or written. Whether the program
+    // changed anything is told by these, not by the file: a foreign tool
+    // that writes the same file in place (a backup copied back) changes what
+    // base_fd reads, and neither the inode nor the size nor the modification
+    // time need tell (a write within the file system's time resolution, or a
+    // tool that restores the time). Empty without a file.
     std::vector<uint8_t> base_bytes;
     bool wait = true;
     void (*notice)(const std::string& line) = print_notice;
@@ -212,16 +214,13 @@ void forget_base() {
 void set_base(int fd, const uint8_t* bytes) {
     forget_base();
     state.base_fd = fd;
-    if (state.shared) state.base_bytes.assign(bytes, bytes + ram_image_bytes);
+    state.base_bytes.assign(bytes, bytes + ram_image_bytes);
 }
 
-// The base's bytes at `at` (a chunk): the copy, the base file's (in
-// *scratch), or those of a fresh store when there is no file; null when the
-// base file cannot be read.
+// The base's bytes at `at` (a chunk): the copy, or those of a fresh store
+// (in *scratch) when there is no file.
 const uint8_t* base_chunk(uint32_t at, uint8_t* scratch) {
     if (!state.base_bytes.empty()) return state.base_bytes.data() + at;
-    if (state.base_fd >= 0)
-        return read_at(state.base_fd, scratch, chunk_bytes, at) ? scratch : nullptr;
     fresh_bytes(at, scratch, chunk_bytes);
     return scratch;
 }
@@ -250,7 +249,6 @@ bool replaced_since() {
     struct stat base;
     if (fstat(state.base_fd, &base) != 0) return true;
     if (now.st_dev != base.st_dev || now.st_ino != base.st_ino) return true;
-    if (state.base_bytes.empty()) return false;  // not sharing: the lock was ours throughout
     uint8_t chunk[chunk_bytes];
     for (uint32_t at = 0; at < ram_image_bytes; at += chunk_bytes) {
         if (!read_at(state.base_fd, chunk, chunk_bytes, at)) return true;
@@ -270,21 +268,24 @@ bool outside_store(uint32_t at) {
            at != ram_directory_word + 1;
 }
 
-// Whether machine_ram holds the bytes of the file at the image's path; with
-// `store_only`, the bytes of the system data area may differ.
-bool matches_file(bool store_only) {
-    if (replaced_since()) return false;
-    // A file removed or moved away meanwhile holds nothing.
+// Whether there is nothing to write: machine_ram holds the bytes last read
+// from or written to the image file (with `store_only`, the bytes of the
+// system data area may differ) and a file is still there. What the file
+// holds now is not asked: a file written in place by a foreign tool
+// meanwhile (a backup copied back) is not written over by a program that
+// changed nothing, and a program that shares the image takes it in at its
+// next take.
+bool unchanged_since_base(bool store_only) {
+    // A file removed or moved away meanwhile holds nothing: ours is written
+    // again rather than lost with it.
     struct stat now;
     if (state.base_fd >= 0 && stat(state.path.c_str(), &now) != 0) return false;
     // Without a file a fresh store is written at the first save, and given
     // back untouched without one.
     if (state.base_fd < 0 && !store_only) return false;
-    // Not replaced: the file holds the base's bytes.
     uint8_t scratch[chunk_bytes];
     for (uint32_t at = 0; at < ram_image_bytes; at += chunk_bytes) {
         const uint8_t* chunk = base_chunk(at, scratch);
-        if (chunk == nullptr) return false;
         if (std::memcmp(chunk, machine_ram + at, chunk_bytes) == 0) continue;
         if (!store_only) return false;
         for (uint32_t i = 0; i < chunk_bytes; ++i) {
@@ -312,12 +313,6 @@ bool merge_image(int fd, std::string* error) {
     uint8_t scratch[chunk_bytes];
     for (uint32_t at = 0; at < ram_image_bytes; at += chunk_bytes) {
         const uint8_t* base = base_chunk(at, scratch);
-        if (base == nullptr) {
-            close(fd);
-            state.writable = false;
-            set_error(error, state.path + ": cannot read the whole image");
-            return false;
-        }
         uint8_t* ours = machine_ram + at;
         for (size_t i = 0; i < chunk_bytes; ++i) {
             if (ours[i] == base[i]) ours[i] = theirs[at + i];
@@ -387,33 +382,32 @@ void pause_quietly() {
     nanosleep(&pause, nullptr);
 }
 
-// Takes the flock on the open lock file. When it stays held beyond the
-// quiet moment, the holder is named on standard error with how to give up;
-// without waiting allowed the call gives up instead.
-bool acquire(std::string* error) {
-    int fd = state.lock_fd;
-    std::string lock_path = state.path + ".lock";
+// Takes the flock on `fd` (the lock file, or the image file itself). When
+// it stays held beyond the quiet moment, the holder is named on standard
+// error with how to give up; without waiting allowed the call gives up
+// instead. 1 locked; 0 given up (the failure set); -1 flock failed (errno).
+int flock_waiting(int fd, std::string* error) {
     for (int poll = 0;; ++poll) {
-        if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
-        if (errno != EWOULDBLOCK && errno != EINTR) {
-            return fail(error, RAM_IMAGE_NO_LOCK, lock_path + ": cannot lock: " + errno_text());
-        }
-        std::vector<ImageUser> users = image_users_read(fd);
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) return 1;
+        if (errno != EWOULDBLOCK && errno != EINTR) return -1;
+        std::vector<ImageUser> users = image_users_read(state.lock_fd);
         const ImageUser* holder = image_users_holder(users);
         bool program = holder != nullptr && holder->name != "vuk";
         if (poll >= (program ? quiet_polls_for_program : quiet_polls_for_tool)) break;
         if (state.keep_waiting != nullptr && !state.keep_waiting()) break;
         pause_quietly();
     }
-    std::vector<ImageUser> users = image_users_read(fd);
+    std::vector<ImageUser> users = image_users_read(state.lock_fd);
     const ImageUser* holder = image_users_holder(users);
     std::string who = holder != nullptr ? image_user_text(*holder) : "another program";
     if (state.keep_waiting != nullptr && !state.keep_waiting()) {
-        return fail(error, RAM_IMAGE_BUSY, state.path + ": gave up waiting for " + who);
+        fail(error, RAM_IMAGE_BUSY, state.path + ": gave up waiting for " + who);
+        return 0;
     }
     if (!state.wait) {
-        return fail(error, RAM_IMAGE_BUSY,
-                    state.path + ": in use by " + who + "; not waiting (--no-wait)");
+        fail(error, RAM_IMAGE_BUSY,
+             state.path + ": in use by " + who + "; not waiting (--no-wait)");
+        return 0;
     }
     state.notice("waiting for " + who + ", which has the image open (Ctrl+C to give up)");
     if (state.keep_waiting == nullptr) {
@@ -421,26 +415,125 @@ bool acquire(std::string* error) {
         do {
             locked = flock(fd, LOCK_EX);
         } while (locked != 0 && errno == EINTR);
-        if (locked != 0) {
-            return fail(error, RAM_IMAGE_NO_LOCK, lock_path + ": cannot lock: " + errno_text());
-        }
-        return true;
+        return locked == 0 ? 1 : -1;
     }
     // A program polls, so that it can still hear that it is to end.
     for (;;) {
-        if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
-        if (errno != EWOULDBLOCK && errno != EINTR) {
-            return fail(error, RAM_IMAGE_NO_LOCK, lock_path + ": cannot lock: " + errno_text());
-        }
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) return 1;
+        if (errno != EWOULDBLOCK && errno != EINTR) return -1;
         if (!state.keep_waiting()) {
-            return fail(error, RAM_IMAGE_BUSY, state.path + ": gave up waiting for " + who);
+            fail(error, RAM_IMAGE_BUSY, state.path + ": gave up waiting for " + who);
+            return 0;
         }
         pause_quietly();
     }
 }
 
-// Holds the flock from now on: the lines of who has the image, and the
-// temporary file that only a killed holder can have left.
+// Whether `fd` is the file at `path` now (not removed, not replaced).
+bool names(int fd, const std::string& path) {
+    struct stat open_file, named;
+    return fstat(fd, &open_file) == 0 && lstat(path.c_str(), &named) == 0 &&
+           open_file.st_dev == named.st_dev && open_file.st_ino == named.st_ino;
+}
+
+// A lock taken on a file that is no longer at its name keeps nobody out, so
+// a lock is taken again on the file found there; a name that keeps changing
+// under every try (something removing it in a loop) ends the tries.
+constexpr int lock_tries = 100;
+
+int open_lock_file(const std::string& lock_path) {
+    // Not through a link: the lock file is written (the lines of who has the
+    // image), and its name is known to anyone who can write in the folder.
+    return open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+}
+
+// The flock on the lock file open on state.lock_fd, once that is the file
+// at the lock file's name.
+bool lock_the_lock_file(std::string* error) {
+    std::string lock_path = state.path + ".lock";
+    for (int tries = 0; tries < lock_tries; ++tries) {
+        int locked = flock_waiting(state.lock_fd, error);
+        if (locked == 0) return false;
+        if (locked < 0) {
+            return fail(error, RAM_IMAGE_NO_LOCK, lock_path + ": cannot lock: " + errno_text());
+        }
+        if (names(state.lock_fd, lock_path)) return true;
+        // Removed (or replaced) since it was opened: another program that
+        // comes now opens the file at the name, so that is the one to lock.
+        flock(state.lock_fd, LOCK_UN);
+        int fd = open_lock_file(lock_path);
+        if (fd < 0) {
+            return fail(error, RAM_IMAGE_NO_LOCK,
+                        lock_path + ": cannot make the lock file: " + errno_text());
+        }
+        close(state.lock_fd);
+        state.lock_fd = fd;
+    }
+    return fail(error, RAM_IMAGE_NO_LOCK,
+                lock_path + ": cannot lock: the file keeps being removed");
+}
+
+// Unlocked before it is closed: after a write-back the base shares the
+// lock's open file, and would keep the lock alive.
+void unlock_image_file() {
+    if (state.image_lock_fd < 0) return;
+    flock(state.image_lock_fd, LOCK_UN);
+    close(state.image_lock_fd);
+    state.image_lock_fd = -1;
+}
+
+// The flock on the image file, with the lock file's held: a program that
+// holds the image keeps both, so one that finds the lock file removed (and
+// makes and locks a new one) is still kept out until the holder is done.
+// Nothing to lock without a file; a file system that has no flock for it
+// leaves the lock file's alone, as before.
+bool lock_image_file(std::string* error) {
+    unlock_image_file();
+    for (int tries = 0; tries < lock_tries; ++tries) {
+        int fd = open(state.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+        if (fd < 0) return true;  // none (or none to use: the load says why)
+        struct stat info;
+        if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+            close(fd);
+            return true;
+        }
+        int locked = flock_waiting(fd, error);
+        if (locked <= 0) {
+            close(fd);
+            return locked < 0;
+        }
+        // The holder replaces the image by a rename, the new file locked
+        // before it takes the name: a lock on the file it replaced is stale.
+        struct stat named;
+        if (stat(state.path.c_str(), &named) != 0 ||
+            (named.st_dev == info.st_dev && named.st_ino == info.st_ino)) {
+            state.image_lock_fd = fd;
+            return true;
+        }
+        close(fd);
+    }
+    return fail(error, RAM_IMAGE_NO_LOCK,
+                state.path + ": cannot lock: the file keeps being replaced");
+}
+
+// The lock: the lock file's flock, then the image file's.
+bool acquire(std::string* error) {
+    if (!lock_the_lock_file(error)) return false;
+    if (lock_image_file(error)) return true;
+    flock(state.lock_fd, LOCK_UN);
+    return false;
+}
+
+// Gives the lock back (both flocks), the lock file kept open.
+void give_back() {
+    unlock_image_file();
+    flock(state.lock_fd, LOCK_UN);
+    state.locked = false;
+}
+
+// Holds the lock from now on: the lines of who has the image, and the
+// temporary file that only a killed holder can have left (with both flocks
+// held no live program is writing it).
 void now_holding() {
     state.locked = true;
     state.shared = false;
@@ -494,9 +587,7 @@ bool ram_image_lock(std::string* error) {
     }
     path = resolve(path);
     std::string lock_path = path + ".lock";
-    // Not through a link: the lock file is written (the lines of who has the
-    // image), and its name is known to anyone who can write in the folder.
-    int fd = open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+    int fd = open_lock_file(lock_path);
     if (fd < 0) {
         return fail(error, RAM_IMAGE_NO_LOCK,
                     lock_path + ": cannot make the lock file: " + errno_text());
@@ -504,7 +595,7 @@ bool ram_image_lock(std::string* error) {
     state.path = path;
     state.lock_fd = fd;
     if (!acquire(error)) {
-        close(fd);
+        close(state.lock_fd);
         state.lock_fd = -1;
         return false;
     }
@@ -596,20 +687,9 @@ bool ram_image_release(std::string* error) {
     }
     // The store must be the file's; the system data area stays this
     // program's own and is kept when the lock is taken again.
-    if (!matches_file(true) && !ram_image_save(error)) return false;
-    // From now on the base's bytes are kept, to tell an in-place write by
-    // another tool while the lock is given back.
-    if (state.base_fd >= 0 && state.base_bytes.empty()) {
-        std::vector<uint8_t> bytes(ram_image_bytes);
-        if (!read_at(state.base_fd, bytes.data(), ram_image_bytes, 0)) {
-            set_error(error, state.path + ": cannot read the whole image");
-            return false;
-        }
-        state.base_bytes = std::move(bytes);
-    }
+    if (!unchanged_since_base(true) && !ram_image_save(error)) return false;
     image_users_enter(state.lock_fd, false);
-    flock(state.lock_fd, LOCK_UN);
-    state.locked = false;
+    give_back();
     state.shared = true;
     return true;
 }
@@ -641,8 +721,7 @@ bool ram_image_take(std::string* error) {
         state.writable = false;
         state.failure = RAM_IMAGE_NOT_VALID;
         image_users_enter(state.lock_fd, false);
-        flock(state.lock_fd, LOCK_UN);
-        state.locked = false;
+        give_back();
         state.shared = true;
         return false;
     }
@@ -659,16 +738,22 @@ bool ram_image_save(std::string* error) {
         set_error(error, "no RAM image loaded to write back");
         return false;
     }
-    if (matches_file(false)) return true;
+    if (unchanged_since_base(false)) return true;
     std::string temp = state.path + ".tmp";
     int fd = -1;
     if (!write_temp(temp, image_mode(state.path), &fd, error)) return false;
+    // The new file is locked before it takes the name, so the image file at
+    // the name is locked throughout.
+    int new_lock = flock(fd, LOCK_EX | LOCK_NB) == 0 ? fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1;
     if (rename(temp.c_str(), state.path.c_str()) != 0) {
         set_error(error, state.path + ": cannot replace: " + errno_text());
+        if (new_lock >= 0) close(new_lock);
         close(fd);
         unlink(temp.c_str());
         return false;
     }
+    unlock_image_file();
+    state.image_lock_fd = new_lock;
     set_base(fd, machine_ram);
     return true;
 }
@@ -677,9 +762,14 @@ bool ram_image_save() {
     return ram_image_save(nullptr);
 }
 
+bool ram_image_holding() {
+    return state.locked && state.writable;
+}
+
 void ram_image_unlock() {
     state.writable = false;
     forget_base();
+    unlock_image_file();
     if (state.lock_fd < 0) return;
     // A program that shared the image takes the lock for a moment to strike
     // its line; if another holds it, the line dies with this process.

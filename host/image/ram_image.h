@@ -22,10 +22,14 @@
 //
 // Lock: from load (or ram_image_lock) until ram_image_unlock the program
 // holds an exclusive advisory lock (flock) on the companion file
-// "<image>.lock"; another program that loads the image waits for it and
-// says at once on standard error what it waits for (image_users.h). The
-// lock descriptor is close-on-exec, so it never passes into a program
-// started by exec. A program that waits for keys with its zone store matching
+// "<image>.lock", and then one on the image file itself; another program
+// that loads the image waits for it and says at once on standard error what
+// it waits for (image_users.h). A lock taken on a lock file that is no
+// longer at its name (removed meanwhile) is taken again on the file there;
+// the image file's lock keeps a newcomer out even so while the holder
+// lives (a write-back locks its new file before the rename). The lock
+// descriptors are close-on-exec, so they never pass into a program started
+// by exec. A program that waits for keys with its zone store matching
 // the image gives the lock back meanwhile (ram_image_release) and takes it again
 // before it next reads or changes the store (ram_image_take), taking in
 // whatever others wrote meanwhile: whether they did is told by the file's
@@ -37,10 +41,11 @@
 // replaced whole by a rename, never written in place, so the file a reader
 // opens is a complete image, the last one written.
 //
-// Write-back: nothing is written when machine RAM holds the image file's
-// bytes. Otherwise the image goes to "<image>.tmp" in the same folder, is
-// flushed to disk and renamed over the image, so a crash or a kill at any
-// moment leaves the old image or the new one.
+// Write-back: nothing is written when machine RAM holds the bytes last
+// read from or written to the image file (the copy, not the file: a file a
+// foreign tool wrote in place meanwhile stays). Otherwise the image goes to "<image>.tmp" in the
+// same folder, is flushed to disk and renamed over the image, so a crash or a kill at any moment
+// leaves the old image or the new one.
 #pragma once
 
 #include <cstdint>
@@ -110,7 +115,8 @@ std::string ram_image_users();
 bool ram_image_lock(std::string* error);
 
 // Gives the lock back while the program goes on with machine_ram matching
-// the image: writes the image back first when machine_ram differs from it.
+// the image: writes the image back first when the store in machine_ram
+// differs from what was last read or written.
 // False (lock kept, reason in *error) when that write fails. Until
 // ram_image_take, the program must not change the zone store; the bytes
 // outside it that it changes meanwhile (contrast, key buffer) are kept.
@@ -127,7 +133,8 @@ bool ram_image_release(std::string* error);
 bool ram_image_take(std::string* error);
 
 // Writes machine_ram back atomically (temporary file, fsync, rename), or
-// nothing when it holds the bytes of the image file already. Only after a
+// nothing when it holds the bytes last read or written (and the file is
+// still there). Only after a
 // successful load or a ram_image_format, and not again after
 // ram_image_unlock until the next load: a refused image and an image another
 // program may have changed since are never overwritten. Takes the lock first
@@ -135,6 +142,10 @@ bool ram_image_take(std::string* error);
 // False (with a reason) on failure; the old image is then unchanged.
 bool ram_image_save(std::string* error);
 bool ram_image_save();
+
+// Whether the lock is held with a store that may be written back (loaded,
+// or taken back after ram_image_release).
+bool ram_image_holding();
 
 // Releases the lock for good (before exec, and at exit) and forgets the
 // image. Safe to call when not held.

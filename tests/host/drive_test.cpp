@@ -94,7 +94,7 @@ TEST(Drive, ExecOfAMissingProgramDoesNothing) {
     ScopedEnv cleared("VUK_DRIVE_L", nullptr);
     static bool called = false;
     const char* argv[] = {"L:\\NO_SUCH_PROGRAM.EXE", "X", nullptr};
-    EXPECT_EQ(drive_exec(argv, environ, [] { called = true; }), -1);
+    EXPECT_EQ(drive_exec(argv, environ, [] { return called = true; }), -1);
     EXPECT_FALSE(called);
 }
 

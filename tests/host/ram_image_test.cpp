@@ -623,6 +623,65 @@ TEST_F(RamImageTest, AnImageWrittenInPlaceWithItsTimeRestoredIsNotWrittenOver) {
     EXPECT_EQ(zone_text("OLD"), "Nld");
 }
 
+// What a program changed is told by what it read, not by what the file holds
+// now: a backup copied in place while the program ran (cp backup.img
+// ram.img) stays when the program changed nothing, and one that shares the
+// image takes it in at its next take.
+TEST_F(RamImageTest, ARestoreCopiedInPlaceIsNotWrittenOverByAProgramThatChangedNothing) {
+    std::string other = dir.file("other.img");
+    setenv("VUK_RAM", other.c_str(), 1);
+    vuk_put(other, "NEW", "new");
+    std::string backup = read_file(other);
+    setenv("VUK_RAM", image.c_str(), 1);
+    for (bool shares : {false, true}) {
+        SCOPED_TRACE(shares ? "gives the lock back (the shell)" : "holds it throughout (vukrun)");
+        unlink(image.c_str());
+        vuk_put(image, "OLD", "old");
+        std::string error;
+        ASSERT_TRUE(ram_image_load(&error)) << error;
+        int fd = open(image.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(pwrite(fd, backup.data(), backup.size(), 0), static_cast<ssize_t>(backup.size()));
+        close(fd);
+        if (shares) {
+            ASSERT_TRUE(ram_image_release(&error)) << error;
+            ASSERT_TRUE(ram_image_take(&error)) << error;
+            EXPECT_EQ(zone_text("NEW"), "new");
+            EXPECT_EQ(zone_text("OLD"), "<missing>");
+        }
+        ASSERT_TRUE(ram_image_save(&error)) << error;
+        ram_image_unlock();
+        EXPECT_TRUE(read_file(image) == backup) << "the restore is kept";
+    }
+}
+
+// A lock file removed while a program has the image (a clean-up tool): a
+// program taking the lock again locks the file at the name, made anew, not
+// the removed one it still has open; and while it holds the image, a writer
+// that finds the lock file gone is kept out all the same.
+TEST_F(RamImageTest, ALockFileRemovedMeanwhileLetsNobodyIn) {
+    vuk_put(image, "A", "a");
+    std::string lock = image + ".lock";
+    std::string error;
+    ASSERT_TRUE(ram_image_load(&error)) << error;
+    ASSERT_TRUE(ram_image_release(&error)) << error;
+    ASSERT_EQ(unlink(lock.c_str()), 0);
+    ASSERT_TRUE(ram_image_take(&error)) << error;
+    ASSERT_TRUE(file_exists(lock));
+    EXPECT_FALSE(lock_free(lock)) << "the lock is on the file at the name";
+
+    ASSERT_EQ(unlink(lock.c_str()), 0);
+    RunResult put = run_program({"vuk", "put", "--no-wait", "B", "-"}, {{"VUK_RAM", image}}, "b");
+    EXPECT_EQ(put.status, 6) << put.err;
+    ASSERT_EQ(zone_change(1, "MINE", 30, ZONE_CREATE), 0);
+    ASSERT_TRUE(ram_image_save(&error)) << error;
+    ram_image_unlock();
+    ASSERT_TRUE(ram_image_read(&error)) << error;
+    EXPECT_EQ(zone_text("A"), "a");
+    EXPECT_NE(zone_text("MINE"), "<missing>");
+    EXPECT_EQ(zone_text("B"), "<missing>");
+}
+
 TEST_F(RamImageTest, ReadersReadWithoutTheLock) {
     ASSERT_EQ(run_program({"vuk", "put", "A", "-"}, {{"VUK_RAM", image}}, "a").status, 0);
     int lock = open((image + ".lock").c_str(), O_RDWR | O_CLOEXEC);

@@ -169,4 +169,82 @@ TEST(ShellLaunch, RoundTripThroughTheInterpreter) {
     EXPECT_FALSE(image.has("~VUKTMP~"));
 }
 
+// COUNT adds one to its slot and draws a bar as long as ten times the count.
+const char* const count_program =
+    "VUK:\n#FNCT MAIN\n#READ .0 %N\n%N=%N+.1\n#WRTE .0 %N\n%W=%N*.10\n"
+    "#FRCT .0 .0 %W .5 .3\n#DRAW\n#FEND\n";
+
+// The length of the bar COUNT drew on the last frame of a run.
+int bar_length(const FrameRun& run) {
+    if (run.frames.empty()) return -1;
+    const std::string& row = run.frames.back()[2];
+    size_t end = row.find('0');
+    return static_cast<int>(end == std::string::npos ? row.size() : end);
+}
+
+// The shell and the interpreter under a file-size limit that the image does
+// not fit (ulimit -f, or a full disk): no write-back succeeds.
+RunResult run_unwritable(const VukImage& image, const std::map<std::string, std::string>& env) {
+    return run_program(
+        {"/bin/sh", "-c", "ulimit -f 1024; exec \"$@\"", "sh", program_path("vukmenu")},
+        image.env(env));
+}
+
+// A write-back that fails inside a session is not forgotten: started in
+// place, the next program goes on with the image in memory (not with the
+// older file), and the session ends with status 1 when the image could not
+// be written by its end either.
+TEST(ShellLaunch, AnImageThatCannotBeWrittenBackGoesOnInMemoryAndTheSessionFails) {
+    VukImage image;
+    ASSERT_TRUE(image.put("COUNT", count_program));
+    std::string before = read_file(image.ram);
+    std::string frames_path = image.dir.file("frames.txt");
+    RunResult result = run_unwritable(
+        image, {{"VUK_KEYS", image.keys("tap EXE\nwait 200\ntap EXE\nwait 200\ntap ESC\n")},
+                {"VUK_FRAMES", frames_path}});
+    EXPECT_EQ(result.status, 1) << result.err;
+    // Said when it first fails and again at the end, not at every try between.
+    const std::string cannot = image.ram + ".tmp: cannot write: File too large";
+    int said = 0;
+    for (size_t at = result.err.find(cannot); at != std::string::npos;
+         at = result.err.find(cannot, at + 1)) {
+        ++said;
+    }
+    EXPECT_EQ(said, 2) << result.err;
+    EXPECT_NE(
+        result.err.find("not written back: the image stays in memory and is tried again later"),
+        std::string::npos)
+        << result.err;
+    std::vector<FrameRun> runs = read_frame_runs(frames_path);
+    ASSERT_EQ(runs.size(), 5u) << "shell, interpreter, shell, interpreter, shell";
+    EXPECT_EQ(bar_length(runs[1]), 11);
+    EXPECT_EQ(bar_length(runs[3]), 21) << "the second run found the first one's count";
+    EXPECT_TRUE(read_file(image.ram) == before);
+}
+
+// Started by exec (another program file than the shell's own), the next
+// program could only read the older file: it is not started, and the one
+// that could not write ends with status 1.
+TEST(ShellLaunch, NoProgramIsStartedByExecOnAnImageThatCannotBeWrittenBack) {
+    VukImage image;
+    ASSERT_TRUE(image.put("COUNT", count_program));
+    std::string drive = make_drive(image, "drive_l");
+    for (const char* name : {"vukrun", "vukmenu"}) {
+        std::string path = drive + "/" + name;
+        write_file(path, "#!/bin/sh\nexec '" + program_path(name) + "' \"$@\"\n");
+        chmod(path.c_str(), 0755);
+    }
+    std::string frames_path = image.dir.file("frames.txt");
+    RunResult result = run_unwritable(
+        image, {{"VUK_KEYS", image.keys("tap EXE\nwait 200\ntap EXE\nwait 200\ntap ESC\n")},
+                {"VUK_FRAMES", frames_path},
+                {"VUK_DRIVE_L", drive}});
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_NE(result.err.find("L:\\VUKMENU.EXE: not started: the RAM image could not be written "
+                              "back"),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(read_frame_runs(frames_path).size(), 2u) << "the shell, the interpreter, no more";
+}
+
 }  // namespace

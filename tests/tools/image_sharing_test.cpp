@@ -261,6 +261,53 @@ TEST(ImageSharing, AnInPlaceWriteWithTheSameTimeIsNotWrittenOver) {
     }
 }
 
+// A run that changes nothing writes nothing back, whatever the file holds
+// when it ends: a backup copied in place meanwhile stays.
+TEST(ImageSharing, ARunThatChangedNothingKeepsARestoreCopiedInPlace) {
+    ToolImage image;
+    const char* const idle = "VUK:\n#FNCT MAIN\n#FGOB\n#FEND\n";
+    ASSERT_EQ(image.vuk({"put", "IDLE", "-", "--raw"}, idle).status, 0);
+    // Once, so that its save zone is there and a run changes nothing.
+    RunResult first =
+        run_program({"vukrun", "IDLE"}, {{"VUK_RAM", image.path}, {"VUK_TIMEOUT_MS", "10"}});
+    ASSERT_EQ(first.status, 3) << first.err;
+    std::string backup = image.dir.file("backup.img");
+    write_file(backup, read_file(image.path));
+    ASSERT_EQ(run_program({"vuk", "put", "SAVED", "-"}, {{"VUK_RAM", backup}}, "saved").status, 0);
+
+    Background run({"vukrun", "IDLE"}, background_env(image));
+    ASSERT_TRUE(lock_file_says(image, run, "vukrun", "holds"));
+    write_file(image.path, read_file(backup));  // in place, as cp does
+    EXPECT_EQ(run.stop(SIGTERM), 128 + SIGTERM) << run.err;
+    EXPECT_TRUE(read_file(image.path) == read_file(backup)) << "the restore is kept";
+}
+
+// Removing the lock file while a program runs (a clean-up tool) lets no
+// writer in: the program holds the image file too. One that does not wait
+// is refused, one that waits goes on when the program ends, and nothing is
+// lost.
+TEST(ImageSharing, ALockFileRemovedWhileAProgramRunsLetsNoWriterIn) {
+    ToolImage image;
+    ASSERT_EQ(image.vuk({"put", "LOOP", "-", "--raw"}, loop_program).status, 0);
+    Background run({"vukrun", "LOOP"}, background_env(image));
+    ASSERT_TRUE(lock_file_says(image, run, "vukrun", "holds"));
+    ASSERT_EQ(unlink((image.path + ".lock").c_str()), 0);
+
+    RunResult busy = image.vuk({"put", "--no-wait", "X", "-"}, "x");
+    EXPECT_EQ(busy.status, 6) << busy.err;
+    EXPECT_NE(busy.err.find("in use by another program; not waiting"), std::string::npos)
+        << busy.err;
+    write_file(image.dir.file("y.vuk"), "y");
+    Background put({"vuk", "put", "Y", image.dir.file("y.vuk")}, {{"VUK_RAM", image.path}});
+    EXPECT_TRUE(put.wait_for_err("vuk: waiting for another program"));
+    EXPECT_EQ(run.stop(SIGTERM), 128 + SIGTERM);
+    EXPECT_EQ(put.finish(), 0) << put.err;
+    auto zones = image_zones(image.path);
+    EXPECT_EQ(zones.count("X"), 0u);
+    EXPECT_EQ(zones.count("Y"), 1u);
+    EXPECT_EQ(zones["~LOOP"].substr(0, 3), std::string("\0\0\7", 3)) << "the run's slot";
+}
+
 // A program that shared the image and is told to end while another holds
 // it ends at once: it has nothing of the store left to write (it wrote its
 // changes when it gave the lock back), so the wait is given up, not made

@@ -35,8 +35,12 @@ struct Host {
     bool finished = false;
     bool finish_ok = true;
     bool image_held = false;
-    bool image_shared = false;                     // the program gave the lock back while it waits
-    std::string claim_failure;                     // what the last failed take back said
+    bool image_shared = false;  // the program gave the lock back while it waits
+    std::string claim_failure;  // what the last failed take back said
+    // What the last failed write-back said, until one succeeds: a program
+    // that goes on with an unwritten image tries again at every chance, and
+    // says the same reason once.
+    std::string write_failure;
     std::string program;                           // what the title names
     const SystemProgramTable* programs = nullptr;  // may start in this process
     const FrontEnd* front = nullptr;               // null: headless
@@ -141,9 +145,14 @@ bool capture_signal_arrived();
 bool terminal_shown();
 void report(const std::string& line);
 bool finish(bool final_exit);
-// As finish before starting another program in this process: everything
-// written back, the front end left open.
-void finish_keeping_front_end();
+// As finish before starting another program in this process (`next`) or
+// another run of a watch: everything written back, the front end left open.
+// With `next`, an image that cannot be written stays held, in memory, for
+// the next program.
+void finish_keeping_front_end(bool next);
+// A write-back that failed while the program goes on: said unless it is
+// what the last failure said.
+void report_write_failure(const std::string& error);
 [[noreturn]] void leave(int status);
 // Ends a program that has not begun: one line on standard error, the image
 // unlocked and not written, the front end closed.
