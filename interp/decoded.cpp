@@ -96,8 +96,9 @@ static_assert(sizeof(Op) == 16 + 2 * sizeof(Op*));
 //   ELEMENT           after it: element of array `index`, popped, `value` the operator
 //   FIELD             field `multiplier` of sprite `index`, `value` the operator
 //   DESTINATION       the destination subscript of an array assignment
-//   ELEMENT_VAR       ELEMENT of @a(%v), @a(%v+.n), @a(%v-.n): no push, the
-//                     variable and n in `multiplier` (subscript_pack)
+//   ELEMENT_VAR       ELEMENT of @a(%v): no push, the variable in `multiplier`
+//   ELEMENT_OFF       ELEMENT of @a(%v+.n), @a(%v-.n): the variable and n in
+//                     `multiplier` (subscript_pack)
 //   ELEMENT_LIT       ELEMENT of @a(.n): n in `multiplier`
 #define TERM_KIND_LIST(X)               \
     X(LOAD_VAR, load_var)               \
@@ -142,8 +143,10 @@ static_assert(sizeof(Op) == 16 + 2 * sizeof(Op*));
     X(FIELD, field)                     \
     X(DESTINATION, destination)         \
     X(ELEMENT_VAR, element_var)         \
+    X(ELEMENT_OFF, element_off)         \
     X(ELEMENT_LIT, element_lit)         \
     X(DESTINATION_VAR, destination_var) \
+    X(DESTINATION_OFF, destination_off) \
     X(DESTINATION_LIT, destination_lit) \
     X(STORE_ELEMENT, store_element)     \
     X(STORE_FIELD, store_field)
@@ -330,7 +333,7 @@ bool decode_simple_subscript(uint16_t& q, bool* has_variable, uint32_t* packed) 
     return true;
 }
 
-// The subscript a term of ELEMENT_VAR or DESTINATION_VAR stands for.
+// The subscript a term of ELEMENT_OFF or DESTINATION_OFF stands for.
 inline int32_t packed_subscript(uint32_t packed) {
     return value16(static_cast<uint32_t>(int_vars[packed & 0xFF]) + (packed >> 16));
 }
@@ -356,7 +359,9 @@ bool decode_term(uint16_t& q, uint8_t op, int depth) {
         bool has_variable = false;
         uint32_t packed = 0;
         if (depth + 1 < subscript_depth && decode_simple_subscript(q, &has_variable, &packed)) {
-            const uint8_t kind = has_variable ? TERM_ELEMENT_VAR : TERM_ELEMENT_LIT;
+            const uint8_t kind = !has_variable   ? TERM_ELEMENT_LIT
+                                 : packed > 0xFF ? TERM_ELEMENT_OFF
+                                                 : TERM_ELEMENT_VAR;
             if (!scratch_add(kind, array, join_code(op))) return false;
             scratch[scratch_count - 1].multiplier = packed;
             return true;
@@ -533,9 +538,10 @@ bool decode_array_assignment(uint16_t p, Op& op) {
     bool has_variable = false;
     uint32_t packed = 0;
     if (decode_simple_subscript(q, &has_variable, &packed)) {
-        if (!scratch_add(has_variable ? TERM_DESTINATION_VAR : TERM_DESTINATION_LIT, array, 0)) {
-            return false;
-        }
+        const uint8_t kind = !has_variable   ? TERM_DESTINATION_LIT
+                             : packed > 0xFF ? TERM_DESTINATION_OFF
+                                             : TERM_DESTINATION_VAR;
+        if (!scratch_add(kind, array, 0)) return false;
         scratch[scratch_count - 1].multiplier = packed;
     } else if (!decode_subscript(q, 0) || !scratch_add(TERM_DESTINATION, array, 0)) {
         return false;
@@ -940,6 +946,12 @@ element : {
     goto* join_labels[t->value];
 }
 element_var : {
+    const int32_t at = int_vars[t->multiplier];
+    if (at < 0 || at >= arrays[t->index].length) goto out;
+    operand = array_get(t->index, static_cast<uint16_t>(at));
+    goto* join_labels[t->value];
+}
+element_off : {
     const int32_t at = packed_subscript(t->multiplier);
     if (at < 0 || at >= arrays[t->index].length) goto out;
     operand = array_get(t->index, static_cast<uint16_t>(at));
@@ -982,6 +994,12 @@ destination : {
     NEXT_TERM();
 }
 destination_var : {
+    const int32_t at = int_vars[t->multiplier];
+    if (at < 0 || at >= arrays[t->index].length) goto out;
+    subscript = static_cast<uint16_t>(at);
+    NEXT_TERM();
+}
+destination_off : {
     const int32_t at = packed_subscript(t->multiplier);
     if (at < 0 || at >= arrays[t->index].length) goto out;
     subscript = static_cast<uint16_t>(at);
