@@ -18,21 +18,36 @@ namespace {
 //   BYTES       for the byte loop
 //   SET         %a=.n
 //   ADD         %a=%b+.n (also %a=%b, %a=%b-.n, %a=.n+%b)
-//   IIFF_LESS   #IIFF %a<.n; IIFF_LESS_FGOB the same, its line end and #FGOB
-#define OP_KIND_LIST(X)               \
-    X(UNDECODED, bytes)               \
-    X(BYTES, bytes)                   \
-    X(LINE_ENDS, line_ends)           \
-    X(SET, set)                       \
-    X(ADD, add)                       \
-    X(EXPR, expr)                     \
-    X(IIFF_LESS, iiff_less)           \
-    X(IIFF_LESS_FGOB, iiff_less_fgob) \
-    X(IIFF, iiff)                     \
-    X(IIFF_FGOB, iiff_fgob)           \
-    X(FRUN, frun)                     \
-    X(FEND, fend)                     \
-    X(FGOB, fgob)                     \
+//   IIFF_VL_EQ  #IIFF %a=.n (NE !, LT <, GT >); IIFF_VV_EQ #IIFF %a=%b;
+//               each _FGOB the same, its line end and #FGOB
+#define OP_KIND_LIST(X)                 \
+    X(UNDECODED, bytes)                 \
+    X(BYTES, bytes)                     \
+    X(LINE_ENDS, line_ends)             \
+    X(SET, set)                         \
+    X(ADD, add)                         \
+    X(EXPR, expr)                       \
+    X(IIFF_VL_EQ, iiff_vl_eq)           \
+    X(IIFF_VL_EQ_FGOB, iiff_vl_eq_fgob) \
+    X(IIFF_VL_NE, iiff_vl_ne)           \
+    X(IIFF_VL_NE_FGOB, iiff_vl_ne_fgob) \
+    X(IIFF_VL_LT, iiff_vl_lt)           \
+    X(IIFF_VL_LT_FGOB, iiff_vl_lt_fgob) \
+    X(IIFF_VL_GT, iiff_vl_gt)           \
+    X(IIFF_VL_GT_FGOB, iiff_vl_gt_fgob) \
+    X(IIFF_VV_EQ, iiff_vv_eq)           \
+    X(IIFF_VV_EQ_FGOB, iiff_vv_eq_fgob) \
+    X(IIFF_VV_NE, iiff_vv_ne)           \
+    X(IIFF_VV_NE_FGOB, iiff_vv_ne_fgob) \
+    X(IIFF_VV_LT, iiff_vv_lt)           \
+    X(IIFF_VV_LT_FGOB, iiff_vv_lt_fgob) \
+    X(IIFF_VV_GT, iiff_vv_gt)           \
+    X(IIFF_VV_GT_FGOB, iiff_vv_gt_fgob) \
+    X(IIFF, iiff)                       \
+    X(IIFF_FGOB, iiff_fgob)             \
+    X(FRUN, frun)                       \
+    X(FEND, fend)                       \
+    X(FGOB, fgob)                       \
     X(HALT, halt)
 
 enum OpKind : uint8_t {
@@ -52,7 +67,7 @@ struct Op {
     uint8_t taken = 0;         // the only path, or IIFF's when its list holds
     uint8_t failed = 0;        // IIFF's when its list fails
     uint8_t a = 0;             // destination, IIFF's variable, FRUN's function
-    uint8_t b = 0;             // OP_ADD's source variable
+    uint8_t b = 0;             // OP_ADD's source variable, IIFF_VV's right one
     int16_t value = 0;         // the literal
     uint16_t next = 0;         // the position after (IIFF: when it holds)
     uint16_t next_failed = 0;  // IIFF: when it fails
@@ -65,18 +80,26 @@ static_assert(sizeof(Op) == 16 + 2 * sizeof(Op*));
 
 // Terms of expressions and condition lists, run in order by decoded_run.
 // An expression is its terms and TERM_STORE; a list is, for each condition,
-// the left terms, TERM_COMPARE, the right terms and TERM_TEST, the last
-// condition ending in TERM_LAST. One row a kind, with its label in
+// the left terms, TERM_COMPARE, the right terms and a TEST of its
+// comparison, the last condition ending in a LAST instead; a condition of
+// one variable against a literal or a variable is one term (COND_VL,
+// COND_VV; LAST_VL, LAST_VV at the end). One row a kind, with its label in
 // decoded_run (term_labels is made from the same rows):
 //   LOAD_VAR          the first operand of an expression
 //   ADD_LIT           also '-' with the literal negated
 //   STORE             the end of an expression: into variable a of the operation
-//   COMPARE           value: 0 '=', 1 '!', 2 '<', 3 '>'
+//   COMPARE           the left side of a condition is done
+//   TEST_EQ ... GT    the comparisons '=' '!' '<' '>', in that order
+//   COND_VL_EQ ...    variable `index` against the literal `value`
+//   COND_VV_EQ ...    variable `index` against variable `multiplier`
 //   PUSH              before a subscript: the accumulator onto the stack
 //   ELEMENT           after it: element of array `index`, popped, `value` the operator
 //   FIELD             field `multiplier` of sprite `index`, `value` the operator
 //   DESTINATION       the destination subscript of an array assignment
-//   ELEMENT_VAR       ELEMENT of @a(%v): variable `multiplier`, no push
+//   ELEMENT_VAR       ELEMENT of @a(%v): no push, the variable in `multiplier`
+//   ELEMENT_OFF       ELEMENT of @a(%v+.n), @a(%v-.n): the variable and n in
+//                     `multiplier` (subscript_pack)
+//   ELEMENT_LIT       ELEMENT of @a(.n): n in `multiplier`
 #define TERM_KIND_LIST(X)               \
     X(LOAD_VAR, load_var)               \
     X(LOAD_LIT, load_lit)               \
@@ -91,14 +114,40 @@ static_assert(sizeof(Op) == 16 + 2 * sizeof(Op*));
     X(REM_LIT, rem_lit)                 \
     X(STORE, store)                     \
     X(COMPARE, compare)                 \
-    X(TEST, test)                       \
-    X(LAST, last)                       \
+    X(TEST_EQ, test_eq)                 \
+    X(TEST_NE, test_ne)                 \
+    X(TEST_LT, test_lt)                 \
+    X(TEST_GT, test_gt)                 \
+    X(LAST_EQ, last_eq)                 \
+    X(LAST_NE, last_ne)                 \
+    X(LAST_LT, last_lt)                 \
+    X(LAST_GT, last_gt)                 \
+    X(COND_VL_EQ, cond_vl_eq)           \
+    X(COND_VL_NE, cond_vl_ne)           \
+    X(COND_VL_LT, cond_vl_lt)           \
+    X(COND_VL_GT, cond_vl_gt)           \
+    X(LAST_VL_EQ, last_vl_eq)           \
+    X(LAST_VL_NE, last_vl_ne)           \
+    X(LAST_VL_LT, last_vl_lt)           \
+    X(LAST_VL_GT, last_vl_gt)           \
+    X(COND_VV_EQ, cond_vv_eq)           \
+    X(COND_VV_NE, cond_vv_ne)           \
+    X(COND_VV_LT, cond_vv_lt)           \
+    X(COND_VV_GT, cond_vv_gt)           \
+    X(LAST_VV_EQ, last_vv_eq)           \
+    X(LAST_VV_NE, last_vv_ne)           \
+    X(LAST_VV_LT, last_vv_lt)           \
+    X(LAST_VV_GT, last_vv_gt)           \
     X(PUSH, push)                       \
     X(ELEMENT, element)                 \
     X(FIELD, field)                     \
     X(DESTINATION, destination)         \
     X(ELEMENT_VAR, element_var)         \
+    X(ELEMENT_OFF, element_off)         \
+    X(ELEMENT_LIT, element_lit)         \
     X(DESTINATION_VAR, destination_var) \
+    X(DESTINATION_OFF, destination_off) \
+    X(DESTINATION_LIT, destination_lit) \
     X(STORE_ELEMENT, store_element)     \
     X(STORE_FIELD, store_field)
 
@@ -186,19 +235,6 @@ inline int32_t value16(uint32_t acc) {
     return static_cast<int16_t>(static_cast<uint16_t>(acc));
 }
 
-bool holds(int32_t left, int comparison, int32_t right) {
-    switch (comparison) {
-        case 0:
-            return left == right;
-        case 1:
-            return left != right;
-        case 2:
-            return left < right;
-        default:
-            return left > right;
-    }
-}
-
 int16_t join_code(uint8_t op) {
     switch (op) {
         case '+':
@@ -249,15 +285,57 @@ bool decode_field(uint16_t& q, uint8_t* sprite, uint32_t* field) {
     return true;
 }
 
-// A subscript that is one variable, (%v): the variable, q left after it.
-bool decode_variable_subscript(uint16_t& q, uint8_t* variable) {
-    *variable = image_byte(static_cast<uint16_t>(q + 2));
-    if (image_byte(q) != '(' || image_byte(static_cast<uint16_t>(q + 1)) != '%' ||
-        *variable >= int_var_capacity || image_byte(static_cast<uint16_t>(q + 3)) != ')') {
+// A number literal at q (on the '.'), as read_operand reads it; q left
+// after its digits.
+int16_t decode_literal(uint16_t& q) {
+    ++q;
+    bool negative = image_byte(q) == '-';
+    if (negative) ++q;
+    uint16_t number = 0;
+    while (image_byte(q) <= 9) number = static_cast<uint16_t>(number * 10 + image_byte(q++));
+    if (negative) number = static_cast<uint16_t>(-number);
+    return static_cast<int16_t>(number);
+}
+
+// A subscript's variable and the literal added to it, in a term's multiplier.
+uint32_t subscript_pack(uint8_t variable, int16_t offset) {
+    return variable | static_cast<uint32_t>(static_cast<uint16_t>(offset)) << 16;
+}
+
+// A subscript of one of the forms (%v), (%v+.n), (%v-.n) and (.n), which
+// become a single term: whether it has a variable, the packed variable and
+// literal (subscript_pack; the literal alone for (.n)); q left after the ')'.
+bool decode_simple_subscript(uint16_t& q, bool* has_variable, uint32_t* packed) {
+    if (image_byte(q) != '(') return false;
+    uint16_t r = static_cast<uint16_t>(q + 1);
+    uint8_t variable = 0;
+    int16_t offset = 0;
+    *has_variable = image_byte(r) == '%';
+    if (*has_variable) {
+        variable = image_byte(static_cast<uint16_t>(r + 1));
+        if (variable >= int_var_capacity) return false;
+        r = static_cast<uint16_t>(r + 2);
+        const uint8_t op = image_byte(r);
+        if (op == '+' || op == '-') {
+            ++r;
+            if (image_byte(r) != '.') return false;
+            offset = decode_literal(r);
+            if (op == '-') offset = static_cast<int16_t>(-static_cast<uint16_t>(offset));
+        }
+    } else if (image_byte(r) == '.') {
+        offset = decode_literal(r);
+    } else {
         return false;
     }
-    q = static_cast<uint16_t>(q + 4);
+    if (image_byte(r) != ')') return false;
+    q = static_cast<uint16_t>(r + 1);
+    *packed = *has_variable ? subscript_pack(variable, offset) : static_cast<uint16_t>(offset);
     return true;
+}
+
+// The subscript a term of ELEMENT_OFF or DESTINATION_OFF stands for.
+inline int32_t packed_subscript(uint32_t packed) {
+    return value16(static_cast<uint32_t>(int_vars[packed & 0xFF]) + (packed >> 16));
 }
 
 // An array's subscript at q (on the '('), at nesting `depth` as
@@ -278,10 +356,14 @@ bool decode_term(uint16_t& q, uint8_t op, int depth) {
         const uint8_t array = image_byte(static_cast<uint16_t>(q + 1));
         if (array >= array_capacity) return false;
         q = static_cast<uint16_t>(q + 2);
-        uint8_t variable = 0;
-        if (depth + 1 < subscript_depth && decode_variable_subscript(q, &variable)) {
-            if (!scratch_add(TERM_ELEMENT_VAR, array, join_code(op))) return false;
-            scratch[scratch_count - 1].multiplier = variable;
+        bool has_variable = false;
+        uint32_t packed = 0;
+        if (depth + 1 < subscript_depth && decode_simple_subscript(q, &has_variable, &packed)) {
+            const uint8_t kind = !has_variable   ? TERM_ELEMENT_LIT
+                                 : packed > 0xFF ? TERM_ELEMENT_OFF
+                                                 : TERM_ELEMENT_VAR;
+            if (!scratch_add(kind, array, join_code(op))) return false;
+            scratch[scratch_count - 1].multiplier = packed;
             return true;
         }
         return scratch_add(TERM_PUSH, 0, 0) && decode_subscript(q, depth) &&
@@ -305,13 +387,7 @@ bool decode_term(uint16_t& q, uint8_t op, int depth) {
         q = static_cast<uint16_t>(q + 2);
         is_var = true;
     } else if (lead == '.') {
-        ++q;
-        bool negative = image_byte(q) == '-';
-        if (negative) ++q;
-        uint16_t number = 0;
-        while (image_byte(q) <= 9) number = static_cast<uint16_t>(number * 10 + image_byte(q++));
-        if (negative) number = static_cast<uint16_t>(-number);
-        value = static_cast<int16_t>(number);
+        value = decode_literal(q);
     } else {
         return false;  // errors
     }
@@ -354,16 +430,31 @@ bool decode_expression(uint16_t& q, int depth) {
     }
 }
 
-// A condition list at q, as eval_condition_list reads it.
+// A condition list at q, as eval_condition_list reads it. A condition of a
+// variable against a literal or a variable becomes one term.
 bool decode_condition_list(uint16_t& q) {
     for (;;) {
         if (image_byte(q) == '&') ++q;
+        const int start = scratch_count;
         if (!decode_expression(q, 0)) return false;
         int comparison = comparison_code(image_byte(q++));
-        if (!scratch_add(TERM_COMPARE, 0, static_cast<int16_t>(comparison))) return false;
+        if (!scratch_add(TERM_COMPARE, 0, 0)) return false;
         if (!decode_expression(q, 0) || comparison < 0) return false;
         bool more = image_byte(q) == '&';
-        if (!scratch_add(more ? TERM_TEST : TERM_LAST, 0, 0)) return false;
+        const uint8_t test =
+            static_cast<uint8_t>((more ? TERM_TEST_EQ : TERM_LAST_EQ) + comparison);
+        if (!scratch_add(test, 0, 0)) return false;
+        Term* c = scratch + start;
+        if (scratch_count - start == 4 && c[0].kind == TERM_LOAD_VAR &&
+            (c[2].kind == TERM_LOAD_LIT || c[2].kind == TERM_LOAD_VAR)) {
+            const bool literal = c[2].kind == TERM_LOAD_LIT;
+            int kind = literal ? (more ? TERM_COND_VL_EQ : TERM_LAST_VL_EQ)
+                               : (more ? TERM_COND_VV_EQ : TERM_LAST_VV_EQ);
+            c[0].kind = static_cast<uint8_t>(kind + comparison);
+            c[0].value = literal ? c[2].value : 0;
+            c[0].multiplier = literal ? 0 : c[2].index;
+            scratch_count = start + 1;
+        }
         if (!more) return true;
     }
 }
@@ -444,10 +535,14 @@ bool decode_array_assignment(uint16_t p, Op& op) {
     if (array >= array_capacity) return false;
     uint16_t q = static_cast<uint16_t>(p + 2);
     scratch_count = 0;
-    uint8_t variable = 0;
-    if (decode_variable_subscript(q, &variable)) {
-        if (!scratch_add(TERM_DESTINATION_VAR, array, 0)) return false;
-        scratch[scratch_count - 1].multiplier = variable;
+    bool has_variable = false;
+    uint32_t packed = 0;
+    if (decode_simple_subscript(q, &has_variable, &packed)) {
+        const uint8_t kind = !has_variable   ? TERM_DESTINATION_LIT
+                             : packed > 0xFF ? TERM_DESTINATION_OFF
+                                             : TERM_DESTINATION_VAR;
+        if (!scratch_add(kind, array, 0)) return false;
+        scratch[scratch_count - 1].multiplier = packed;
     } else if (!decode_subscript(q, 0) || !scratch_add(TERM_DESTINATION, array, 0)) {
         return false;
     }
@@ -478,11 +573,17 @@ bool decode_iiff(uint16_t p, Op& op) {
     scratch_count = 0;
     if (!decode_condition_list(q)) return false;
     const Term* t = scratch;
-    bool less = scratch_count == 4 && t[0].kind == TERM_LOAD_VAR && t[1].kind == TERM_COMPARE &&
-                t[1].value == 2 && t[2].kind == TERM_LOAD_LIT;
-    if (less) {
+    // One condition of a variable against a literal or a variable: an
+    // operation of its own, without terms.
+    int special = -1;
+    if (scratch_count == 1 && t[0].kind >= TERM_LAST_VL_EQ && t[0].kind <= TERM_LAST_VL_GT) {
+        special = OP_IIFF_VL_EQ + 2 * (t[0].kind - TERM_LAST_VL_EQ);
         op.a = t[0].index;
-        op.value = t[2].value;
+        op.value = t[0].value;
+    } else if (scratch_count == 1 && t[0].kind >= TERM_LAST_VV_EQ && t[0].kind <= TERM_LAST_VV_GT) {
+        special = OP_IIFF_VV_EQ + 2 * (t[0].kind - TERM_LAST_VV_EQ);
+        op.a = t[0].index;
+        op.b = static_cast<uint8_t>(t[0].multiplier);
     } else if (!keep_terms(op)) {
         return false;
     }
@@ -492,7 +593,11 @@ bool decode_iiff(uint16_t p, Op& op) {
     op.taken = static_cast<uint8_t>(1 + line_ends);
     bool fgob = is_fgob_at(op.next);
     if (fgob) ++op.taken;
-    op.kind = less ? (fgob ? OP_IIFF_LESS_FGOB : OP_IIFF_LESS) : (fgob ? OP_IIFF_FGOB : OP_IIFF);
+    if (special >= 0) {
+        op.kind = static_cast<uint8_t>(special + (fgob ? 1 : 0));
+    } else {
+        op.kind = fgob ? OP_IIFF_FGOB : OP_IIFF;
+    }
     // When it fails: the rest of the line and the next line skipped.
     uint16_t skipped = after_line_end(after_line_end(q));
     line_ends = line_ends_at(skipped);
@@ -643,7 +748,6 @@ uint32_t decoded_run(uint16_t& pos_ref, uint16_t& function_ref, uint32_t budget)
     const Term* t = nullptr;
     uint32_t acc = 0;  // the accumulator, modulo 2^16 (see value16)
     int32_t left_side = 0;
-    int comparison = 0;
     uint32_t stack[subscript_depth];  // accumulators under the subscripts
     int depth = 0;
     int32_t operand = 0;     // of an element or a field
@@ -691,16 +795,29 @@ expr:
 iiff:
 iiff_fgob:
     START_TERMS();
-iiff_less:
-iiff_less_fgob:
-    if (int_vars[op->a] < op->value) goto holds;
+// The single conditions, one pair of kinds (without and with FGOB) for
+// each comparison.
+#define SINGLE_CONDITIONS(name, compare)                                                  \
+    iiff_vl_##name : if (int_vars[op->a] compare op->value) goto holds;                   \
+    goto fails;                                                                           \
+    iiff_vl_##name##_fgob : if (int_vars[op->a] compare op->value) goto holds_fgob;       \
+    goto fails;                                                                           \
+    iiff_vv_##name : if (int_vars[op->a] compare int_vars[op->b]) goto holds;             \
+    goto fails;                                                                           \
+    iiff_vv_##name##_fgob : if (int_vars[op->a] compare int_vars[op->b]) goto holds_fgob; \
     goto fails;
+    SINGLE_CONDITIONS(eq, ==)
+    SINGLE_CONDITIONS(ne, !=)
+    SINGLE_CONDITIONS(lt, <)
+    SINGLE_CONDITIONS(gt, >)
+#undef SINGLE_CONDITIONS
 holds:
+    if (op->kind == OP_IIFF_FGOB) goto holds_fgob;
     left -= op->taken;
-    if (op->kind == OP_IIFF_FGOB || op->kind == OP_IIFF_LESS_FGOB) {
-        FOLLOW(functions[function].body_start, body_op[function]);
-    }
     FOLLOW(op->next, op->next_op);
+holds_fgob:
+    left -= op->taken;
+    FOLLOW(functions[function].body_start, body_op[function]);
 fails:
     left -= op->failed;
     FOLLOW(op->next_failed, op->next_failed_op);
@@ -793,14 +910,27 @@ store:
     FOLLOW(op->next, op->next_op);
 compare:
     left_side = value16(acc);
-    comparison = t->value;
     NEXT_TERM();
-test:
-    if (!holds(left_side, comparison, value16(acc))) goto fails;
-    NEXT_TERM();
-last:
-    if (holds(left_side, comparison, value16(acc))) goto holds;
+// The comparisons, each its own kind: in the middle of a list (TEST,
+// COND), at its end (LAST).
+#define COMPARISONS(name, compare)                                                          \
+    test_##name : if (!(left_side compare value16(acc))) goto fails;                        \
+    NEXT_TERM();                                                                            \
+    last_##name : if (left_side compare value16(acc)) goto holds;                           \
+    goto fails;                                                                             \
+    cond_vl_##name : if (!(int_vars[t->index] compare t->value)) goto fails;                \
+    NEXT_TERM();                                                                            \
+    last_vl_##name : if (int_vars[t->index] compare t->value) goto holds;                   \
+    goto fails;                                                                             \
+    cond_vv_##name : if (!(int_vars[t->index] compare int_vars[t->multiplier])) goto fails; \
+    NEXT_TERM();                                                                            \
+    last_vv_##name : if (int_vars[t->index] compare int_vars[t->multiplier]) goto holds;    \
     goto fails;
+    COMPARISONS(eq, ==)
+    COMPARISONS(ne, !=)
+    COMPARISONS(lt, <)
+    COMPARISONS(gt, >)
+#undef COMPARISONS
 
 // Arrays and sprite fields. A subscript outside the array (or an array not
 // made yet) leaves the statement undone, as a zero divisor does, for the
@@ -817,6 +947,18 @@ element : {
 }
 element_var : {
     const int32_t at = int_vars[t->multiplier];
+    if (at < 0 || at >= arrays[t->index].length) goto out;
+    operand = array_get(t->index, static_cast<uint16_t>(at));
+    goto* join_labels[t->value];
+}
+element_off : {
+    const int32_t at = packed_subscript(t->multiplier);
+    if (at < 0 || at >= arrays[t->index].length) goto out;
+    operand = array_get(t->index, static_cast<uint16_t>(at));
+    goto* join_labels[t->value];
+}
+element_lit : {
+    const int32_t at = static_cast<int16_t>(t->multiplier);
     if (at < 0 || at >= arrays[t->index].length) goto out;
     operand = array_get(t->index, static_cast<uint16_t>(at));
     goto* join_labels[t->value];
@@ -853,6 +995,18 @@ destination : {
 }
 destination_var : {
     const int32_t at = int_vars[t->multiplier];
+    if (at < 0 || at >= arrays[t->index].length) goto out;
+    subscript = static_cast<uint16_t>(at);
+    NEXT_TERM();
+}
+destination_off : {
+    const int32_t at = packed_subscript(t->multiplier);
+    if (at < 0 || at >= arrays[t->index].length) goto out;
+    subscript = static_cast<uint16_t>(at);
+    NEXT_TERM();
+}
+destination_lit : {
+    const int32_t at = static_cast<int16_t>(t->multiplier);
     if (at < 0 || at >= arrays[t->index].length) goto out;
     subscript = static_cast<uint16_t>(at);
     NEXT_TERM();

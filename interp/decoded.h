@@ -10,7 +10,8 @@
 // fail become operations:
 //
 //   %a=expression        operands %n, .literal, @t(expression) (subscripts
-//                        nested up to 7 deep) and ^s.X Y DX DY VX VY,
+//                        nested up to 7 deep; (%v), (%v+.n), (%v-.n) and
+//                        (.n) each one term) and ^s.X Y DX DY VX VY,
 //                        operators + - * / |
 //   @t(expression)=expression  and  ^s.X=expression (the six number fields)
 //   #IIFF list           conditions of such expressions

@@ -124,3 +124,8 @@ void zone_clear(const ZoneDesc* desc);
 // fill every field but the tag.
 int16_t zone_first(ZoneDesc* desc, uint16_t type);
 int16_t zone_next(ZoneDesc* desc);
+// Fills the tag of the zone *desc describes, as zone_find does: the 8 tag
+// bytes of a type-1 zone and a zero, or an empty tag for another type or a
+// header that does not lie inside the image. For a walk, which leaves the
+// tag alone, without a second lookup.
+void zone_read_tag(ZoneDesc* desc);

@@ -60,6 +60,15 @@ void zone_set_tag(const ZoneDesc* desc, const char* text) {
     }
 }
 
+void zone_read_tag(ZoneDesc* desc) {
+    if (desc == nullptr) return;
+    std::memset(desc->tag, 0, sizeof desc->tag);
+    uint32_t at = far_to_linear(desc->header) + zone_offset_tag;
+    if (desc->type != zone_type_text || at > ram_bytes - zone_tag_bytes) return;
+    for (uint32_t i = 0; i < zone_tag_bytes; ++i)
+        desc->tag[i] = static_cast<char>(ram_byte(at + i));
+}
+
 uint16_t zone_read(const ZoneDesc* desc, uint8_t* destination, uint16_t offset, uint16_t count) {
     if (desc == nullptr || destination == nullptr) return 0;
     uint32_t from = 0;

@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
-# The interpreter side by side with Lua 5.4: bench/loop.vuk (a counting
-# loop) and bench/particles.vuk (arrays moved as a game moves its things)
-# run headless by vukrun against bench/loop.lua and bench/particles.lua run
-# by lua5.4, in pairs (the order swapped from one pair to the next), and the
-# start of a trivial program against `lua5.4 -e ''`. Prints the median ratio of each, vukrun's wall time over
+# The interpreter side by side with Lua 5.4: each bench/NAME.vuk run
+# headless by vukrun against bench/NAME.lua run by lua5.4, which does the
+# same work with the same 16-bit wrap, in pairs (the order swapped from one
+# pair to the next), and the start of a trivial program against
+# `lua5.4 -e ''`. Prints the median ratio of each, vukrun's wall time over
 # Lua's: below 1 means vukrun is faster.
 #
-#   scripts/bench_lua.sh BUILD [PAIRS]      (make bench-lua; PAIRS default 11)
+#   scripts/bench_lua.sh BUILD [PAIRS] [NAME...]   (make bench-lua; PAIRS default 11)
 #
+# With names, only those pairs (and not the start) are measured.
 # VUK_INTERP is passed on, so VUK_INTERP=bytes measures the byte loop.
 set -eu
 build=${1:-build}
 pairs=${2:-11}
+shift $(($# < 2 ? $# : 2))
 root=$(cd "$(dirname "$0")/.." && pwd)
 lua=$(command -v lua5.4 || true)
 if [ -z "$lua" ]; then
@@ -26,20 +28,43 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export VUK_RAM="$work/ram.img" VUK_DISPLAY=none VUK_TIMEOUT_MS=100000000
 unset VUK_KEYS VUK_SCREEN_TEXT VUK_SCREEN_PNG VUK_FRAMES VUK_GIF VUK_RESUME
-"$vuk" put LOOP "$root/bench/loop.vuk" >/dev/null
-"$vuk" put PARTICLE "$root/bench/particles.vuk" >/dev/null
+# The pairs: label, the file name under bench/, and the result both must
+# compute (slot 0 of the save zone; what the Lua program prints).
+table=(
+  "loop loop 2"
+  "arrays particles 948"
+  "cond cond 9632"
+  "calls calls 9024"
+  "sieve sieve 1007"
+  "sort sort 29696"
+  "sprites sprites 4193"
+  "text text 30544"
+  "mix mix 24046"
+)
 printf 'VUK:\n#FNCT MAIN\n#FEND\n' | "$vuk" put EMPTY - >/dev/null
 
-# Both loops must compute what they should before they are timed.
-"$vukrun" LOOP
-slot=$("$vuk" get '~LOOP' - --raw | od -An -tu1 -N3 | tr -s ' ')
-[ "$slot" = " 0 0 2" ] || { echo "bench-lua: loop.vuk left slot 0 as$slot, not 2" >&2; exit 1; }
-[ "$("$lua" "$root/bench/loop.lua")" = 2 ] || { echo "bench-lua: loop.lua did not print 2" >&2; exit 1; }
-"$vukrun" PARTICLE
-slot=$("$vuk" slots PARTICLE | head -1)
-[ "$slot" = "0 948" ] || { echo "bench-lua: particles.vuk left slot 0 as $slot, not 948" >&2; exit 1; }
-[ "$("$lua" "$root/bench/particles.lua")" = 948 ] ||
-  { echo "bench-lua: particles.lua did not print 948" >&2; exit 1; }
+wanted() {
+  local name=$1 w
+  [ ${#chosen[@]} -eq 0 ] && return 0
+  for w in "${chosen[@]}"; do [ "$w" = "$name" ] && return 0; done
+  return 1
+}
+chosen=("$@")
+
+# Every pair must compute what it should before it is timed.
+for row in "${table[@]}"; do
+  read -r label file expected <<<"$row"
+  wanted "$label" || continue
+  zone=$(echo "$file" | tr '[:lower:]' '[:upper:]' | cut -c1-8)
+  "$vuk" put "$zone" "$root/bench/$file.vuk" >/dev/null
+  "$vukrun" "$zone" </dev/null >/dev/null
+  slot=$("$vuk" slots "$zone" | head -1)
+  [ "$slot" = "0 $expected" ] ||
+    { echo "bench-lua: $file.vuk left slot 0 as '$slot', not $expected" >&2; exit 1; }
+  printed=$("$lua" "$root/bench/$file.lua")
+  [ "$printed" = "$expected" ] ||
+    { echo "bench-lua: $file.lua printed $printed, not $expected" >&2; exit 1; }
+done
 
 # Wall time of one command in nanoseconds.
 wall() {
@@ -54,10 +79,10 @@ median() {
   sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
-vuk_loop() { "$vukrun" LOOP; }
-lua_loop() { "$lua" "$root/bench/loop.lua"; }
-vuk_particles() { "$vukrun" PARTICLE; }
-lua_particles() { "$lua" "$root/bench/particles.lua"; }
+vuk_zone=""
+lua_file=""
+vuk_program() { "$vukrun" "$vuk_zone" </dev/null; }
+lua_program() { "$lua" "$lua_file"; }
 vuk_start() { "$vukrun" EMPTY; }
 lua_start() { "$lua" -e ''; }
 
@@ -83,6 +108,11 @@ measure() {
 }
 
 echo "bench-lua: ${VUK_INTERP:-decoded}, $(nproc) processors, $(uname -m)"
-measure loop vuk_loop lua_loop
-measure arrays vuk_particles lua_particles
-measure start vuk_start lua_start
+for row in "${table[@]}"; do
+  read -r label file expected <<<"$row"
+  wanted "$label" || continue
+  vuk_zone=$(echo "$file" | tr '[:lower:]' '[:upper:]' | cut -c1-8)
+  lua_file="$root/bench/$file.lua"
+  measure "$label" vuk_program lua_program
+done
+if [ ${#chosen[@]} -eq 0 ]; then measure start vuk_start lua_start; fi

@@ -126,14 +126,12 @@ bool image_exists(const std::string& path) {
     return lstat(path.c_str(), &info) == 0;
 }
 
-// The tag of a type-1 zone the walk found (the walk does not read tags).
-std::string tag_of(const ZoneDesc& walked) {
-    ZoneDesc found;
-    if (walked.type != zone_type_text || zone_find(zone_type_text, walked.name, &found) < 0)
-        return "";
-    // The walk does not normalise its far addresses; compare linear ones.
-    if (far_to_linear(found.header) != far_to_linear(walked.header)) return "";
-    return found.tag;
+// The tag of a zone the walk found, read from its own header: a lookup by
+// name for every zone would make the listing grow with the square of the
+// number of zones.
+std::string tag_of(ZoneDesc walked) {
+    zone_read_tag(&walked);
+    return walked.tag;
 }
 
 bool is_program(const ZoneDesc& desc) {

@@ -310,6 +310,24 @@ const char* const sprite_fields[] = {"^S.X", "^S.Y", "^S.DX", "^S.DY", "^S.VX", 
 
 std::string expression(Choices& c, int depth = 0);
 
+// The subscripts decoded as single terms: %v, %v+.n, %v-.n and .n, with
+// literals that put some of them outside @T.
+std::string simple_subscript(Choices& c) {
+    uint8_t k = c.next();
+    std::string v = variables[(k >> 2) % 5];
+    std::string n = literals[(k >> 4) % 16];
+    switch (k % 4) {
+        case 0:
+            return v;
+        case 1:
+            return v + "+" + n;
+        case 2:
+            return v + "-" + n;
+        default:
+            return n;
+    }
+}
+
 // Variables, literals, elements of @T (8 long; subscripts that may fall
 // outside it, and nest), of @U (never made) and sprite fields.
 std::string operand(Choices& c, int depth) {
@@ -321,6 +339,8 @@ std::string operand(Choices& c, int depth) {
             return depth < 10 ? "@T(" + expression(c, depth + 1) + ")" : ".1";
         case 13:
             return k & 0x80 ? "@U(.0)" : sprite_fields[(k >> 4) % 6];
+        case 12:
+            return "@T(" + simple_subscript(c) + ")";
         default:
             break;
     }
@@ -383,7 +403,7 @@ std::string line(Choices& c, int functions_count) {
             // an expression that may fall outside, an array never made.
             const uint8_t k = c.next();
             std::string to = "@T(" + expression(c) + "|.8)";
-            if (k % 4 == 1) to = "@T(" + std::string(variables[(k >> 2) % 5]) + ")";
+            if (k % 4 == 1) to = "@T(" + simple_subscript(c) + ")";
             if (k % 4 == 2) to = "@T(" + expression(c) + ")";
             if (k % 4 == 3) to = k & 0x80 ? "@U(.0)" : "@U(" + std::string(v) + ")";
             return to + "=" + expression(c);

@@ -155,6 +155,30 @@ const Case cases[] = {
      "ERROR 5: @TAB Division by zero!"},
     {"a division by a sprite field that holds 0", "#FNCT MAIN\n^S.X=.4\n%A=^S.X/^S.Y\n#FEND\n",
      "ERROR 4: %INT Division by zero!"},
+    {"subscripts %v, %v+.n, %v-.n and .n, read and written, and variables compared",
+     "#FNCT MAIN\n#ARRY @T .8\n%N=.8\n#FRUN A\n#WRTE .0 @T(.7)\n#FEND\n"
+     "#FNCT A\n@T(%I)=%I*.3\n@T(.7)=@T(.7)+@T(%I-.0)\n#IIFF %I>.0\n"
+     "@T(%I-.1)=@T(%I-.1)+@T(%I+.0)\n#IIFF %I<.7&%I!%J\n@T(%I+.1)=@T(%I+.1)-%I\n"
+     "#IIFF %I>%J&@T(%I-.1)>@T(%I)\n%K=%K+@T(.-0)\n#IIFF %I=%J\n%L=%L+.1\n"
+     "#IIFF %I>%J\n%L=%L+@T(%I+.65535)\n@T(%I+.65536)=@T(%I+.65536)+.5\n%J=%I|.3\n"
+     "%I=%I+.1\n#IIFF %I!%N\n#FGOB\n#FEND\n",
+     ""},
+    {"%v+.n one past the end, read",
+     "#FNCT MAIN\n#ARRY @T .8\n#FRUN A\n#FEND\n"
+     "#FNCT A\n%I=%I+.1\n%A=@T(%I+.1)\n#IIFF %I<.20\n#FGOB\n#FEND\n",
+     "ERROR 8: array subscript out of bounds or attempted access to an un-initialized array. "},
+    {"%v-.n below 0, written",
+     "#FNCT MAIN\n#ARRY @T .8\n%I=.3\n#FRUN A\n#FEND\n"
+     "#FNCT A\n%I=%I-.1\n@T(%I-.1)=.1\n#IIFF %I<.20\n#FGOB\n#FEND\n",
+     "ERROR 9: array subscript out of bounds or attempted access to an un-initialized array. "},
+    {"a literal subscript at the length, written",
+     "#FNCT MAIN\n#ARRY @T .8\n@T(.7)=.1\n"
+     "@T(.8)=.2\n#FEND\n",
+     "ERROR 5: array subscript out of bounds or attempted access to an un-initialized array. "},
+    {"a negative literal subscript, in a condition",
+     "#FNCT MAIN\n#ARRY @T .8\n"
+     "#IIFF @T(.-1)=.0\n%A=.1\n#FEND\n",
+     "ERROR 4: array subscript out of bounds or attempted access to an un-initialized array. "},
     {"subscripts nested 6, 7 and 8 deep, as operands and as destinations",
      "#FNCT MAIN\n#ARRY @T .4\n@T(.1)=.2\n@T(.2)=.1\n#FRUN A\n#FEND\n#FNCT A\n%I=%I+.1\n" +
          nested(6) + "=" + nested(6) + "+%I|.4\n%A=" + nested(7) + "+" + nested(7) + "\n" +

@@ -73,6 +73,31 @@ TEST_F(ZoneAccess, FindFillsTheDescription) {
     EXPECT_EQ(zone_find(1, nullptr, nullptr), -1);
 }
 
+// A walk leaves the tag alone; zone_read_tag gives the one a lookup gives,
+// for every zone the walk passes.
+TEST_F(ZoneAccess, ReadTagAfterAWalkMatchesTheLookup) {
+    ASSERT_EQ(zone_change(1, "A", 30, ZONE_CREATE), 0);
+    ASSERT_EQ(zone_change(1, "B", 40, ZONE_CREATE), 0);
+    ASSERT_EQ(zone_change(2, "OTHER", 20, ZONE_CREATE), 0);
+    ZoneDesc a = found(1, "A");
+    zone_set_tag(&a, "vuksave");
+    ZoneDesc b = found(1, "B");
+    zone_set_tag(&b, "12345678");  // all 8 bytes, no zero among them
+    std::memset(machine_ram + far_to_linear(found(2, "OTHER").header) + 11, 0x55, 6);
+    ZoneDesc walked;
+    int zones = 0;
+    for (int16_t at = zone_first(&walked, 1); at != -1; at = zone_next(&walked), ++zones) {
+        SCOPED_TRACE(walked.name);
+        std::memset(walked.tag, 'x', sizeof walked.tag);
+        zone_read_tag(&walked);
+        ZoneDesc lookup = found(walked.type, walked.name);
+        EXPECT_EQ(std::string(walked.tag, 9), std::string(lookup.tag, 9));
+    }
+    EXPECT_EQ(zones, 3);
+    EXPECT_STREQ(found(1, "B").tag, "12345678");
+    zone_read_tag(nullptr);
+}
+
 TEST_F(ZoneAccess, Type16IsFoundButNeverChanged) {
     // A type-16 zone as the system would have put it there.
     uint32_t z = area;
