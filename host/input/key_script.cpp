@@ -8,35 +8,9 @@
 #include <cstring>
 #include <sstream>
 
-namespace {
+#include "host/input/input_file.h"
 
-// Reads the whole file into *text, at most key_script_max_bytes; the reason
-// it cannot, or empty.
-std::string read_bounded(const std::string& path, std::string* text) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::strerror(errno);
-    std::string reason;
-    struct stat info;
-    if (fstat(fd, &info) != 0) {
-        reason = std::strerror(errno);
-    } else if (S_ISDIR(info.st_mode)) {
-        reason = std::strerror(EISDIR);
-    }
-    char buffer[16384];
-    while (reason.empty()) {
-        ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) reason = std::strerror(errno);
-        if (n <= 0) break;
-        if (text->size() + static_cast<size_t>(n) > key_script_max_bytes) {
-            reason = "larger than " + std::to_string(key_script_max_bytes) +
-                     " bytes, the limit of a key script";
-        }
-        text->append(buffer, static_cast<size_t>(n));
-    }
-    close(fd);
-    return reason;
-}
+namespace {
 
 struct NamedKey {
     const char* name;
@@ -228,7 +202,8 @@ bool key_script_parse(const std::string& text, KeyScript* script, int* fault_lin
 
 bool key_script_load(const std::string& path, KeyScript* script, std::string* error) {
     std::string text;
-    std::string reason = read_bounded(path, &text);
+    std::string reason =
+        input_file_read(path, key_script_max_bytes, ", the limit of a key script", &text);
     if (!reason.empty()) {
         *error = path + ": cannot read: " + reason;
         return false;
@@ -332,8 +307,7 @@ bool key_player_restore(KeyPlayer* player, const KeyScript* script, const std::s
     uint8_t held[key_rows] = {};
     for (int row = 0; row < key_rows; ++row) {
         uint64_t value = 0;
-        if (!parse_wide(words[3 + static_cast<size_t>(row)], (1u << key_columns) - 1,
-                        &value)) {
+        if (!parse_wide(words[3 + static_cast<size_t>(row)], (1u << key_columns) - 1, &value)) {
             return false;
         }
         held[row] = static_cast<uint8_t>(value);

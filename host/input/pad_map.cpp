@@ -10,6 +10,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "host/input/input_file.h"
 #include "host/input/key_script.h"
 
 namespace {
@@ -162,28 +163,7 @@ bool axis_down(float value, bool was_down) {
 }  // namespace
 
 std::string pad_file_read(const std::string& path, std::string* text) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::strerror(errno);
-    std::string reason;
-    struct stat info;
-    if (fstat(fd, &info) != 0) {
-        reason = std::strerror(errno);
-    } else if (S_ISDIR(info.st_mode)) {
-        reason = std::strerror(EISDIR);
-    }
-    char buffer[4096];
-    while (reason.empty()) {
-        ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) reason = std::strerror(errno);
-        if (n <= 0) break;
-        if (text->size() + static_cast<size_t>(n) > pad_map_max_bytes) {
-            reason = "larger than " + std::to_string(pad_map_max_bytes) + " bytes";
-        }
-        text->append(buffer, static_cast<size_t>(n));
-    }
-    close(fd);
-    return reason;
+    return input_file_read(path, pad_map_max_bytes, "", text);
 }
 
 const char* pad_input_name(PadInput input) {
