@@ -315,7 +315,7 @@ std::string replay_key_script(const Recording& recording, const std::string& nam
             for (size_t j = i + 1; down && j < events.size(); ++j) {
                 const RecordEvent& up = events[j];
                 // A key still held at the end counts as let go there.
-                bool end = up.kind == RECORD_END;
+                bool end = up.kind == RECORD_END || up.kind == RECORD_STOP;
                 if (!end &&
                     (up.kind != RECORD_KEY || up.row != event.row || up.column != event.column)) {
                     continue;

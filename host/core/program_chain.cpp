@@ -144,6 +144,11 @@ int run_programs(const SystemProgramTable& table, const char* name, int argc, ch
             argv = first_words.pointers.data();
             while (!watch_next_run(first_title)) {
             }
+        } catch (RecordRestart&) {
+            if (table.reset_state != nullptr) table.reset_state();
+            if (host.front_open) host.front->console_clear();
+            restart_program(program_title(*program, argc, argv), "0");
+            record_restarted(argc, argv);
         } catch (ProgramSwitch& started) {
             program = started.program;
             record_program_switch(started.words);

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <string>
 
+#include "host/capture/snapshot.h"
 #include "host/clock/clock.h"
 #include "host/core/private/host_state.h"
 #include "host/record/recording_file.h"
@@ -43,7 +44,16 @@ struct RecordRun {
     uint64_t stop_frame = 0;       // VUK_REPLAY_FRAME: ... once this frame is shown
     uint64_t frames = 0;           // frames shown since the first program started
     bool stopped = false;          // it stopped there
+    // The record key.
+    bool by_key = false;       // the recording was started by it
+    bool asked = false;        // pressed once: a second press soon restarts recording
+    uint64_t asked_us = 0;     // when
+    bool restart_due = false;  // pressed twice: restart at the next safe point outside a tick
+    std::string key_path;      // the file the restart records into
 };
+
+// How long the record key waits for its second press.
+constexpr uint64_t record_confirm_us = 3000000;
 
 RecordRun run;
 
@@ -198,7 +208,8 @@ const char* kind_text(RecordKind kind) {
                                                          "a program start",
                                                          "a start that found nothing",
                                                          "a start of another executable",
-                                                         "the end"};
+                                                         "the end",
+                                                         "the end of the recording"};
     return texts[kind];
 }
 
@@ -249,6 +260,10 @@ void replay_due() {
             case RECORD_TIME_LIMIT:
                 ++run.next;
                 leave_on_time_limit();
+            case RECORD_STOP:
+                // Stopped by hand while the run went on: the replay ends
+                // here as a stop asked for would.
+                stop_replay();
             default:
                 return;  // the hook that sees it takes it
         }
@@ -447,6 +462,100 @@ void record_wrap_hooks() {
     machine.exec = replay_exec;
 }
 
+namespace {
+
+void show_record_state(int state) {
+    if (host.front_open && host.front->record_shown != nullptr) host.front->record_shown(state);
+}
+
+void stop_key_recording() {
+    run.recording = false;
+    run.by_key = false;
+    // The hooks stay wrapped: with the file closed they only count.
+    if (record_writer_stop(&run.writer, run.step)) {
+        say("recording of the run saved to " + run.path);
+    } else {
+        say("recording of the run not saved: " + run.writer.error);
+        unlink(run.path.c_str());
+    }
+    show_record_state(0);
+}
+
+}  // namespace
+
+void record_key_pressed(uint64_t now_us) {
+    if (run.replaying) return;
+    if (run.recording) {
+        if (run.by_key) {
+            stop_key_recording();
+        } else {
+            say("already recording to " + run.path + " (VUK_RECORD), until the run ends");
+        }
+        return;
+    }
+    if (watch_active()) {
+        say("a watched run cannot be recorded");
+        return;
+    }
+    if (!run.asked || now_us - run.asked_us > record_confirm_us) {
+        run.asked = true;
+        run.asked_us = now_us;
+        say("F8 again within 3 seconds starts " + host.program +
+            " again from its start, recording it (what it has not saved goes)");
+        show_record_state(1);
+        return;
+    }
+    run.asked = false;
+    std::string error;
+    run.key_path = snapshot_new_file("vukrec", std::time(nullptr), &error);
+    if (run.key_path.empty()) {
+        say("cannot record the run: " + error);
+        show_record_state(0);
+        return;
+    }
+    run.restart_due = true;
+    record_key_due(now_us);
+}
+
+void record_key_due(uint64_t now_us) {
+    if (run.asked && now_us - run.asked_us > record_confirm_us) {
+        run.asked = false;
+        show_record_state(0);
+    }
+    if (!run.restart_due || machine_in_tick()) return;
+    run.restart_due = false;
+    // As when the run is ended from outside: what the program leaves behind
+    // goes ("~VUKTMP~"), and the image is written back for the new start.
+    if (machine_store_claim()) machine_forced_exit_work();
+    finish_keeping_front_end(false);
+    throw RecordRestart{};
+}
+
+void record_restarted(int argc, char** argv) {
+    std::string error;
+    run.writer = RecordWriter{};
+    // The image as the new start has it goes into the recording: it is
+    // nowhere else as it was then.
+    if (!record_writer_open(&run.writer, run.key_path, describe_run(argc, argv), machine_ram,
+                            &error)) {
+        say("cannot record the run: " + error);
+        unlink(run.key_path.c_str());
+        show_record_state(0);
+        return;
+    }
+    run.path = run.key_path;
+    run.recording = true;
+    run.by_key = true;
+    run.step = 0;
+    run.last_any = false;
+    for (auto& row : run.last_key) {
+        for (bool& held : row) held = false;
+    }
+    record_wrap_hooks();
+    say("recording the run to " + run.path + " (F8 stops)");
+    show_record_state(2);
+}
+
 void record_tick() {
     if (run.recording) add(RECORD_TICK);
 }
@@ -489,6 +598,9 @@ int record_leaving(int status) {
         if (!record_writer_close(&run.writer, run.step, status)) {
             std::fprintf(stderr, "vuk: %s\n", text_printable(run.writer.error).c_str());
             if (status == 0) status = 1;
+        } else if (run.by_key) {
+            std::fprintf(stderr, "vuk: recording of the run saved to %s\n",
+                         text_printable(run.path).c_str());
         }
         return status;
     }

@@ -36,6 +36,10 @@ void pump(uint64_t now) {
         pending_signal = SIGTERM;
         leave_on_signal();
     }
+    if (host.front->record_requested != nullptr && host.front->record_requested()) {
+        record_key_pressed(now);
+    }
+    record_key_due(now);
 }
 
 bool paused() {

@@ -175,6 +175,14 @@ void proxy_program_started(const char* title) {
     if (module != nullptr && module->program_started != nullptr) module->program_started(title);
 }
 
+bool proxy_record_requested() {
+    return module != nullptr && module->record_requested != nullptr && module->record_requested();
+}
+
+void proxy_record_shown(int state) {
+    if (module != nullptr && module->record_shown != nullptr) module->record_shown(state);
+}
+
 void proxy_test_key(int usage, bool ctrl, bool down) {
     if (module != nullptr && module->test_key != nullptr) module->test_key(usage, ctrl, down);
 }
@@ -224,6 +232,8 @@ const FrontEnd window_front_end = {
     .picture_scale = proxy_picture_scale,
     .paused = proxy_paused,
     .program_started = proxy_program_started,
+    .record_requested = proxy_record_requested,
+    .record_shown = proxy_record_shown,
     .test_key = proxy_test_key,
 };
 

@@ -58,6 +58,12 @@ struct FrontEnd {
     // picture stays until the new program shows one (or writes to the
     // console). May be null.
     void (*program_started)(const char* title) = nullptr;
+    // The key that starts and stops a recording of the run was pressed
+    // since the last call (true once for each press). May be null.
+    bool (*record_requested)() = nullptr;
+    // What the title says of the run's recording: 0 none, 1 a press again
+    // starts the program again recording, 2 recording. May be null.
+    void (*record_shown)(int state) = nullptr;
     // For tests: queues a key event as the window system would deliver it
     // (USB HID usage, Ctrl held or not). May be null.
     void (*test_key)(int usage, bool ctrl, bool down) = nullptr;

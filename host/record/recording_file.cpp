@@ -199,6 +199,7 @@ bool read_event(Cursor* in, uint64_t previous, RecordEvent* event) {
         case RECORD_TICK:
         case RECORD_TIME_LIMIT:
         case RECORD_CLAIM_FAIL:
+        case RECORD_STOP:
             return true;
         case RECORD_KEY: {
             size_t at = in->at;
@@ -496,7 +497,7 @@ bool recording_parse(const std::string& bytes, const std::string& name, Recordin
                     return failure.damaged(event_at, std::string(in.fault) + " (an event)");
                 }
                 step = event.step;
-                ended = event.kind == RECORD_END;
+                ended = event.kind == RECORD_END || event.kind == RECORD_STOP;
                 recording->events.push_back(std::move(event));
             }
         }
@@ -604,12 +605,14 @@ void record_writer_flush(RecordWriter* writer) {
     writer->pending.clear();
 }
 
-bool record_writer_close(RecordWriter* writer, uint64_t step, int status) {
+namespace {
+
+bool close_with(RecordWriter* writer, uint64_t step, RecordKind kind, int status) {
     if (writer->fd < 0) return !writer->failed;
     RecordEvent end;
     end.step = step > writer->last_step ? step : writer->last_step;
-    end.kind = RECORD_END;
-    end.value = static_cast<uint32_t>(status & 255);
+    end.kind = kind;
+    end.value = kind == RECORD_END ? static_cast<uint32_t>(status & 255) : 0;
     record_writer_add(writer, end);
     record_writer_flush(writer);
     if (close(writer->fd) != 0 && !writer->failed) {
@@ -618,4 +621,14 @@ bool record_writer_close(RecordWriter* writer, uint64_t step, int status) {
     }
     writer->fd = -1;
     return !writer->failed;
+}
+
+}  // namespace
+
+bool record_writer_close(RecordWriter* writer, uint64_t step, int status) {
+    return close_with(writer, step, RECORD_END, status);
+}
+
+bool record_writer_stop(RecordWriter* writer, uint64_t step) {
+    return close_with(writer, step, RECORD_STOP, 0);
 }

@@ -45,8 +45,9 @@ enum RecordKind : uint8_t {
     RECORD_EXEC_FAIL = 8,   // a start found nothing to start: `words`
     RECORD_EXEC = 9,        // the run went on in another executable: `words`
     RECORD_END = 10,        // the process left with status `value`; the last event
+    RECORD_STOP = 11,       // the recording was stopped by hand, the run went on; the last event
 };
-constexpr int record_kind_count = 11;
+constexpr int record_kind_count = 12;
 
 struct RecordEvent {
     uint64_t step = 0;
@@ -125,3 +126,5 @@ void record_writer_flush(RecordWriter* writer);
 // Adds the END event at `step`, writes the last block and closes the file; false when
 // anything could not be written (the first reason in writer->error).
 bool record_writer_close(RecordWriter* writer, uint64_t step, int status);
+// The same with the STOP event: the run goes on unrecorded.
+bool record_writer_stop(RecordWriter* writer, uint64_t step);

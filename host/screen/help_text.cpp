@@ -13,9 +13,9 @@ constexpr int max_dot = 4;
 constexpr const char* more_below = "-- more: Up, Down, PageUp, PageDown --";
 
 const char* const window_keys[] = {
-    "F10, Ctrl+H  help",      "F11  full screen",  "F12  screenshot",
-    "F9, Ctrl+G  record GIF", "Ctrl+1..8  scale",  "Ctrl+plus  bigger",
-    "Ctrl+minus  smaller",    "Ctrl+C  break key", "close window  end",
+    "F10, Ctrl+H  help",  "F11  full screen",  "F12  screenshot",   "F9, Ctrl+G  record GIF",
+    "F8  record the run", "Ctrl+1..8  scale",  "Ctrl+plus  bigger", "Ctrl+minus  smaller",
+    "Ctrl+C  break key",  "close window  end",
 };
 
 const char* const term_keys[] = {

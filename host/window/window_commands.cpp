@@ -61,6 +61,8 @@ void update_title() {
     std::string title = win.title;
     if (pads_connected()) title += " (pad)";
     if (win.recorder != nullptr) title += " (recording)";
+    if (win.run_record_state == 1) title += " (F8 again: record from the start)";
+    if (win.run_record_state == 2) title += " (recording the run)";
     SDL_SetWindowTitle(win.window, title.c_str());
 }
 
@@ -132,6 +134,9 @@ void run_command(const WindowKey& key) {
             break;
         case WINDOW_RECORD:
             toggle_recording();
+            break;
+        case WINDOW_RECORD_RUN:
+            win.run_record_asked = true;
             break;
         case WINDOW_SCALE_SET:
             set_scale(key.scale);

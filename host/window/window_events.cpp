@@ -14,7 +14,8 @@
 namespace window_state {
 
 static_assert(SDL_SCANCODE_A == 4 && SDL_SCANCODE_RETURN == 40 && SDL_SCANCODE_UP == 82 &&
-                  SDL_SCANCODE_F9 == window_usage_f9 && SDL_SCANCODE_F12 == window_usage_f12,
+                  SDL_SCANCODE_F8 == window_usage_f8 && SDL_SCANCODE_F9 == window_usage_f9 &&
+                  SDL_SCANCODE_F12 == window_usage_f12,
               "the key maps hold USB HID usages, which SDL scancodes are");
 
 namespace {

@@ -233,6 +233,17 @@ bool window_paused() {
     return win.open && win.help_open;
 }
 
+bool window_record_requested() {
+    bool asked = win.run_record_asked;
+    win.run_record_asked = false;
+    return asked;
+}
+
+void window_record_shown(int state) {
+    win.run_record_state = state;
+    if (win.open) update_title();
+}
+
 void window_test_key(int usage, bool ctrl, bool down) {
     if (!win.open) return;
     SDL_Event event;
@@ -264,6 +275,8 @@ const FrontEnd module_front_end = {
     .picture_scale = window_picture_scale,
     .paused = window_paused,
     .program_started = window_program_started,
+    .record_requested = window_record_requested,
+    .record_shown = window_record_shown,
     .test_key = window_test_key,
 };
 

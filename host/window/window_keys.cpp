@@ -15,6 +15,8 @@ constexpr int usage_keypad_plus = 87;
 
 WindowKey window_key_command(int usage, bool ctrl) {
     switch (usage) {
+        case window_usage_f8:
+            return {WINDOW_RECORD_RUN, 0};
         case window_usage_f9:
             return {WINDOW_RECORD, 0};
         case window_usage_f10:

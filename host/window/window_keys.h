@@ -5,6 +5,7 @@
 //   F11            full screen (centred, letterboxed, largest whole scale)
 //   F12            screenshot PNG in the current folder
 //   F9, Ctrl+G     start / stop a GIF recording in the current folder
+//   F8             start / stop a recording of the run (the host decides)
 //   Ctrl+1..8      scale 1..8
 //   Ctrl+= or Ctrl+keypad +   one scale bigger
 //   Ctrl+- or Ctrl+keypad -   one scale smaller
@@ -18,6 +19,7 @@ enum WindowCommand : unsigned char {
     WINDOW_FULLSCREEN,
     WINDOW_SCREENSHOT,
     WINDOW_RECORD,
+    WINDOW_RECORD_RUN,
     WINDOW_SCALE_SET,
     WINDOW_SCALE_UP,
     WINDOW_SCALE_DOWN,
@@ -28,6 +30,7 @@ struct WindowKey {
     int scale = 0;  // WINDOW_SCALE_SET
 };
 
+constexpr int window_usage_f8 = 65;
 constexpr int window_usage_f9 = 66;
 constexpr int window_usage_f10 = 67;
 constexpr int window_usage_f11 = 68;

@@ -15,8 +15,12 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -171,6 +175,73 @@ TEST_F(RealKeysWindow, EveryShortTapCountsOnce) {
     RunResult result = finish_program(program, 30000);
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(store.slot0("COUNT"), 5);
+}
+
+// The frames of a VUK_FRAMES file, each its "frame N" line and picture.
+std::vector<std::string> frame_blocks(const std::string& text) {
+    std::vector<std::string> blocks;
+    for (const std::string& line : text_lines(text)) {
+        if (line.rfind("frame ", 0) == 0) blocks.emplace_back();
+        if (!blocks.empty()) blocks.back() += line + "\n";
+    }
+    return blocks;
+}
+
+// F8 twice restarts the game recording; a person plays it with random holds
+// while the timer runs; the run is ended from outside. Replayed headless
+// under both interpreters the recording shows every frame the game showed
+// after the restart.
+TEST_F(RealKeysWindow, RecordKeyRecordsAGamePlayedThatReplaysFrameForFrame) {
+    store.put("GAME", std::string(VUK_SOURCE_DIR) + "/examples/game.vuk");
+    std::string shots = store.dir.file("shots");
+    ASSERT_EQ(mkdir(shots.c_str(), 0700), 0);
+    std::map<std::string, std::string> env = store.env();
+    env["VUK_DISPLAY"] = "window";
+    env["DISPLAY"] = server->display;
+    env["VUK_SHOTS"] = shots;
+    Spawned program = spawn_program({"vukrun", "GAME"}, env);
+    window = xdotool_vuk_window(server->display);
+    ASSERT_FALSE(window.empty()) << "no window";
+    usleep(500000);
+    keys({"key", "F8", "sleep", "0.3", "key", "F8", "sleep", "0.5"});
+    std::mt19937 random(8);
+    std::vector<std::string> play;
+    for (int i = 0; i < 30; ++i) {
+        std::string key = random() % 2 == 0 ? "Left" : "Right";
+        int hold = 15 + static_cast<int>(random() % 186);
+        play.insert(play.end(), {"keydown", key, "sleep", std::to_string(hold / 1000.0), "keyup",
+                                 key, "sleep", std::to_string((random() % 150) / 1000.0)});
+    }
+    keys(play);
+    kill(program.pid, SIGTERM);
+    RunResult result = finish_program(program, 30000);
+    EXPECT_NE(result.err.find("recording the run to " + shots + "/vuk-"), std::string::npos)
+        << result.err;
+    std::string recording;
+    for (const auto& entry : std::filesystem::directory_iterator(shots)) {
+        if (entry.path().extension() == ".vukrec") recording = entry.path().string();
+    }
+    ASSERT_FALSE(recording.empty()) << result.err;
+    // The recorded frames from the restart on: the last frame 1.
+    std::vector<std::string> recorded = frame_blocks(read_file(store.frames));
+    size_t restart = recorded.size();
+    while (restart > 0 && recorded[restart - 1].rfind("frame 1\n", 0) != 0) --restart;
+    ASSERT_GT(restart, 0u) << "no restart in the frames";
+    recorded.erase(recorded.begin(), recorded.begin() + static_cast<long>(restart - 1));
+    ASSERT_GT(recorded.size(), 20u);
+    for (const char* interp : {"decoded", "bytes"}) {
+        SCOPED_TRACE(interp);
+        std::string frames = store.dir.file(std::string("replay-") + interp + ".txt");
+        // The recording holds its image: no RAM image is needed.
+        RunResult replayed =
+            run_program({"vuk", "replay", recording}, {{"VUK_RAM", store.dir.file("none.img")},
+                                                       {"VUK_FRAMES", frames},
+                                                       {"VUK_INTERP", interp}});
+        EXPECT_EQ(replayed.status, 128 + SIGTERM) << replayed.err;
+        std::vector<std::string> shown = frame_blocks(read_file(frames));
+        ASSERT_EQ(shown.size(), recorded.size());
+        for (size_t i = 0; i < shown.size(); ++i) ASSERT_EQ(shown[i], recorded[i]) << "frame " << i;
+    }
 }
 
 TEST_F(RealKeysWindow, OneTapMovesTheMenuOneRow) {

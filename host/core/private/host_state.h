@@ -227,6 +227,9 @@ void watch_safe_point();
 bool watch_next_run(const std::string& title);
 // Thrown by watch_run_ended up to host_main.
 struct WatchRunEnded {};
+// Thrown at a safe point to start the running program again from its
+// command line, recording (the record key, host/core/record_run.cpp).
+struct RecordRestart {};
 
 // host.cpp
 // Starts the host again for the next program of this process: the title

@@ -6,6 +6,7 @@
 // steps. Off, nothing here is called but the checks of a flag.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,18 @@ void record_frame_shown();
 void record_program_switch(const std::vector<std::string>& words);
 // The run goes on in another executable (just before the exec).
 void record_exec_away();
+// The record key (F8 in the window) was pressed. Not recording: the
+// first press asks for a second within a few seconds, which starts the
+// program again from its command line, recording into a new file in the
+// shots folder with the image as it then is (a run cannot be recorded
+// from its middle: the interpreter's state is not in the image); by
+// throwing RecordRestart. Recording so: stops it, the run goes on.
+void record_key_pressed(uint64_t now_us);
+// At each pump: a first press not followed in time is forgotten; a
+// restart asked for inside a tick waits until the tick is over.
+void record_key_due(uint64_t now_us);
+// The program was started again by RecordRestart: the recording opens.
+void record_restarted(int argc, char** argv);
 // The process leaves with `status`: the recording is closed, or the replay
 // checks that it ends where and as the recorded run did. The status to
 // leave with.

@@ -48,6 +48,10 @@ struct Window {
     PcKeys keys;  // PC keys down now, on the matrix
     GifRecorder* recorder = nullptr;
     std::string recording_path;
+    // F8: a press for the host to take, and what the title says of the
+    // run's recording (FrontEnd::record_shown).
+    bool run_record_asked = false;
+    int run_record_state = 0;
     ConsoleScreen console;
     ScreenImage image;
     // The last picture shown in grey mode, kept over a program switch until
