@@ -8,7 +8,8 @@
 #
 #   build   the compiler, cmake, ninja and the libraries (make, make run)
 #   test    the same, GoogleTest, and Xvfb, xdotool, xwininfo (x11-utils),
-#           ImageMagick and xterm for the window and terminal tests (make test)
+#           ImageMagick, xterm and Neovim for the window, terminal and editor
+#           tests (make test)
 #
 # It says what it installs before it does: directly as root, through sudo
 # otherwise. Without either, a machine that lacks only what the build can do
@@ -23,14 +24,15 @@ need=${1:-build}
 [ $# -gt 0 ] && shift
 
 build_packages="cmake ninja-build g++ make libpng-dev libgif-dev libsdl2-dev nlohmann-json3-dev"
-test_packages="libgtest-dev libgmock-dev xvfb xauth xdotool x11-utils imagemagick xterm"
+test_packages="libgtest-dev libgmock-dev xvfb xauth xdotool x11-utils imagemagick xterm neovim"
 # What the build and the tests can do without, and what is missed then.
-optional_packages="libsdl2-dev libgif-dev ninja-build xvfb xauth xdotool x11-utils imagemagick xterm"
+optional_packages="libsdl2-dev libgif-dev ninja-build xvfb xauth xdotool x11-utils imagemagick xterm neovim"
 missed() {
   case $1 in
     libsdl2-dev) echo "no window (the programs run in the terminal or headless)" ;;
     libgif-dev) echo "no GIF recordings" ;;
     ninja-build) echo "a slower build with make" ;;
+    neovim) echo "the editor test with Neovim is skipped" ;;
     *) echo "the window tests that need it are skipped" ;;
   esac
 }
