@@ -244,6 +244,47 @@ TEST_F(RealKeysWindow, RecordKeyRecordsAGamePlayedThatReplaysFrameForFrame) {
     }
 }
 
+// F8 a third time stops the recording while the run goes on: the replay
+// ends there with status 0, its frames the recorded run's up to that point.
+TEST_F(RealKeysWindow, RecordKeyAgainStopsTheRecordingAndTheReplayEndsThere) {
+    store.put("GAME", std::string(VUK_SOURCE_DIR) + "/examples/game.vuk");
+    std::string shots = store.dir.file("shots");
+    ASSERT_EQ(mkdir(shots.c_str(), 0700), 0);
+    std::map<std::string, std::string> env = store.env();
+    env["VUK_DISPLAY"] = "window";
+    env["DISPLAY"] = server->display;
+    env["VUK_SHOTS"] = shots;
+    Spawned program = spawn_program({"vukrun", "GAME"}, env);
+    window = xdotool_vuk_window(server->display);
+    ASSERT_FALSE(window.empty()) << "no window";
+    usleep(500000);
+    keys({"key", "F8", "sleep", "0.3", "key", "F8", "sleep", "0.5"});
+    keys({"keydown", "Left", "sleep", "0.15",  "keyup", "Left",    "sleep",
+          "0.3",     "key",  "F8",    "sleep", "0.3",   "keydown", "Right",
+          "sleep",   "0.15", "keyup", "Right", "sleep", "0.5"});
+    kill(program.pid, SIGTERM);
+    RunResult result = finish_program(program, 30000);
+    std::string recording;
+    for (const auto& entry : std::filesystem::directory_iterator(shots)) {
+        if (entry.path().extension() == ".vukrec") recording = entry.path().string();
+    }
+    ASSERT_FALSE(recording.empty()) << result.err;
+    std::vector<std::string> recorded = frame_blocks(read_file(store.frames));
+    size_t restart = recorded.size();
+    while (restart > 0 && recorded[restart - 1].rfind("frame 1\n", 0) != 0) --restart;
+    ASSERT_GT(restart, 0u) << "no restart in the frames";
+    recorded.erase(recorded.begin(), recorded.begin() + static_cast<long>(restart - 1));
+    std::string frames = store.dir.file("replay.txt");
+    RunResult replayed =
+        run_program({"vuk", "replay", recording},
+                    {{"VUK_RAM", store.dir.file("none.img")}, {"VUK_FRAMES", frames}});
+    EXPECT_EQ(replayed.status, 0) << replayed.err;
+    std::vector<std::string> shown = frame_blocks(read_file(frames));
+    ASSERT_GT(shown.size(), 5u);
+    ASSERT_LT(shown.size(), recorded.size()) << "the replay went on past the stop";
+    for (size_t i = 0; i < shown.size(); ++i) ASSERT_EQ(shown[i], recorded[i]) << "frame " << i;
+}
+
 TEST_F(RealKeysWindow, OneTapMovesTheMenuOneRow) {
     store.put_menu_programs();
     Spawned program = start({"vukmenu"});
