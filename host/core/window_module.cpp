@@ -175,6 +175,10 @@ void proxy_program_started(const char* title) {
     if (module != nullptr && module->program_started != nullptr) module->program_started(title);
 }
 
+void proxy_waiting(const char* line) {
+    if (module != nullptr && module->waiting != nullptr) module->waiting(line);
+}
+
 void proxy_test_key(int usage, bool ctrl, bool down) {
     if (module != nullptr && module->test_key != nullptr) module->test_key(usage, ctrl, down);
 }
@@ -224,6 +228,7 @@ const FrontEnd window_front_end = {
     .picture_scale = proxy_picture_scale,
     .paused = proxy_paused,
     .program_started = proxy_program_started,
+    .waiting = proxy_waiting,
     .test_key = proxy_test_key,
 };
 

@@ -58,6 +58,11 @@ struct FrontEnd {
     // picture stays until the new program shows one (or writes to the
     // console). May be null.
     void (*program_started)(const char* title) = nullptr;
+    // A watched run has ended and the next save is waited for: the last
+    // picture stays with `line` laid over it in the console font ('\n'
+    // between its lines) until the next program starts; null takes it away.
+    // May be null.
+    void (*waiting)(const char* line) = nullptr;
     // For tests: queues a key event as the window system would deliver it
     // (USB HID usage, Ctrl held or not). May be null.
     void (*test_key)(int usage, bool ctrl, bool down) = nullptr;
