@@ -2,9 +2,8 @@
 // the run the way the break key does (save slots and image written back),
 // store the new text and run it again. Ctrl+C ends the watch.
 //
-// The run is a child `vukrun` process; the break key is pressed in it by
-// SIGUSR1, and one that does not end soon after (an error report waiting
-// for its answer) is ended by SIGTERM, which writes its image back too.
+// The runs are one `vukrun` process started with VUK_WATCH set, which ends
+// each run itself (host/core/watch.cpp).
 #pragma once
 
 // Whether the arguments of `vuk run` ask for the watch.

@@ -10,6 +10,10 @@
 // deleted), the way a program start leaves it (a C++ exception caught in
 // host_main, see program_chain.cpp), with everything written back. Then the new text is stored in
 // the zone as `vuk run` stores it, the state is reset and the program starts again.
+//
+// A save counts once the file has been closed after writing (or another
+// renamed over it), is not empty, and has had no event for a moment; the
+// window shows meanwhile that the next save is waited for.
 #include <poll.h>
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -51,23 +55,50 @@ struct Watch {
     bool text_read = false;  // the text for the next run
     std::string text;
     int lines_added = 0;
+    uint64_t quiet_since_us = 0;  // the file's last event
+    bool writing = false;         // written to since it was last closed
 };
 
 Watch watch;
 
-// Whether the pending events name the watched file; never waits.
+bool file_empty() {
+    std::error_code error;
+    return std::filesystem::file_size(watch.file, error) == 0 && !error;
+}
+
+// What the screen says between two runs.
+std::string waiting_text() {
+    return "Waiting for the next\nsave of " + watch.base;
+}
+
+void show_waiting(bool on) {
+    if (host.front_open && host.front->waiting != nullptr) {
+        host.front->waiting(on ? waiting_text().c_str() : nullptr);
+    }
+}
+
+// Reads the pending events of the watched file; never waits. True when it
+// was closed after writing (or a file renamed over it) and is not empty:
+// editors that save by emptying the file and then writing it again close
+// it empty first, and an empty file is never a program to run.
 bool file_saved() {
     alignas(inotify_event) char buffer[8192];
-    bool saved = false;
+    bool closed = false;
     for (;;) {
         ssize_t n = read(watch.events, buffer, sizeof buffer);
-        if (n <= 0) return saved;
+        if (n <= 0) break;
         for (ssize_t at = 0; at < n;) {
             const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-            if (event->len > 0 && watch.base == event->name) saved = true;
+            if (event->len > 0 && watch.base == event->name) {
+                watch.quiet_since_us = clock_real_us();
+                // Written to and not yet closed: a save going on.
+                watch.writing = (event->mask & IN_MODIFY) != 0;
+                if ((event->mask & IN_MODIFY) == 0) closed = true;
+            }
             at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
         }
     }
+    return closed && !file_empty();
 }
 
 // The break key has a tick hook that hears it: the run is going.
@@ -116,25 +147,34 @@ void keep_front_end(bool* break_released) {
     }
 }
 
-// Waits until `ms` have passed with no event (front end kept meanwhile).
+// Waits until the file has had no event for a moment and is closed (front
+// end kept meanwhile): a save in several writes is read whole.
 void wait_quiet(bool* break_released) {
-    uint64_t quiet_since = clock_real_us();
-    while (clock_real_us() - quiet_since < static_cast<uint64_t>(settle_ms) * 1000) {
+    for (;;) {
         keep_front_end(break_released);
         pollfd fd = {watch.events, POLLIN, 0};
-        if (poll(&fd, 1, wait_step_ms) > 0 && file_saved()) quiet_since = clock_real_us();
+        if (poll(&fd, 1, wait_step_ms) > 0) file_saved();
+        if (!watch.writing &&
+            clock_real_us() - watch.quiet_since_us >= static_cast<uint64_t>(settle_ms) * 1000) {
+            return;
+        }
     }
 }
 
 void wait_for_save() {
     bool break_released = false;
     int step = host.front_open ? wait_step_ms : 50;
-    while (!watch.saved) {
-        keep_front_end(&break_released);
-        pollfd fd = {watch.events, POLLIN, 0};
-        if (poll(&fd, 1, step) > 0 && file_saved()) watch.saved = true;
+    for (;;) {
+        while (!watch.saved) {
+            keep_front_end(&break_released);
+            pollfd fd = {watch.events, POLLIN, 0};
+            if (poll(&fd, 1, step) > 0 && file_saved()) watch.saved = true;
+        }
+        wait_quiet(&break_released);
+        // Emptied again within the moment: that save is not over.
+        if (!file_empty()) return;
+        watch.saved = false;
     }
-    wait_quiet(&break_released);
 }
 
 }  // namespace
@@ -154,8 +194,8 @@ bool watch_prepare(const SystemProgram& program, int argc, char** argv) {
     // The folder is watched, not the file: editors save by writing a new
     // file and renaming it over the old one.
     watch.events = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (watch.events < 0 ||
-        inotify_add_watch(watch.events, folder.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO) < 0) {
+    if (watch.events < 0 || inotify_add_watch(watch.events, folder.c_str(),
+                                              IN_CLOSE_WRITE | IN_MOVED_TO | IN_MODIFY) < 0) {
         refuse_with(1, "cannot watch " + folder + ": " + std::strerror(errno));
     }
     watch.on = true;
@@ -218,6 +258,7 @@ bool watch_next_run(const std::string& title) {
         say(watch.zone + " ended; the next save of " + watch.file + " runs it again");
     }
     watch.ended = false;
+    show_waiting(true);
     wait_for_save();
     watch.saved = false;
     say(watch.file + " saved: running " + watch.zone + " again");
@@ -225,6 +266,7 @@ bool watch_next_run(const std::string& title) {
     if (host.programs != nullptr && host.programs->reset_state != nullptr) {
         host.programs->reset_state();
     }
+    show_waiting(false);
     // A fresh process's empty console: an error report of the last run
     // would be seen again when this one ends.
     if (host.front_open) host.front->console_clear();

@@ -183,6 +183,10 @@ void proxy_record_shown(int state) {
     if (module != nullptr && module->record_shown != nullptr) module->record_shown(state);
 }
 
+void proxy_waiting(const char* line) {
+    if (module != nullptr && module->waiting != nullptr) module->waiting(line);
+}
+
 void proxy_test_key(int usage, bool ctrl, bool down) {
     if (module != nullptr && module->test_key != nullptr) module->test_key(usage, ctrl, down);
 }
@@ -234,6 +238,7 @@ const FrontEnd window_front_end = {
     .program_started = proxy_program_started,
     .record_requested = proxy_record_requested,
     .record_shown = proxy_record_shown,
+    .waiting = proxy_waiting,
     .test_key = proxy_test_key,
 };
 

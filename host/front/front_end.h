@@ -64,6 +64,11 @@ struct FrontEnd {
     // What the title says of the run's recording: 0 none, 1 a press again
     // starts the program again recording, 2 recording. May be null.
     void (*record_shown)(int state) = nullptr;
+    // A watched run has ended and the next save is waited for: the last
+    // picture stays with `line` laid over it in the console font ('\n'
+    // between its lines) until the next program starts; null takes it away.
+    // May be null.
+    void (*waiting)(const char* line) = nullptr;
     // For tests: queues a key event as the window system would deliver it
     // (USB HID usage, Ctrl held or not). May be null.
     void (*test_key)(int usage, bool ctrl, bool down) = nullptr;

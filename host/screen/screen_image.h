@@ -17,5 +17,10 @@ struct ScreenImage {
 };
 
 void screen_image_compose(ScreenImage* image, bool grey_on, const ConsoleScreen& console);
+// Lays `text` over the bottom rows of the picture in the console font,
+// level 4 ink on level 0 paper with a pixel of paper above: as many rows as
+// the text takes ('\n' between lines, a line longer than 21 characters goes
+// on in the next), at most the whole screen.
+void screen_image_caption(ScreenImage* image, const char* text);
 // The colour of pixel (x, y), as 0xRRGGBB.
 uint32_t screen_image_rgb(const ScreenImage& image, int x, int y);

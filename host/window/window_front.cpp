@@ -160,6 +160,8 @@ bool window_open(const char* title, std::string* error) {
     win.help_open = false;
     win.holding = false;
     win.have_last_picture = false;
+    win.console_since_picture = false;
+    win.waiting.clear();
     pc_keys_release_all(&win.keys);
     pads_open(clock_real_us());
     draw();
@@ -180,6 +182,7 @@ void window_frame_shown() {
     if (!win.grey_on) return;
     screen_image_compose(&win.last_picture, true, win.console);
     win.have_last_picture = true;
+    win.console_since_picture = false;
     win.holding = false;
     if (win.recorder != nullptr) gif_record_frame(win.recorder, win.last_picture, clock_real_us());
 }
@@ -210,6 +213,7 @@ void window_console_clear() {
 
 void window_console_text(const char* text) {
     console_screen_write(&win.console, text);
+    win.console_since_picture = true;
     win.holding = false;
     win.dirty = true;
 }
@@ -222,6 +226,22 @@ void window_program_started(const char* title) {
     release_all();
     window_discard_input();
     win.holding = win.have_last_picture;
+    win.waiting.clear();
+    win.dirty = true;
+}
+
+// What the window showed last, with the line over it: the picture stays
+// although the program that drew it has ended (and taken grey mode with
+// it), the console when it was written after the picture.
+void window_waiting(const char* line) {
+    win.waiting = line != nullptr ? line : "";
+    if (line != nullptr && win.grey_on) {
+        screen_image_compose(&win.last_picture, true, win.console);
+        win.have_last_picture = true;
+        win.holding = true;
+    } else if (line != nullptr && !win.holding) {
+        win.holding = win.have_last_picture && !win.console_since_picture;
+    }
     win.dirty = true;
 }
 
@@ -277,6 +297,7 @@ const FrontEnd module_front_end = {
     .program_started = window_program_started,
     .record_requested = window_record_requested,
     .record_shown = window_record_shown,
+    .waiting = window_waiting,
     .test_key = window_test_key,
 };
 

@@ -54,6 +54,7 @@ void draw() {
     } else {
         screen_image_compose(&win.image, win.grey_on, win.console);
     }
+    if (!win.waiting.empty()) screen_image_caption(&win.image, win.waiting.c_str());
     for (int y = 0; y < screen_height; ++y) {
         for (int x = 0; x < screen_width; ++x) {
             win.pixels[y * screen_width + x] = 0xFF000000u | screen_image_rgb(win.image, x, y);

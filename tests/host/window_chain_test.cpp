@@ -48,6 +48,7 @@ struct Geometry {
 struct Shot {
     bool taken = false;
     double black = 0;  // share of pure black pixels
+    double dark = 0;   // share of pixels darker than mid grey
 };
 
 class Desktop {
@@ -101,19 +102,24 @@ class Desktop {
         PngImage image = png_read_file(path);
         if (!image.ok || where.width <= 0 || image.bit_depth != 8 || image.channels < 3)
             return shot;
-        long black = 0, all = 0;
+        long black = 0, dark_pixels = 0, all = 0;
         for (int y = where.y; y < where.y + where.height && y < image.height; ++y) {
             for (int x = where.x; x < where.x + where.width && x < image.width; ++x) {
                 const uint8_t* p = &image.pixels[(static_cast<size_t>(y) * image.width + x) *
                                                  static_cast<size_t>(image.channels)];
-                bool dark = true;
-                for (int c = 0; c < image.channels && c < 3; ++c) dark = dark && p[c] == 0;
+                bool dark = true, darker = true;
+                for (int c = 0; c < image.channels && c < 3; ++c) {
+                    dark = dark && p[c] == 0;
+                    darker = darker && p[c] < 128;
+                }
                 black += dark;
+                dark_pixels += darker;
                 ++all;
             }
         }
         shot.taken = all > 0;
         shot.black = all > 0 ? static_cast<double>(black) / static_cast<double>(all) : 0;
+        shot.dark = all > 0 ? static_cast<double>(dark_pixels) / static_cast<double>(all) : 0;
         return shot;
     }
 
@@ -259,6 +265,61 @@ TEST(WindowChain, AWatchedFileRunsAgainOnEverySaveInTheSameWindow) {
     EXPECT_FALSE(image.has("~VUKTMP~"));
 }
 
+// Ctrl+C ends a watched run; the window keeps its last picture and says
+// at the bottom, in the console font, that the next save of the file is
+// waited for (not a plain white window).
+TEST(WindowChain, BetweenTwoWatchedRunsTheLastPictureStaysWithTheWaitingLine) {
+    if (!have_window) GTEST_SKIP() << "built without SDL2";
+    if (!have_tools()) GTEST_SKIP() << "needs Xvfb, xdotool, xwininfo and ImageMagick's import";
+    Watched w(watched_version(1));
+    ASSERT_FALSE(w.server.display.empty()) << "Xvfb did not start";
+    Desktop& desktop = w.desktop;
+    Background& watch = w.watch;
+    const std::string window = desktop.wait_for("VUK - GAME");
+    ASSERT_FALSE(window.empty()) << "no window";
+    Geometry scaled = desktop.scale_3(window);
+    ASSERT_EQ(scaled.width, 3 * 128);
+    // "Version 1" in rows 28..35, the waiting line in rows 47..63.
+    Geometry picture = scaled, caption = scaled;
+    picture.y += 3 * 20;
+    picture.height = 3 * 20;
+    caption.y += 3 * 47;
+    caption.height = 3 * 17;
+    std::string shot_file = w.image.dir.file("shot.png");
+    auto dark_in = [&](const Geometry& where) {
+        Shot shot = desktop.shot(where, shot_file);
+        return shot.taken ? shot.dark : -1;
+    };
+    for (int i = 0; i < 100 && dark_in(picture) < 0.01; ++i) usleep(100000);
+    ASSERT_GT(dark_in(picture), 0.01) << "the program's picture";
+    EXPECT_LT(dark_in(caption), 0.001) << "nothing at the bottom while the program runs";
+
+    desktop.run("xdotool windowfocus --sync " + window + " key ctrl+c");
+    ASSERT_TRUE(watch.wait_for_err("GAME ended; the next save")) << watch.err;
+    double below = 0;
+    for (int i = 0; i < 100 && below < 0.03; ++i) {
+        if (i > 0) usleep(100000);
+        below = dark_in(caption);
+    }
+    EXPECT_GT(below, 0.03) << "the waiting line";
+    EXPECT_GT(dark_in(picture), 0.01) << "the last picture stays";
+    usleep(500000);
+    EXPECT_GT(dark_in(picture), 0.01) << "and stays";
+    EXPECT_GT(dark_in(caption), 0.03);
+    EXPECT_EQ(desktop.find("VUK - GAME"), window);
+
+    // The next save takes the line away with the run it starts.
+    write_file(w.file, watched_version(2));
+    ASSERT_TRUE(watch.wait_for_err("saved: running GAME again")) << watch.err;
+    double left = 1;
+    for (int i = 0; i < 100 && left > 0.001; ++i) {
+        if (i > 0) usleep(100000);
+        left = dark_in(caption);
+    }
+    EXPECT_LT(left, 0.001) << "the waiting line left over a new run";
+    EXPECT_EQ(watch.stop(SIGINT), 0) << watch.err;
+}
+
 // The console of a watched run starts empty, as a fresh vukrun's does: the
 // error report of the run before is not seen again when the next one ends.
 TEST(WindowChain, AWatchedRunStartsOnAnEmptyConsole) {
@@ -290,9 +351,11 @@ TEST(WindowChain, AWatchedRunStartsOnAnEmptyConsole) {
     ASSERT_TRUE(watch.wait_for_err("hint: a number begins with a point")) << watch.err;
     EXPECT_GT(black_until(0.03, true), 0.03) << "the error report is shown";
 
-    // Mended, the program ends at once and the window shows its console.
+    // Mended, the program ends at once and the window shows its empty
+    // console, the watch's two lines at the bottom (rows 6 and 7).
     write_file(file, "#FNCT MAIN\n%A=.5\n#FEND\n");
     ASSERT_TRUE(watch.wait_for_err("GAME ended; the next save")) << watch.err;
+    scaled.height = 3 * 47;
     EXPECT_LT(black_until(0.001, false), 0.001) << "the last run's report is seen again";
     EXPECT_EQ(watch.stop(SIGINT), 0) << watch.err;
 }

@@ -513,6 +513,64 @@ TEST(RunWatch, AnErrorReportIsShownAndTheNextSaveRunsAgain) {
     EXPECT_EQ(watch.stop(SIGINT), 0);
 }
 
+// Saves as some editors make them, each in steps with pauses between: the
+// run starts once the file is whole, never from the empty or half-written
+// file (either would report an error).
+TEST(RunWatch, ASaveInStepsRunsOnlyTheWholeFile) {
+    ToolImage image;
+    std::string file = image.dir.file("game.vuk");
+    write_file(file, watched_version(1, true));
+    Background watch({"vuk", "run", "--watch", file}, background_env(image));
+    ASSERT_TRUE(watch.wait_for_err("GAME ended; the next save")) << watch.err;
+
+    auto append = [&](const std::string& text, int flags) {
+        int fd = open(file.c_str(), O_WRONLY | flags);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+        close(fd);
+    };
+    struct Step {
+        const char* what;
+        bool emptied_first;  // truncated and closed, then 300 ms (more than the moment)
+        int pause_ms;        // between the two halves
+        bool one_open;       // both halves written through one descriptor
+    };
+    const Step steps[] = {
+        {"emptied, then written", true, 0, false},
+        {"written in two appends", false, 50, false},
+        {"emptied, then two writes 300 ms apart in one open", true, 300, true},
+    };
+    int version = 1;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        ++version;
+        size_t seen = watch.err.size();
+        std::string text = watched_version(version, true);
+        std::string first = text.substr(0, text.size() / 2), rest = text.substr(first.size());
+        if (step.emptied_first) {
+            append("", O_TRUNC);
+            usleep(300000);
+        }
+        if (step.one_open) {
+            int fd = open(file.c_str(), O_WRONLY | O_TRUNC);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(write(fd, first.data(), first.size()), static_cast<ssize_t>(first.size()));
+            usleep(step.pause_ms * 1000);
+            ASSERT_EQ(write(fd, rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
+            close(fd);
+        } else {
+            append(first, O_TRUNC);
+            usleep(step.pause_ms * 1000);
+            append(rest, O_APPEND);
+        }
+        ASSERT_TRUE(watch.wait_for_err("GAME ended; the next save", 20000, seen)) << watch.err;
+        EXPECT_EQ(slot_value(image, "GAME", 1), version);
+    }
+    EXPECT_EQ(watch.stop(SIGINT), 0) << watch.err;
+    EXPECT_EQ(slot_value(image, "GAME", 0), version) << "one run a save:\n" << watch.err;
+    EXPECT_EQ(watch.err.find("error"), std::string::npos) << watch.err;
+}
+
 // The terminal stays set up from one run to the next; Ctrl+C, the break
 // key there, ends the run, and pressed again while the watch waits, the
 // watch. The watch's lines come after the terminal is given back.

@@ -59,6 +59,10 @@ struct Window {
     ScreenImage last_picture;
     bool have_last_picture = false;
     bool holding = false;
+    // The console was written since the last picture: it is what shows.
+    bool console_since_picture = false;
+    // Laid over the picture while a watch waits for the next save.
+    std::string waiting;
     uint32_t pixels[screen_height * screen_width] = {};
     std::vector<uint32_t> help_pixels;
 };
