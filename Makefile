@@ -105,6 +105,12 @@ clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(PACKAGE_BUILD)
 
 
+# The VS Code extension, $(BUILD)/vuk.vsix, packed offline by vsce.
+.PHONY: vsix
+vsix:
+	@test -d editors/vscode/node_modules/@vscode/vsce || (cd editors/vscode && npm ci --no-audit --no-fund)
+	node editors/vscode/build.js $(abspath $(BUILD))/vuk.vsix
+
 # The browser edition (docs/web.md): $(BUILD)/web/ with Debian's emscripten,
 # configured apart from the desktop build; its tests run the page in chromium.
 .PHONY: web test-web
