@@ -39,6 +39,7 @@ test:
 	@grep -q '^VUK_HAVE_GTEST:INTERNAL=ON' $(BUILD)/CMakeCache.txt && \
 		grep -q '^VUK_WERROR:BOOL=ON' $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) -DVUK_WERROR=ON >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
+	@scripts/editor-packages.sh
 	ctest --test-dir $(BUILD) --output-on-failure --no-tests=error -j $(JOBS)
 
 run:
@@ -104,6 +105,12 @@ format:
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(PACKAGE_BUILD)
 
+
+# The VS Code extension, $(BUILD)/vuk.vsix, packed offline by vsce.
+.PHONY: vsix
+vsix:
+	@test -d editors/vscode/node_modules/@vscode/vsce || (cd editors/vscode && npm ci --no-audit --no-fund)
+	node editors/vscode/build.js $(abspath $(BUILD))/vuk.vsix
 
 # The browser edition (docs/web.md): $(BUILD)/web/ with Debian's emscripten,
 # configured apart from the desktop build; its tests run the page in chromium.

@@ -92,6 +92,20 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DA
         PATTERN "*.status")
 install(FILES ${vuk_doc_dir}/examples/README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/vuk/examples)
 file(GLOB vuk_pictures ${PROJECT_SOURCE_DIR}/docs/*.png)
+# The editors' files: the Vim syntax, filetype detection and ftplugin where
+# Vim (Debian's vimfiles) and Neovim (XDG data, nvim/site) look, and all of
+# editors/ (the TextMate grammar too) in share/vuk/editors.
+foreach(part syntax ftdetect ftplugin)
+  install(FILES ${PROJECT_SOURCE_DIR}/editors/vim/${part}/vuk.vim
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/vim/vimfiles/${part})
+  install(FILES ${PROJECT_SOURCE_DIR}/editors/vim/${part}/vuk.vim
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/nvim/site/${part})
+endforeach()
+# The VS Code extension's sources go without what building it leaves
+# (make vsix makes the package).
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/editors/ DESTINATION ${CMAKE_INSTALL_DATADIR}/vuk/editors
+        PATTERN node_modules EXCLUDE PATTERN vscode/dist EXCLUDE PATTERN vscode/syntaxes EXCLUDE
+        PATTERN vscode/LICENSE EXCLUDE PATTERN *.vsix EXCLUDE PATTERN .gitignore EXCLUDE)
 install(FILES ${vuk_docs_installed} ${vuk_pictures} ${PROJECT_SOURCE_DIR}/data/debian/copyright
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/pictures DESTINATION ${CMAKE_INSTALL_DOCDIR})

@@ -16,11 +16,13 @@ foreach(file IN LISTS files)
   get_filename_component(folder "${file}" DIRECTORY)
   list(APPEND folders "${folder}")
 endforeach()
-# The folders that hold nothing but VUK's: share/vuk/examples, share/vuk/web, share/vuk,
-# share/doc/vuk/pictures, share/doc/vuk and lib/vuk, each when left empty.
+# The folders that hold nothing but VUK's: share/vuk and those in it
+# (examples, web, editors/...), share/doc/vuk/pictures, share/doc/vuk and
+# lib/vuk, each when left empty. The editors' folders (share/vim/vimfiles,
+# share/nvim/site) are shared and stay.
 list(REMOVE_DUPLICATES folders)
 foreach(folder IN LISTS folders)
-  while(folder MATCHES "/(share/(vuk|vuk/examples|vuk/web|doc/vuk|doc/vuk/pictures)|lib/vuk)$")
+  while(folder MATCHES "/(share/(vuk(/.+)?|doc/vuk|doc/vuk/pictures)|lib/vuk)$")
     file(GLOB left "${folder}/*")
     if(left OR NOT IS_DIRECTORY "${folder}")
       break()

@@ -10,7 +10,8 @@
 # pages that `man -l` shows, the copyright file; in the package the
 # changelog, and lintian finds no error or warning), vuk --version, vuk import-examples without a folder
 # (it must find share/vuk/examples), vuk run of an example (its screen must
-# be the one checked in), and vukmenu driven by a key script starting a
+# be the one checked in), Vim and Neovim finding the editors' files
+# installed for them, and vukmenu driven by a key script starting a
 # program, which it finds beside itself, and coming back; then make uninstall
 # removes every file and VUK's own folders.
 set -euo pipefail
@@ -50,7 +51,9 @@ fail() {
 for file in bin/vuk bin/vukrun bin/vukmenu bin/vukmenu1 bin/vukspred \
   share/applications/vuk.desktop share/icons/hicolor/256x256/apps/vuk.png \
   share/doc/vuk/language.md share/doc/vuk/desktop.md share/doc/vuk/copyright \
-  share/vuk/examples/hello.vuk; do
+  share/vuk/examples/hello.vuk share/vuk/editors/vuk.tmLanguage.json \
+  share/vim/vimfiles/syntax/vuk.vim share/vim/vimfiles/ftdetect/vuk.vim share/vim/vimfiles/ftplugin/vuk.vim \
+  share/nvim/site/syntax/vuk.vim share/nvim/site/ftdetect/vuk.vim share/nvim/site/ftplugin/vuk.vim; do
   [ -e "$prefix/$file" ] || fail "$file is not installed"
 done
 
@@ -183,6 +186,24 @@ if [ -e "$module" ] && command -v Xvfb >/dev/null; then
   [ "$status" = 0 ] || fail "the desktop entry's '$command' ended with $status: $(cat "$scratch/entry.err")"
   [ -s "$scratch/entry.txt" ] || fail "the desktop entry's shell showed nothing"
 fi
+
+# The editors find their files where they were installed: an example gets
+# the filetype vuk, its ftplugin and its syntax in Vim (from vimfiles) and
+# Neovim (from nvim/site), each with nothing but that folder added.
+editor_check() { # NAME PROGRAM RUNTIME-FOLDER [OPTIONS...]
+  local name=$1 program=$2 folder=$3
+  shift 3
+  command -v "$program" >/dev/null || { echo "check-install ($how): no $program, its files are not tried"; return 0; }
+  rm -f "$scratch/editor.txt"
+  "$program" -N -u NONE -i NONE "$@" --cmd "set runtimepath^=$folder" -c 'filetype plugin on' -c 'syntax on' \
+    -c "edit $prefix/share/vuk/examples/game.vuk" \
+    -c "call writefile([&filetype . ' ' . get(b:, 'current_syntax', '-') . ' ' . get(b:, 'did_ftplugin', 0)], '$scratch/editor.txt')" \
+    -c 'qall!' </dev/null >/dev/null 2>&1 || true
+  [ "$(cat "$scratch/editor.txt" 2>/dev/null)" = "vuk vuk 1" ] ||
+    fail "$name does not take the installed files in ${folder#"$prefix"/}: $(cat "$scratch/editor.txt" 2>/dev/null)"
+}
+editor_check Vim vim "$prefix/share/vim/vimfiles" -es
+editor_check Neovim nvim "$prefix/share/nvim/site" --headless
 
 # make uninstall takes it all away again, its own folders with it.
 if [ "$how" = install ]; then

@@ -5,14 +5,18 @@
 # hand; `make test` installs the rest itself (scripts/setup.sh). Every test
 # must run: one skipped fails the check, as does a warning (VUK_WERROR).
 #
-#   scripts/chroot-test.sh SUITE     e.g. trixie (Debian 13), bookworm (12)
+#   scripts/chroot-test.sh SUITE [TEST...]
+#     SUITE e.g. trixie (Debian 13), bookworm (12); each TEST named may be
+#     skipped there (a tool that suite's packages cannot give), no other.
 #
 # As root (debootstrap, mount, chroot). The chroot lives in a scratch folder
 # under /var/tmp and is removed afterwards, its mounts first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-suite=${1:?usage: scripts/chroot-test.sh SUITE}
+suite=${1:?usage: scripts/chroot-test.sh SUITE [TEST...]}
+shift
+allowed=" $* "
 fail() {
   echo "chroot-test ($suite): $*" >&2
   exit 1
@@ -59,6 +63,12 @@ log=$root/src/make-test.log
 [ -e "$log" ] || fail "the chroot could not be set up"
 grep -E '^(-- The CXX compiler|-- vuk:)|tests passed|did not run|\(Skipped\)' "$log" || true
 [ "$status" = 0 ] || { tail -n 40 "$log" >&2; fail "make test failed"; }
-! grep -q 'The following tests did not run' "$log" || fail "make test skipped tests"
+# The skipped tests, one "NUMBER - NAME (Skipped)" line each.
+while read -r name; do
+  case $allowed in
+    *" $name "*) echo "chroot-test ($suite): $name skipped, as it may be here" ;;
+    *) fail "make test skipped $name" ;;
+  esac
+done < <(sed -n 's/^[[:space:]]*[0-9]* - \([^ ]*\) (Skipped)$/\1/p' "$log")
 grep -q '100% tests passed' "$log" || fail "make test ran no tests"
 echo "chroot-test ($suite): make test on a fresh system, every test run: fine"

@@ -8,8 +8,8 @@
 #
 #   build   the compiler, cmake, ninja and the libraries (make, make run)
 #   test    the same, GoogleTest, and Xvfb, xdotool, xwininfo (x11-utils),
-#           ImageMagick, xterm and Neovim for the window, terminal and editor
-#           tests (make test)
+#           ImageMagick, xterm, Neovim, Vim, unzip, Node and npm for the window,
+#           terminal and editor tests (make test)
 #
 # It says what it installs before it does: directly as root, through sudo
 # otherwise. Without either, a machine that lacks only what the build can do
@@ -24,15 +24,17 @@ need=${1:-build}
 [ $# -gt 0 ] && shift
 
 build_packages="cmake ninja-build g++ make libpng-dev libgif-dev libsdl2-dev nlohmann-json3-dev"
-test_packages="libgtest-dev libgmock-dev xvfb xauth xdotool x11-utils imagemagick xterm neovim"
+test_packages="libgtest-dev libgmock-dev xvfb xauth xdotool x11-utils imagemagick xterm neovim vim unzip"
+# Node and npm for the editors' tests, unless a Node from elsewhere is there.
+command -v npm >/dev/null 2>&1 || test_packages="$test_packages nodejs npm"
 # What the build and the tests can do without, and what is missed then.
-optional_packages="libsdl2-dev libgif-dev ninja-build xvfb xauth xdotool x11-utils imagemagick xterm neovim"
+optional_packages="libsdl2-dev libgif-dev ninja-build xvfb xauth xdotool x11-utils imagemagick xterm neovim vim unzip nodejs npm"
 missed() {
   case $1 in
     libsdl2-dev) echo "no window (the programs run in the terminal or headless)" ;;
     libgif-dev) echo "no GIF recordings" ;;
     ninja-build) echo "a slower build with make" ;;
-    neovim) echo "the editor test with Neovim is skipped" ;;
+    neovim | vim | unzip | nodejs | npm) echo "the editor tests that need it are skipped" ;;
     *) echo "the window tests that need it are skipped" ;;
   esac
 }
