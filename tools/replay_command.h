@@ -3,6 +3,7 @@
 // --record`.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 
