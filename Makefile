@@ -117,11 +117,17 @@ vsix:
 .PHONY: web test-web
 WEB_BUILD ?= $(BUILD)/web-cmake
 EM_ENV := NODE_PATH=/usr/share/nodejs
+# The page's code editor: CodeMirror from the npm folder's lockfile, bundled
+# by esbuild into one script, so the page loads nothing from elsewhere.
+STUDIO := host/web/studio
 
 web:
 	@command -v emcmake >/dev/null || { echo "make web: needs emscripten (apt-get install emscripten)" >&2; exit 1; }
 	@test -f $(WEB_BUILD)/CMakeCache.txt || $(EM_ENV) emcmake cmake -S cmake/web -B $(WEB_BUILD) $(GENERATOR) -DVUK_WEB_OUT=$(abspath $(BUILD))/web
 	$(EM_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
+	@test -x $(STUDIO)/node_modules/.bin/esbuild || (cd $(STUDIO) && npm ci --no-audit --no-fund)
+	$(STUDIO)/node_modules/.bin/esbuild $(STUDIO)/src/studio.js --bundle --minify --format=iife \
+	  --target=es2020 --log-level=warning --outfile=$(BUILD)/web/studio.js
 
 test-web: all web
 	@test -d tests/web/node_modules/puppeteer-core || (cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund)

@@ -160,7 +160,10 @@
         vukFiles: allFiles,
         noInitialRun: false,
         print: (text) => { result.out += text + '\n'; },
-        printErr: (text) => { result.err += text + '\n'; },
+        printErr: (text) => {
+          result.err += text + '\n';
+          if (page.onPrintErr) page.onPrintErr(text, words);
+        },
         instantiateWasm: (imports, receive) => {
           WebAssembly.instantiate(page.wasm, imports).then((instance) => receive(instance));
           return {};
@@ -432,11 +435,18 @@
     return names;
   }
 
-  async function exportProgram(name) {
+  // A program's text as `vuk get` writes it (bytes), or null after a message.
+  async function programText(name) {
     await currentImage();
     const result = await runInstance(['vuk', 'get', '--', name, '/out.vuk'], {}, null);
     const text = result.files('/out.vuk');
     if (result.status !== 0 || !text) { addOutput(result.err.trim()); return null; }
+    return text;
+  }
+
+  async function exportProgram(name) {
+    const text = await programText(name);
+    if (!text) return null;
     download(name.toLowerCase() + '.vuk', text, 'text/plain');
     page.events.push({ kind: 'exported', name });
     return new TextDecoder().decode(text);
@@ -836,6 +846,7 @@
     page.programNames = programNames;
     page.importFile = importFile;
     page.exportProgram = exportProgram;
+    page.programText = programText;
     page.uploadImage = uploadImage;
     page.stopRunning = stopRunning;
     page.startPlaying = startPlaying;

@@ -758,6 +758,176 @@ test('the page raised no errors', async () => {
   assert.deepStrictEqual(ctx.errors, []);
 });
 
+// ---- the code editor -------------------------------------------------------
+
+const EDITED = 'VUK:\n#FNCT MAIN\n#CLRS\n#RECT .10 .10 .60 .40 .4 .2\n#TEXT .70 .20 "EDITED" .3\n#DRAW\n#PAUS\n#FEND\n';
+
+// Replaces the editor's text by typing it, as a person would.
+async function typeProgram(page, text) {
+  await page.click('#editor .cm-content');
+  await page.keyboard.down('Control');
+  await page.keyboard.press('KeyA');
+  await page.keyboard.up('Control');
+  await page.keyboard.press('Backspace');
+  await page.keyboard.type(text);
+}
+
+const editorText = (page) => page.evaluate(() => window.vukPage.studio.view.state.doc.toString());
+const listed = (page) => page.evaluate(() =>
+  [...document.querySelectorAll('#programs button')].map((b) => b.dataset.program));
+
+async function answerNext(page, answer) {
+  page.once('dialog', (dialog) => dialog.accept(answer));
+}
+
+async function ctrl(page, key) {
+  await page.keyboard.down('Control');
+  await page.keyboard.press(key);
+  await page.keyboard.up('Control');
+}
+
+test('the editor: a new program typed in colour, run with Ctrl+Enter as the desktop shows it, Esc stops it', async () => {
+  const page = ctx.page;
+  await page.goto(ctx.url);
+  await waitFor(page, () => window.vukPage && window.vukPage.events.some((e) => e.kind === 'studio ready'),
+    null, 'the editor');
+  const names = await listed(page);
+  assert.ok(names.includes('HELLO') && names.includes('BOUNCE'), names.join(' '));
+  assert.ok((await editorText(page)).startsWith('VUK:'), 'the first program is open');
+
+  await answerNext(page, 'aaedit');
+  await page.click('#studio-new');
+  await waitFor(page, () => window.vukPage.studio.current === 'AAEDIT', null, 'the new program');
+  assert.ok((await listed(page)).includes('AAEDIT'));
+  await typeProgram(page, EDITED);
+  assert.strictEqual(await editorText(page), EDITED);
+  const colours = await page.evaluate(() => {
+    const colour = (selector, text) => {
+      const token = [...document.querySelectorAll('#editor ' + selector)].find((e) => e.textContent === text);
+      return token ? getComputedStyle(token).color : null;
+    };
+    return { command: colour('.tok-command', '#RECT'), number: colour('.tok-number', '.60'),
+      string: colour('.tok-string', '"EDITED"'), header: colour('.tok-header', 'VUK:'),
+      plain: getComputedStyle(document.querySelector('#editor .cm-content')).color };
+  });
+  for (const [kind, colour] of Object.entries(colours)) assert.ok(colour, kind + ' has no token');
+  assert.strictEqual(new Set(Object.values(colours)).size, 5, JSON.stringify(colours));
+  const gutter = await page.evaluate(() => [...document.querySelectorAll('#editor .cm-lineNumbers .cm-gutterElement')]
+    .map((e) => e.textContent).filter((t) => t));
+  assert.deepStrictEqual(gutter.slice(-EDITED.split('\n').length), EDITED.split('\n').map((_, i) => String(i + 1)));
+
+  const file = path.join(work, 'aaedit.vuk');
+  fs.writeFileSync(file, EDITED);
+  const expected = deskCapture('vukrun', ['AAEDIT'], (image) => vuk(['put', 'AAEDIT', file], { VUK_RAM: image }));
+  let from = await eventCount(page);
+  await ctrl(page, 'Enter');
+  await waitForStart(page, 'vukrun AAEDIT', from, 'the run from the editor');
+  await waitForPicture(page, expected, 'AAEDIT run from the editor');
+  await screenshot(page, 'studio-run');
+  // The zone holds the text as typed.
+  const stored = await page.evaluate(async () => new TextDecoder().decode(await window.vukPage.programText('AAEDIT')));
+  assert.strictEqual(stored, EDITED);
+
+  // Keys typed in the editor stay there: Enter would be the EXE that ends the program.
+  await page.keyboard.press('Enter');
+  await sleep(400);
+  assert.ok(await page.evaluate(() => window.vukPage.running !== null), 'the program still runs');
+  await ctrl(page, 'KeyZ');
+  assert.strictEqual(await editorText(page), EDITED);
+
+  from = await eventCount(page);
+  await page.keyboard.press('Escape');
+  await waitFor(page, (after) => window.vukPage.events.slice(after)
+    .some((e) => e.kind === 'end' && e.words.join(' ') === 'vukrun AAEDIT'), from, 'Esc to stop the program');
+
+  // With the network cut the loaded page still stores and runs a program.
+  await page.setOfflineMode(true);
+  try {
+    from = await eventCount(page);
+    await page.click('#studio-run');
+    await waitForStart(page, 'vukrun AAEDIT', from, 'the run offline');
+    await waitForPicture(page, expected, 'AAEDIT offline');
+    // The button gives the canvas the focus: EXE now reaches the program.
+    await page.keyboard.press('Enter');
+    await waitFor(page, (after) => window.vukPage.events.slice(after)
+      .some((e) => e.kind === 'end' && e.words.join(' ') === 'vukrun AAEDIT'), from, 'EXE to end the program');
+  } finally {
+    await page.setOfflineMode(false);
+  }
+});
+
+test('the editor: an error report puts the cursor on its line; each program keeps its own undo history', async () => {
+  const page = ctx.page;
+  const faulty = EDITED.replace('#DRAW', '#DRAX');
+  await typeProgram(page, faulty);
+  let from = await eventCount(page);
+  await ctrl(page, 'Enter');
+  await waitFor(page, (after) => window.vukPage.events.slice(after).some((e) => e.kind === 'studio error'),
+    from, 'the error report');
+  const at = await page.evaluate(() => {
+    const view = window.vukPage.studio.view;
+    return { line: view.state.doc.lineAt(view.state.selection.main.head).number, focused: view.hasFocus,
+      note: document.getElementById('studio-note').textContent };
+  });
+  assert.deepStrictEqual([at.line, at.focused], [6, true], JSON.stringify(at));
+  assert.ok(/Unknown command/.test(at.note), at.note);
+  await screenshot(page, 'studio-error');
+  from = await eventCount(page);
+  await page.keyboard.press('Escape');
+  await waitFor(page, (after) => window.vukPage.events.slice(after).some((e) => e.kind === 'end'), from, 'the stop');
+
+  // HELLO gets an edit of its own; AAEDIT's undo still knows only its own.
+  await page.click('#programs button[data-program="HELLO"]');
+  await waitFor(page, () => window.vukPage.studio.current === 'HELLO', null, 'HELLO in the editor');
+  const hello = await editorText(page);
+  await page.click('#editor .cm-content');
+  await page.keyboard.type('X');
+  await page.click('#programs button[data-program="AAEDIT"]');
+  await waitFor(page, () => window.vukPage.studio.current === 'AAEDIT', null, 'AAEDIT again');
+  assert.strictEqual(await editorText(page), faulty);
+  // Undo all the way: back to the text the program had when it was made.
+  await page.click('#editor .cm-content');
+  for (let i = 0; i < 80; ++i) await ctrl(page, 'KeyZ');
+  assert.strictEqual(await editorText(page), 'VUK:\n#FNCT MAIN\n#CLRS\n#TEXT .2 .2 "HELLO" .3\n#DRAW\n#PAUS\n#FEND\n');
+  await page.click('#programs button[data-program="HELLO"]');
+  await waitFor(page, () => window.vukPage.studio.current === 'HELLO', null, 'HELLO again');
+  assert.notStrictEqual(await editorText(page), hello);
+  await page.click('#editor .cm-content');
+  await ctrl(page, 'KeyZ');
+  assert.strictEqual(await editorText(page), hello);
+});
+
+test('the editor: duplicate, rename and delete through the zone commands; a refused name says why', async () => {
+  const page = ctx.page;
+  const zone = (name) => page.evaluate(async (n) => {
+    const bytes = await window.vukPage.programText(n);
+    return bytes ? new TextDecoder().decode(bytes) : null;
+  }, name);
+  await page.click('#programs button[data-program="AAEDIT"]');
+  await waitFor(page, () => window.vukPage.studio.current === 'AAEDIT', null, 'AAEDIT');
+  const text = await editorText(page);
+  await answerNext(page, 'AACOPY');
+  await page.click('#studio-duplicate');
+  await waitFor(page, () => window.vukPage.studio.current === 'AACOPY', null, 'the copy');
+  assert.strictEqual(await zone('AACOPY'), text);
+  await answerNext(page, 'AAMOVED');
+  await page.click('#studio-rename');
+  await waitFor(page, () => window.vukPage.studio.current === 'AAMOVED', null, 'the rename');
+  let names = await listed(page);
+  assert.ok(names.includes('AAMOVED') && !names.includes('AACOPY') && names.includes('AAEDIT'), names.join(' '));
+  assert.strictEqual(await zone('AAMOVED'), text);
+  await answerNext(page);
+  await page.click('#studio-delete');
+  await waitFor(page, () => window.vukPage.studio.current !== 'AAMOVED', null, 'the delete');
+  names = await listed(page);
+  assert.ok(!names.includes('AAMOVED'), names.join(' '));
+  // A name the tool refuses: its message, and no program more.
+  await answerNext(page, 'FAR TOO LONG');
+  await page.click('#studio-new');
+  await waitFor(page, () => document.getElementById('studio-note').textContent !== '', null, 'the refusal');
+  assert.deepStrictEqual(await listed(page), names);
+});
+
 // ---- running them -------------------------------------------------------
 
 async function main() {
