@@ -73,12 +73,17 @@ const ToolCommand tool_commands[] = {
      "ticks, the time of day, a signal) goes into the recording REC, which vuk\n"
      "replay plays back; --with-image stores the starting image in it too, so\n"
      "that it plays anywhere. VUK_RECORD=REC does the same for any program.\n"},
-    {"replay", tool_replay, "REC [--force] [--image-out FILE] [--to N | --frame N] [--keys]",
-     "play a recorded run back headless, exactly as it went",
+    {"replay", tool_replay,
+     "REC [--window | --term] [--force] [--image-out FILE] [--to N | --frame N] [--keys]",
+     "play a recorded run back, exactly as it went",
      "Starts the recorded program with its command line, headless, on a copy of\n"
      "the image it started from (the recording's own, else the RAM image, which\n"
      "is only read), and gives it at each step what it saw then: the same\n"
-     "frames, console text, error report and exit status follow. The captures\n"
+     "frames, console text, error report and exit status follow. --window or\n"
+     "--term shows it in the window or the terminal at the pace it was recorded\n"
+     "at (each timer tick when its time comes): keys typed do nothing but the\n"
+     "window's own keys and the help, and Esc or closing the window ends the\n"
+     "replay there as --to would. Headless, it goes as fast as it can. The captures\n"
      "(VUK_FRAMES, VUK_SCREEN_TEXT, ...) work as in any run; --image-out FILE\n"
      "keeps the image the run ends with. --to N stops the replay at step N (a\n"
      "statement, key test or delay iteration, counted from the start), --frame\n"

@@ -100,7 +100,7 @@ bool redirect(const std::string& path, int fd) {
     }
     setenv("VUK_RAM", image.c_str(), 1);
     setenv("VUK_REPLAY", replay.path.c_str(), 1);
-    setenv("VUK_DISPLAY", "none", 1);
+    setenv("VUK_DISPLAY", replay.display.c_str(), 1);
     if (replay.force) setenv("VUK_REPLAY_FORCE", "1", 1);
     if (replay.to_step != 0) setenv("VUK_REPLAY_TO", std::to_string(replay.to_step).c_str(), 1);
     if (replay.to_frame != 0) {
@@ -366,6 +366,11 @@ int tool_replay(int argc, char** argv) {
             replay.force = true;
         } else if (arg == "--keys") {
             keys = true;
+        } else if (arg == "--window" || arg == "--term") {
+            if (replay.display != "none") {
+                return tool_fail(TOOL_REFUSED, "--window and --term cannot be used together");
+            }
+            replay.display = arg.substr(2);
         } else if (arg == "--image-out" && i + 1 < argc) {
             replay.image_out = argv[++i];
         } else if (arg == "--to" || arg == "--frame") {
@@ -382,8 +387,8 @@ int tool_replay(int argc, char** argv) {
     }
     if (words.size() != 1 || (replay.to_step != 0 && replay.to_frame != 0)) {
         return tool_fail(TOOL_REFUSED,
-                         "usage: vuk replay FILE [--force] [--image-out FILE] [--to N | --frame "
-                         "N] [--keys]");
+                         "usage: vuk replay FILE [--window | --term] [--force] [--image-out FILE] "
+                         "[--to N | --frame N] [--keys]");
     }
     replay.path = words[0];
     Recording recording;

@@ -1,6 +1,6 @@
-// `vuk replay`: a recording (host/record) played back headless by the
-// program that made it, on a copy of its starting image; and `vuk run
-// --record`.
+// `vuk replay`: a recording (host/record) played back by the program that
+// made it, on a copy of its starting image, headless or shown in the window
+// or the terminal at the recorded pace; and `vuk run --record`.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +24,9 @@ struct ReplayRun {
     // written as they stand there, and the status is 0.
     uint64_t to_step = 0;
     uint64_t to_frame = 0;
+    // The front end that shows it at the pace it was recorded at ("window",
+    // "term"); "none": headless, as fast as it goes.
+    std::string display = "none";
 };
 
 // Runs the program of `recording` with VUK_REPLAY; its exit status (128 +
@@ -41,5 +44,6 @@ bool tool_record_options(int* argc, char** argv);
 // time from the timer ticks around it), for editing by hand.
 std::string replay_key_script(const Recording& recording, const std::string& name);
 
-// replay FILE [--force] [--image-out FILE] [--to N | --frame N] [--keys]
+// replay FILE [--window | --term] [--force] [--image-out FILE] [--to N | --frame N]
+// [--keys]
 int tool_replay(int argc, char** argv);

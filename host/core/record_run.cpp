@@ -44,6 +44,12 @@ struct RecordRun {
     uint64_t stop_frame = 0;       // VUK_REPLAY_FRAME: ... once this frame is shown
     uint64_t frames = 0;           // frames shown since the first program started
     bool stopped = false;          // it stopped there
+    // Shown in a front end at the recorded pace: tick n is delivered
+    // tick_time_us(n) after pace_start_us (moved on by the time the help
+    // was open), the front end pumped meanwhile.
+    bool paced = false;
+    uint64_t pace_start_us = 0;
+    int pace_countdown = 0;  // steps until the real clock is looked at again
     // The record key.
     bool by_key = false;       // the recording was started by it
     bool asked = false;        // pressed once: a second press soon restarts recording
@@ -54,6 +60,9 @@ struct RecordRun {
 
 // How long the record key waits for its second press.
 constexpr uint64_t record_confirm_us = 3000000;
+// A paced replay looks at the real clock every this many steps, and hands
+// the interpreter no more statements at once.
+constexpr int pace_check_every = 64;
 
 RecordRun run;
 
@@ -238,6 +247,48 @@ void passed_unseen() {
     leave(0);
 }
 
+// ---- the pace of a replay shown in a front end -----------------------------
+
+// The front end's input read and its picture drawn. Esc or the window
+// closed ends the replay as a stop asked for does; while the help is open
+// the replay stands still, and its pace goes on from where it stood. No
+// other key reaches the program: its keys come from the recording.
+void pace_pump(uint64_t now) {
+    host.next_pump_us = now + pump_every_us;
+    host.front->pump(now);
+    bool escape = host.front->escape_pressed != nullptr && host.front->escape_pressed();
+    if (escape || host.front->quit_requested()) stop_replay();
+    if (host.front->paused == nullptr || !host.front->paused()) return;
+    uint64_t start = now;
+    while (host.front->paused()) {
+        if (pending_signal != 0) leave_on_signal();
+        clock_sleep_until_us(now + pump_every_us);
+        now = clock_real_us();
+        host.front->pump(now);
+        if (host.front->quit_requested()) stop_replay();
+    }
+    run.pace_start_us += now - start;
+}
+
+void pace_check() {
+    if (--run.pace_countdown > 0) return;
+    run.pace_countdown = pace_check_every;
+    uint64_t now = clock_real_us();
+    if (now >= host.next_pump_us) pace_pump(now);
+}
+
+// Waits, pumping, until the real clock reaches the time of the nth tick.
+void pace_until_tick(uint64_t n) {
+    for (;;) {
+        if (pending_signal != 0) leave_on_signal();
+        uint64_t now = clock_real_us();
+        if (now >= host.next_pump_us) pace_pump(now);
+        uint64_t due_us = run.pace_start_us + tick_time_us(n);
+        if (now >= due_us) return;
+        clock_sleep_until_us(std::min(due_us, host.next_pump_us));
+    }
+}
+
 // The events of this step that happen at its safe point.
 void replay_due() {
     if (pending_signal != 0) leave_on_signal();
@@ -249,6 +300,7 @@ void replay_due() {
             case RECORD_TICK:
                 ++run.next;
                 if (machine_in_tick()) out_of_step("a timer tick falls inside a tick");
+                if (run.paced) pace_until_tick(run.ticks + 1);
                 host.clock_us = tick_time_us(++run.ticks);
                 machine_tick();
                 continue;
@@ -273,6 +325,7 @@ void replay_due() {
 void replay_safe_point(SafePoint) {
     ++run.step;
     if (run.step == run.stop_step) stop_replay();
+    if (run.paced) pace_check();
     replay_due();
 }
 
@@ -284,12 +337,17 @@ uint32_t replay_statement_budget() {
     if (run.stop_step != 0 && run.stop_step > run.step) next = std::min(next, run.stop_step);
     if (next <= run.step + 1) return 0;
     uint64_t count = next - run.step - 1;
-    return count < 0x40000000 ? static_cast<uint32_t>(count) : 0x40000000;
+    uint64_t most = run.paced ? pace_check_every : 0x40000000;
+    return static_cast<uint32_t>(std::min(count, most));
 }
 
 void replay_statements_passed(uint32_t count) {
     run.step += count;
     if (run.stop_step != 0 && run.step >= run.stop_step) stop_replay();
+    if (run.paced) {
+        run.pace_countdown = 1;
+        pace_check();
+    }
     replay_due();
 }
 
@@ -379,7 +437,6 @@ void check_replay(int argc, char** argv, bool force) {
                       joined({header.program, joined(header.arguments)}) + ", not of " +
                       joined({now.program, joined(now.arguments)}));
     }
-    if (host.front != nullptr) refuse_replay("a replay runs headless (VUK_DISPLAY=none)");
     if (header.text_zone != now.text_zone || header.text_hash != now.text_hash) {
         problems.push_back(now.text_zone.empty()
                                ? "there is no program " + header.text_zone + " in the image"
@@ -424,6 +481,9 @@ void record_open(int argc, char** argv) {
         run.replaying = true;
         run.stop_step = stop_step;
         run.stop_frame = stop_frame;
+        run.paced = host.front_open;
+        run.pace_start_us = clock_real_us();
+        run.pace_countdown = pace_check_every;
         return;
     }
     run.path = record;

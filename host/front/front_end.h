@@ -44,6 +44,9 @@ struct FrontEnd {
     void (*console_text)(const char* text) = nullptr;
     // The user closed the window or asked the terminal to quit.
     bool (*quit_requested)() = nullptr;
+    // Esc was pressed (outside the help) since the last call: true once for
+    // each press. A replay shown at its pace ends on it. May be null.
+    bool (*escape_pressed)() = nullptr;
     // From a signal handler, just before the process dies: only
     // async-signal-safe calls. May be null.
     void (*emergency_restore)() = nullptr;

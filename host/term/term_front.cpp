@@ -162,6 +162,7 @@ bool term_open(const char*, std::string* error) {
                      (std::strcmp(colour, "truecolor") == 0 || std::strcmp(colour, "24bit") == 0);
     term.open = true;
     term.quit = false;
+    term.escape = false;
     term.help_open = false;
     term.grey_on = grey_mode_on();
     term.enhanced = 0;
@@ -308,6 +309,12 @@ bool term_quit_requested() {
     return term.quit;
 }
 
+bool term_escape_pressed() {
+    bool pressed = term.escape;
+    term.escape = false;
+    return pressed;
+}
+
 // The terminal stays as it is for the next program; no key is held over.
 void term_program_started(const char*) {
     keys_clear();
@@ -345,6 +352,7 @@ const FrontEnd term_front_end = {
     .console_clear = term_console_clear,
     .console_text = term_console_text,
     .quit_requested = term_quit_requested,
+    .escape_pressed = term_escape_pressed,
     .emergency_restore = term_emergency_restore,
     .paused = term_paused,
     .program_started = term_program_started,

@@ -64,6 +64,7 @@ void key_event(const KeyMapEntry* entry, KeyEvent event, bool has_release) {
         if (event == KEY_PRESS && std::strcmp(entry->pc_key, "Escape") == 0) toggle_help();
         return;
     }
+    if (event == KEY_PRESS && std::strcmp(entry->pc_key, "Escape") == 0) term.escape = true;
     if (!has_release) {
         key_latch_press(&term.keys.latch, entry->row, entry->column);
     } else if (!term.keys.down[entry - key_map]) {

@@ -56,6 +56,7 @@ void on_key(const SDL_KeyboardEvent& key, bool down) {
             help_key(scancode);
             return;
         }
+        if (scancode == SDL_SCANCODE_ESCAPE && key.repeat == 0) win.escape = true;
     }
     if (win.help_open) return;
     if (pc_keys_ctrl_c(&win.keys, scancode, down, ctrl)) return;

@@ -156,6 +156,7 @@ bool window_open(const char* title, std::string* error) {
     SDL_SetWindowMinimumSize(win.window, screen_width, screen_height);
     win.grey_on = grey_mode_on();
     win.quit = false;
+    win.escape = false;
     win.fullscreen = false;
     win.help_open = false;
     win.holding = false;
@@ -249,6 +250,12 @@ bool window_quit_requested() {
     return win.quit;
 }
 
+bool window_escape_pressed() {
+    bool pressed = win.escape;
+    win.escape = false;
+    return pressed;
+}
+
 bool window_paused() {
     return win.open && win.help_open;
 }
@@ -292,6 +299,7 @@ const FrontEnd module_front_end = {
     .console_clear = window_console_clear,
     .console_text = window_console_text,
     .quit_requested = window_quit_requested,
+    .escape_pressed = window_escape_pressed,
     .picture_scale = window_picture_scale,
     .paused = window_paused,
     .program_started = window_program_started,

@@ -196,6 +196,69 @@ TEST_F(RecordTest, RealTimeTerminalRunReplaysHeadless) {
     }
 }
 
+// Shown on a terminal at the recorded pace, a replay shows the headless
+// replay's frames and ends as it does, whatever is typed meanwhile; Esc
+// ends it early with the frames up to there.
+TEST_F(RecordTest, PacedTerminalReplayShowsTheHeadlessFrames) {
+    struct Case {
+        const char* what;
+        const char* keys;  // the recorded run's key script
+        bool escape;       // Esc pressed during the replay
+    };
+    const Case cases[] = {
+        {"played to its end", "wait 1500\ntap F1\n", false},
+        {"ended by Esc", "wait 30000\ntap F1\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(image.ram, start);
+        std::string recording = image.dir.file("paced.vukrec");
+        RunResult recorded =
+            run_program({"vukrun", "BOUNCE"}, image.env({{"VUK_KEYS", image.keys(c.keys)},
+                                                         {"VUK_TIMEOUT_MS", "60000"},
+                                                         {"VUK_RECORD", recording},
+                                                         {"VUK_RECORD_IMAGE", "1"}}));
+        ASSERT_EQ(recorded.status, 0) << recorded.err;
+        Outcome headless = replay(image, recording, "");
+        ASSERT_EQ(headless.result.status, 0) << headless.result.err;
+        ASSERT_FALSE(headless.frames.empty());
+
+        std::string frames = image.dir.file("paced-frames.txt");
+        unlink(frames.c_str());
+        int status = -1;
+        std::string shown;
+        {
+            PtyProgram program({"vuk", "replay", recording, "--term"},
+                               {{"VUK_RAM", image.ram}, {"VUK_FRAMES", frames}}, TermKind::plain);
+            ASSERT_TRUE(program.wait_keyboard());
+            // Keys of the program's own: the replay gives it the recorded ones.
+            program.type("\x1b[C\x1b[Dx \x1bOP");
+            if (c.escape) {
+                program.read_for(800);
+                program.type("\x1b");
+            }
+            status = program.finish();
+            shown = program.out;
+        }
+        std::string paced = read_if(frames);
+        EXPECT_EQ(status, 0);
+        bool stopped = shown.find("vuk: replay: stopped at step ") != std::string::npos;
+        EXPECT_EQ(stopped, c.escape) << shown.substr(shown.size() > 400 ? shown.size() - 400 : 0);
+        if (c.escape) {
+            // Stopped in its middle: a part of the frames, as the headless
+            // replay has them.
+            EXPECT_FALSE(paced.empty());
+            EXPECT_LT(paced.size(), headless.frames.size());
+            EXPECT_EQ(headless.frames.compare(0, paced.size(), paced), 0)
+                << "the frames shown are not the headless replay's";
+        } else {
+            EXPECT_TRUE(paced == headless.frames)
+                << "the frames differ: " << headless.frames.size() << " bytes headless, "
+                << paced.size() << " paced";
+        }
+    }
+}
+
 TEST_F(RecordTest, ErrorReportAndStrictStatusReplay) {
     std::string source = image.dir.file("broken.vuk");
     write_file(source, "#FNCT MAIN\n#CLRS\n#TEXT .4 .4 \"Before\" .3\n#DRAW\n%A=.1/.0\n#FEND\n");

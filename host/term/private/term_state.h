@@ -72,6 +72,7 @@ struct Term {
     bool grey_on = false;
     bool dirty = false;
     bool quit = false;
+    bool escape = false;  // Esc pressed since escape_pressed() last asked
     bool help_open = false;
     bool help_drawn = false;
     bool small_drawn = false;  // the too-small message is on the terminal

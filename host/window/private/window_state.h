@@ -40,6 +40,7 @@ struct Window {
     bool grey_on = false;
     bool dirty = true;
     bool quit = false;
+    bool escape = false;  // Esc pressed since escape_pressed() last asked
     bool fullscreen = false;
     int window_scale = default_scale;  // chosen at the start or by the keys
     bool help_open = false;
