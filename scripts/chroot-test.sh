@@ -18,6 +18,11 @@ suite=${1:?usage: scripts/chroot-test.sh SUITE [TEST...]}
 shift
 allowed=" $* "
 fail() {
+  # The whole log is kept where it can be read once the chroot is gone.
+  if [ -n "${log:-}" ] && [ -e "$log" ]; then
+    cp "$log" "/var/tmp/chroot-test-$suite.log"
+    echo "chroot-test ($suite): make test's log: /var/tmp/chroot-test-$suite.log" >&2
+  fi
   echo "chroot-test ($suite): $*" >&2
   exit 1
 }
@@ -61,7 +66,7 @@ chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8
 ' || status=$?
 log=$root/src/make-test.log
 [ -e "$log" ] || fail "the chroot could not be set up"
-grep -E '^(-- The CXX compiler|-- vuk:)|tests passed|did not run|\(Skipped\)' "$log" || true
+grep -E '^(-- The CXX compiler|-- vuk:|editor-packages)|tests passed|did not run|\(Skipped\)' "$log" || true
 [ "$status" = 0 ] || { tail -n 40 "$log" >&2; fail "make test failed"; }
 # The skipped tests, one "NUMBER - NAME (Skipped)" line each.
 while read -r name; do
