@@ -40,7 +40,8 @@ enum SafePoint : uint8_t {
 };
 
 // A key of the running program, for the help that a front end shows over
-// the picture: its matrix position and what it does there.
+// the picture: its matrix position and what it does there. A position off
+// the matrix stands for any key.
 struct ProgramKey {
     uint8_t row = 0;
     uint8_t column = 0;

@@ -15,6 +15,7 @@
 #include "platform/zone.h"
 #include "runner/banner.h"
 #include "runner/command_line.h"
+#include "runner/program_keys.h"
 
 namespace {
 
@@ -144,6 +145,9 @@ void vukrun(int argc, const char* const* argv) {
 
     tokenize(source_length, &token_length);
     index_functions(token_length);
+    char shown[sizeof source_name];
+    printable_name(source_name, shown);
+    program_keys_name(shown, token_image, token_length);
 
     screen_clear();
     screen_show();

@@ -4,6 +4,7 @@
 
 #include "host/input/key_map.h"
 #include "host/screen/console_font.h"
+#include "platform/keys.h"
 
 namespace {
 
@@ -39,6 +40,7 @@ ProgramHelp program_help;
 ProgramHelp pad_help;
 
 const char* pc_key_at(int row, int column) {
+    if (!key_position_inside(row, column)) return "any key";
     for (const KeyMapEntry& entry : key_map) {
         if (entry.row == row && entry.column == column) return entry.pc_key;
     }

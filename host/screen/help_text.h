@@ -51,7 +51,8 @@ extern const HandheldKey handheld_keys[handheld_key_count];
 
 // The running program's own keys, listed first under their heading: one
 // cell a key, the PC key that stands for its position (the first of the key
-// map) and what it does. count 0 (or no heading) takes them away.
+// map; "any key" for a position off the matrix) and what it does. count 0 (or no heading) takes
+// them away.
 void help_set_program_keys(const char* heading, const ProgramKey* keys, int count);
 
 // The game pad connected (its name) and its buttons as cells ("A  EXE"),

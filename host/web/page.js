@@ -128,6 +128,15 @@
     return WebAssembly.compile(await response.arrayBuffer());
   }
 
+  // What runs, in words for the header: the program zone vukrun plays, else
+  // the system program by what it is.
+  function runningName(words) {
+    if (words[0] === 'vukrun' && words[1]) return words[1];
+    if (words[0] === 'vukmenu' || words[0] === 'vukmenu1') return 'shell';
+    if (words[0] === 'vukspred') return 'sprite editor';
+    return words[0];
+  }
+
   function say(text) {
     $('status').textContent = text;
   }
@@ -207,7 +216,7 @@
     while (start && !page.stopping) {
       page.words = start.words;
       page.events.push({ kind: 'start', words: start.words });
-      say(start.words.join(' '));
+      say(runningName(start.words));
       const run = runInstance(start.words, start.env, null);
       page.running = { config: page.current, ended: run };
       const result = await run;

@@ -484,6 +484,26 @@ TEST(RealKeysTerm, ShellHelpNamesTheMenuKeys) {
     EXPECT_EQ(program.finish(), 0);
 }
 
+// A user program's help names the keys it reads: its GKEY literals and the
+// wait of PAUS, under the program's name.
+TEST(RealKeysTerm, ProgramHelpNamesTheKeysItReads) {
+    Store store;
+    write_file(store.dir.file("game.vuk"),
+               "VUK:\n#FNCT MAIN\n#GKEY .24 %L\n#GKEY %L %R\n#PAUS\n#FEND\n");
+    store.put("GAME", store.dir.file("game.vuk"));
+    PtyProgram program({"vukrun", "GAME"}, store.env(), TermKind::plain);
+    ASSERT_TRUE(program.wait_keyboard()) << program.out;
+    size_t from = program.out.size();
+    program.type("?");
+    ASSERT_TRUE(program.read_for(20000, "Key names in programs", from)) << program.out;
+    const std::string help = program.out.substr(from);
+    EXPECT_NE(help.find("GAME: its keys"), std::string::npos) << help;
+    EXPECT_NE(help.find("Left  GKEY 24"), std::string::npos) << help;
+    EXPECT_NE(help.find("Enter  PAUS waits"), std::string::npos) << help;
+    kill(program.pid, SIGTERM);
+    EXPECT_EQ(program.finish(), 143);
+}
+
 TEST(RealKeysTerm, OnePressMovesTheEditorsCursorOneCell) {
     for (TermKind kind : term_kinds) {
         SCOPED_TRACE(kind_name(kind));

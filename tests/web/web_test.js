@@ -196,6 +196,7 @@ test('first visit: the shell with the examples, its picture as the desktop shows
   await page.goto(ctx.url);
   await waitFor(page, () => window.vukPage && window.vukPage.ready, null, 'the first picture');
   await waitForStart(page, 'vukmenu', 0, 'the shell');
+  await waitFor(page, () => document.getElementById('status').textContent === 'shell', null, 'the header names the shell');
   await waitForPicture(page, ctx.shell, 'the shell');
   ctx.readyMs = await page.evaluate(() => window.vukPage.readyMs);
   ctx.loadedMs = Date.now() - start;
@@ -237,6 +238,7 @@ test('Down and Enter start a program, its picture, and the break key brings the 
   await press(page, 'ArrowDown', 5);  // BOUNCE COUNTER DICE DRAW GAME HELLO
   await press(page, 'Enter');
   await waitForStart(page, 'vukrun HELLO VUKMENU.EXE', from, 'vukrun HELLO');
+  await waitFor(page, () => document.getElementById('status').textContent === 'HELLO', null, 'the header names HELLO');
   await waitForPicture(page, ctx.hello, 'HELLO');
   from = await eventCount(page);
   await press(page, 'Pause');
