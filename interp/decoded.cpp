@@ -19,7 +19,9 @@ namespace {
 //   SET         %a=.n
 //   ADD         %a=%b+.n (also %a=%b, %a=%b-.n, %a=.n+%b)
 //   IIFF_VL_EQ  #IIFF %a=.n (NE !, LT <, GT >); IIFF_VV_EQ #IIFF %a=%b;
+//               IIFF_EL_EQ #IIFF @t(%v)=.n (t in a, v in b, n in value);
 //               each _FGOB the same, its line end and #FGOB
+//   ELEMENT_SET @t(%v)=.n; ELEMENT_COPY @t(%v)=%w (w in value)
 #define OP_KIND_LIST(X)                 \
     X(UNDECODED, bytes)                 \
     X(BYTES, bytes)                     \
@@ -43,6 +45,16 @@ namespace {
     X(IIFF_VV_LT_FGOB, iiff_vv_lt_fgob) \
     X(IIFF_VV_GT, iiff_vv_gt)           \
     X(IIFF_VV_GT_FGOB, iiff_vv_gt_fgob) \
+    X(IIFF_EL_EQ, iiff_el_eq)           \
+    X(IIFF_EL_EQ_FGOB, iiff_el_eq_fgob) \
+    X(IIFF_EL_NE, iiff_el_ne)           \
+    X(IIFF_EL_NE_FGOB, iiff_el_ne_fgob) \
+    X(IIFF_EL_LT, iiff_el_lt)           \
+    X(IIFF_EL_LT_FGOB, iiff_el_lt_fgob) \
+    X(IIFF_EL_GT, iiff_el_gt)           \
+    X(IIFF_EL_GT_FGOB, iiff_el_gt_fgob) \
+    X(ELEMENT_SET, element_set)         \
+    X(ELEMENT_COPY, element_copy)       \
     X(IIFF, iiff)                       \
     X(IIFF_FGOB, iiff_fgob)             \
     X(FRUN, frun)                       \
@@ -67,10 +79,11 @@ struct Op {
     uint8_t taken = 0;         // the only path, or IIFF's when its list holds
     uint8_t failed = 0;        // IIFF's when its list fails
     uint8_t a = 0;             // destination, IIFF's variable, FRUN's function
-    uint8_t b = 0;             // OP_ADD's source variable, IIFF_VV's right one
+    uint8_t b = 0;             // OP_ADD's source variable, IIFF_VV's right one, FRUN's
+                               // line ends after the call
     int16_t value = 0;         // the literal
     uint16_t next = 0;         // the position after (IIFF: when it holds)
-    uint16_t next_failed = 0;  // IIFF: when it fails
+    uint16_t next_failed = 0;  // IIFF: when it fails; FRUN: past those line ends
     uint32_t terms = 0;        // OP_EXPR, OP_IIFF: first term
     Op* next_op = nullptr;
     Op* next_failed_op = nullptr;
@@ -207,6 +220,9 @@ Term terms[term_capacity] = {};
 uint32_t term_count = 0;
 // The operation at each function's body_start, once found (FGOB).
 Op* body_op[function_capacity] = {};
+// The FRUN operation that last called each function; its FEND returns
+// through it while the function's return record is still that call's.
+Op* call_op[function_capacity] = {};
 
 Term scratch[scratch_terms] = {};
 int scratch_count = 0;
@@ -547,6 +563,17 @@ bool decode_array_assignment(uint16_t p, Op& op) {
         return false;
     }
     if (image_byte(q++) != '=' || !decode_expression(q, 0)) return false;
+    const Term* t = scratch;
+    if (scratch_count == 2 && t[0].kind == TERM_DESTINATION_VAR &&
+        (t[1].kind == TERM_LOAD_LIT || t[1].kind == TERM_LOAD_VAR)) {
+        const bool literal = t[1].kind == TERM_LOAD_LIT;
+        op.kind = literal ? OP_ELEMENT_SET : OP_ELEMENT_COPY;
+        op.a = array;
+        op.b = static_cast<uint8_t>(t[0].multiplier);
+        op.value = literal ? t[1].value : t[1].index;
+        finish_simple(op, q);
+        return true;
+    }
     if (!scratch_add(TERM_STORE_ELEMENT, array, 0) || !keep_terms(op)) return false;
     op.kind = OP_EXPR;
     finish_simple(op, q);
@@ -584,6 +611,13 @@ bool decode_iiff(uint16_t p, Op& op) {
         special = OP_IIFF_VV_EQ + 2 * (t[0].kind - TERM_LAST_VV_EQ);
         op.a = t[0].index;
         op.b = static_cast<uint8_t>(t[0].multiplier);
+    } else if (scratch_count == 4 && t[0].kind == TERM_ELEMENT_VAR && t[1].kind == TERM_COMPARE &&
+               t[2].kind == TERM_LOAD_LIT && t[3].kind >= TERM_LAST_EQ &&
+               t[3].kind <= TERM_LAST_GT) {
+        special = OP_IIFF_EL_EQ + 2 * (t[3].kind - TERM_LAST_EQ);
+        op.a = t[0].index;
+        op.b = static_cast<uint8_t>(t[0].multiplier);
+        op.value = t[2].value;
     } else if (!keep_terms(op)) {
         return false;
     }
@@ -628,6 +662,10 @@ bool decode_command(uint16_t p, Op& op) {
             op.kind = OP_FRUN;
             op.a = f;
             op.next = static_cast<uint16_t>(p + 3);
+            // The line ends after the call, which its FEND runs on return.
+            const int line_ends = line_ends_at(op.next);
+            op.b = static_cast<uint8_t>(line_ends);
+            op.next_failed = static_cast<uint16_t>(op.next + line_ends);
             return true;
         }
         case CMD_IIFF:
@@ -724,6 +762,7 @@ void decoded_reset() {
     ops[1] = {};
     ops[1].kind = OP_BYTES;
     for (Op*& op : body_op) op = nullptr;
+    for (Op*& op : call_op) op = nullptr;
 }
 
 // Operations and terms are chained by computed goto: each label does its
@@ -811,6 +850,40 @@ iiff_fgob:
     SINGLE_CONDITIONS(lt, <)
     SINGLE_CONDITIONS(gt, >)
 #undef SINGLE_CONDITIONS
+// An element of a variable's subscript against a literal: a subscript
+// outside the array leaves the statement to the byte loop.
+#define ELEMENT_CONDITIONS(name, compare)                                                   \
+    iiff_el_##name : {                                                                      \
+        const int32_t at = int_vars[op->b];                                                 \
+        if (at < 0 || at >= arrays[op->a].length) goto out;                                 \
+        if (array_get(op->a, static_cast<uint16_t>(at)) compare op->value) goto holds;      \
+        goto fails;                                                                         \
+    }                                                                                       \
+    iiff_el_##name##_fgob : {                                                               \
+        const int32_t at = int_vars[op->b];                                                 \
+        if (at < 0 || at >= arrays[op->a].length) goto out;                                 \
+        if (array_get(op->a, static_cast<uint16_t>(at)) compare op->value) goto holds_fgob; \
+        goto fails;                                                                         \
+    }
+    ELEMENT_CONDITIONS(eq, ==)
+    ELEMENT_CONDITIONS(ne, !=)
+    ELEMENT_CONDITIONS(lt, <)
+    ELEMENT_CONDITIONS(gt, >)
+#undef ELEMENT_CONDITIONS
+element_set : {
+    const int32_t at = int_vars[op->b];
+    if (at < 0 || at >= arrays[op->a].length) goto out;
+    array_set(op->a, static_cast<uint16_t>(at), op->value);
+    left -= op->taken;
+    FOLLOW(op->next, op->next_op);
+}
+element_copy : {
+    const int32_t at = int_vars[op->b];
+    if (at < 0 || at >= arrays[op->a].length) goto out;
+    array_set(op->a, static_cast<uint16_t>(at), int_vars[op->value]);
+    left -= op->taken;
+    FOLLOW(op->next, op->next_op);
+}
 holds:
     if (op->kind == OP_IIFF_FGOB) goto holds_fgob;
     left -= op->taken;
@@ -825,20 +898,31 @@ frun : {
     FunctionEntry& entry = functions[op->a];
     entry.return_pos = op->next;
     entry.caller = function;
+    call_op[op->a] = op;
     function = op->a;
     left -= 1;
     FOLLOW(entry.body_start, body_op[function]);
 }
+// A return to the call that call_op remembers (the byte loop, or a call
+// from elsewhere, may have set the record since) runs the line ends after
+// that call with it, when the budget covers both; otherwise it goes on at
+// the return position as the byte loop does.
 fend : {
     const FunctionEntry& entry = functions[function];
-    left -= 1;
     if (entry.return_pos == NO_CALLER) {
+        left -= 1;
         stop_flag = 1;
         pos = op->next;
         goto out;
     }
-    pos = entry.return_pos;
+    Op* call = call_op[function];
     function = entry.caller;
+    if (call != nullptr && call->next == entry.return_pos && call->b < left) {
+        left -= 1u + call->b;
+        FOLLOW(call->next_failed, call->next_failed_op);
+    }
+    left -= 1;
+    pos = entry.return_pos;
     RUN(op_for(pos));
 }
 fgob:

@@ -113,6 +113,10 @@ const Case cases[] = {
      ""},
     {"MAIN called from itself runs until HALT",
      "#FNCT MAIN\n%A=%A+.1\n#IIFF %A>.30\n#HALT\n#FRUN MAIN\n#FEND\n", ""},
+    {"returns run the blank lines after their call, for two calls and a call to itself",
+     "#FNCT MAIN\n#FRUN A\n\n\n%B=%B+.1\n#FRUN A\n\n#WAIT .1\n#IIFF %B<.20\n#FGOB\n#FEND\n"
+     "#FNCT A\n%A=%A+.1\n#IIFF %A|.7=.0\n#FRUN A\n\n\n%C=%C+.1\n#IIFF %C>.60\n#HALT\n#FEND\n",
+     ""},
     {"control that runs past the last line",
      "#FNCT MAIN\n#FRUN LAST\n#FEND\n#FNCT LAST\n%A=%A+.1\n",
      "ERROR 6: FEND The program ran past its last line. Probably no #FEND."},
@@ -221,7 +225,7 @@ TEST(DecodedForm, RunsTheLoopsAsOperations) {
 }
 
 TEST(DecodedForm, RunsArrayAndFieldStatementsAsOperations) {
-    const Case& loop = cases[15];
+    const Case& loop = cases[16];
     Outcome bytes = run_with_budget(loop.body, 0);
     Outcome decoded = run_with_budget(loop.body, 100000);
     expect_same(bytes, decoded);
