@@ -148,6 +148,10 @@ const Case cases[] = {
      "#FNCT MAIN\n#ARRY @T .8\n#FRUN A\n#FEND\n"
      "#FNCT A\n%I=%I+.1\n@T(%I)=.1\n#IIFF %I<.20\n#FGOB\n#FEND\n",
      "ERROR 8: array subscript out of bounds or attempted access to an un-initialized array. "},
+    {"an element against a literal one past the end, after copies of a variable",
+     "#FNCT MAIN\n#ARRY @T .8\n#FRUN A\n#FEND\n"
+     "#FNCT A\n%I=%I+.1\n#IIFF @T(%I)>.-1\n%A=%A+@T(%I)\n%J=%I-.1\n@T(%J)=%I\n#FGOB\n#FEND\n",
+     "ERROR 8: array subscript out of bounds or attempted access to an un-initialized array. "},
     {"a negative subscript in a condition",
      "#FNCT MAIN\n#ARRY @T .8\n#FRUN A\n#FEND\n"
      "#FNCT A\n%I=%I-.1\n#IIFF @T(%I+.3)=.0\n#FGOB\n#FEND\n",
