@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "interp/expr.h"
 #include "interp/image_read.h"
 #include "interp/vars.h"
 #include "lang/run_state.h"
@@ -113,6 +114,11 @@ static_assert(sizeof(Op) == 16 + 2 * sizeof(Op*));
 //   ELEMENT_OFF       ELEMENT of @a(%v+.n), @a(%v-.n): the variable and n in
 //                     `multiplier` (subscript_pack)
 //   ELEMENT_LIT       ELEMENT of @a(.n): n in `multiplier`
+//   TEXT_LITERAL      a string literal joined: `value` bytes from image
+//                     position `multiplier` (up to its first 0 byte)
+//   TEXT_NUMBER       the text of variable `index` joined
+//   TEXT_STRING       string variable `index` joined
+//   STORE_STRING      the joined text into string variable `index`
 #define TERM_KIND_LIST(X)               \
     X(LOAD_VAR, load_var)               \
     X(LOAD_LIT, load_lit)               \
@@ -162,7 +168,11 @@ static_assert(sizeof(Op) == 16 + 2 * sizeof(Op*));
     X(DESTINATION_OFF, destination_off) \
     X(DESTINATION_LIT, destination_lit) \
     X(STORE_ELEMENT, store_element)     \
-    X(STORE_FIELD, store_field)
+    X(STORE_FIELD, store_field)         \
+    X(TEXT_LITERAL, text_literal)       \
+    X(TEXT_NUMBER, text_number)         \
+    X(TEXT_STRING, text_string)         \
+    X(STORE_STRING, store_string)
 
 enum TermKind : uint8_t {
 #define TERM_KIND_ENUM(kind, label) TERM_##kind,
@@ -595,6 +605,53 @@ bool decode_field_assignment(uint16_t p, Op& op) {
     return true;
 }
 
+// A part of a string assignment at q, as read_text_param reads it, of the
+// forms that cannot fail: a literal of at most 48 bytes, %v and $s; q left
+// after it.
+bool decode_text_part(uint16_t& q) {
+    const uint8_t lead = image_byte(q);
+    const uint8_t index = image_byte(static_cast<uint16_t>(q + 1));
+    if (lead == '%' || lead == '$') {
+        if (index >= (lead == '%' ? int_var_capacity : string_var_capacity)) return false;
+        q = static_cast<uint16_t>(q + 2);
+        return scratch_add(lead == '%' ? TERM_TEXT_NUMBER : TERM_TEXT_STRING, index, 0);
+    }
+    if (lead != '"') return false;
+    const uint16_t first = static_cast<uint16_t>(q + 1);
+    int count = 0;   // bytes read, the quote included, as read_string_literal counts
+    int shown = -1;  // bytes before the first 0 byte
+    for (uint16_t r = first;; ++r) {
+        if (r >= token_length || ++count == text_buffer_bytes) return false;
+        const uint8_t b = token_image[r];
+        if (b == 0 && shown < 0) shown = count - 1;
+        if (b == '"') break;
+    }
+    if (shown < 0) shown = count - 1;
+    q = static_cast<uint16_t>(first + count);
+    if (!scratch_add(TERM_TEXT_LITERAL, 0, static_cast<int16_t>(shown))) return false;
+    scratch[scratch_count - 1].multiplier = first;
+    return true;
+}
+
+// $s=part+part..., as assign_string runs it: the byte after each part is
+// taken, and the parts go on while it is '+'.
+bool decode_string_assignment(uint16_t p, Op& op) {
+    const uint8_t destination = image_byte(static_cast<uint16_t>(p + 1));
+    if (destination >= string_var_capacity || image_byte(static_cast<uint16_t>(p + 2)) != '=') {
+        return false;
+    }
+    uint16_t q = static_cast<uint16_t>(p + 3);
+    scratch_count = 0;
+    for (;;) {
+        if (!decode_text_part(q) || q >= token_length) return false;
+        if (token_image[q++] != '+') break;
+    }
+    if (!scratch_add(TERM_STORE_STRING, destination, 0) || !keep_terms(op)) return false;
+    op.kind = OP_EXPR;
+    finish_simple(op, q);
+    return true;
+}
+
 bool decode_iiff(uint16_t p, Op& op) {
     uint16_t q = static_cast<uint16_t>(p + 2);
     scratch_count = 0;
@@ -704,6 +761,9 @@ void decode_at(uint16_t p) {
         case '#':
             decoded = decode_command(p, op);
             break;
+        case '$':
+            decoded = decode_string_assignment(p, op);
+            break;
         default:
             break;
     }
@@ -789,8 +849,10 @@ uint32_t decoded_run(uint16_t& pos_ref, uint16_t& function_ref, uint32_t budget)
     int32_t left_side = 0;
     uint32_t stack[subscript_depth];  // accumulators under the subscripts
     int depth = 0;
-    int32_t operand = 0;     // of an element or a field
-    uint16_t subscript = 0;  // of the destination
+    int32_t operand = 0;             // of an element or a field
+    uint16_t subscript = 0;          // of the destination
+    char joined[text_buffer_bytes];  // a string assignment's text so far
+    int joined_length = 0;
 // Run the operation `next`.
 #define RUN(next)                                                      \
     do {                                                               \
@@ -1101,6 +1163,36 @@ store_element:
     FOLLOW(op->next, op->next_op);
 store_field:
     sprites[t->index].*sprite_fields[t->multiplier] = static_cast<int16_t>(value16(acc));
+    left -= op->taken;
+    FOLLOW(op->next, op->next_op);
+
+// String joins: at most string_var_max characters in all, as join_text
+// keeps them; nothing between the parts can fail, so joined_length is 0
+// again whenever a string assignment starts.
+text_literal : {
+    const uint8_t* from = token_image + t->multiplier;
+    for (int i = 0; i < t->value && joined_length < string_var_max; ++i) {
+        joined[joined_length++] = static_cast<char>(from[i]);
+    }
+    NEXT_TERM();
+}
+text_number : {
+    char digits[8];
+    const int count = format_int(int_vars[t->index], digits);
+    for (int i = 0; i < count && joined_length < string_var_max; ++i) {
+        joined[joined_length++] = digits[i];
+    }
+    NEXT_TERM();
+}
+text_string : {
+    const char* from = string_vars[t->index];
+    while (*from != 0 && joined_length < string_var_max) joined[joined_length++] = *from++;
+    NEXT_TERM();
+}
+store_string:
+    joined[joined_length] = 0;
+    std::memcpy(string_vars[t->index], joined, static_cast<size_t>(joined_length) + 1);
+    joined_length = 0;
     left -= op->taken;
     FOLLOW(op->next, op->next_op);
 

@@ -14,6 +14,7 @@
 //                        (.n) each one term) and ^s.X Y DX DY VX VY,
 //                        operators + - * / |
 //   @t(expression)=expression  and  ^s.X=expression (the six number fields)
+//   $s=part+part...      parts "literal" (at most 48 bytes), %v and $s
 //   #IIFF list           conditions of such expressions
 //   #FRUN f              f a function with a body
 //   #FEND  #FGOB  #HALT

@@ -22,8 +22,9 @@ struct Outcome {
     int key_tests = 0;
     int frames = 0;
     std::vector<int16_t> ints;
-    std::vector<int16_t> elements;  // every made array's elements, in order
-    std::vector<int16_t> fields;    // every sprite's seven fields
+    std::vector<int16_t> elements;     // every made array's elements, in order
+    std::vector<int16_t> fields;       // every sprite's seven fields
+    std::vector<std::string> strings;  // every string variable's bytes, terminator and all
     std::string display;
 };
 
@@ -47,6 +48,7 @@ Outcome run_with_budget(const std::string& body, uint32_t budget, bool ticks = f
         out.fields.insert(out.fields.end(), {sprite.x, sprite.y, sprite.dx, sprite.dy, sprite.vx,
                                              sprite.vy, sprite.bmp});
     }
+    for (const char* text : string_vars) out.strings.emplace_back(text, string_var_bytes);
     out.display = display_text();
     return out;
 }
@@ -66,6 +68,7 @@ void expect_same(const Outcome& bytes, const Outcome& decoded) {
     EXPECT_EQ(decoded.ints, bytes.ints);
     EXPECT_EQ(decoded.elements, bytes.elements);
     EXPECT_EQ(decoded.fields, bytes.fields);
+    EXPECT_EQ(decoded.strings, bytes.strings);
     EXPECT_EQ(decoded.display, bytes.display);
 }
 
@@ -187,6 +190,16 @@ const Case cases[] = {
      "#FNCT MAIN\n#ARRY @T .8\n"
      "#IIFF @T(.-1)=.0\n%A=.1\n#FEND\n",
      "ERROR 4: array subscript out of bounds or attempted access to an un-initialized array. "},
+    {"string joins of literals, numbers and strings, cut at 49 characters",
+     "#FNCT MAIN\n#ARRY @T .1\n#FRUN A\n#WRTE .0 %I\n#FEND\n"
+     "#FNCT A\n%I=%I+.1\n%N=.0-%I*.4099\n$A=\"" +
+         std::string(48, 'x') +
+         "\"\n$B=$A+%N+\"yz\"\n"
+         "$C=\"I\"+%I+\" N \"+%N\n$C=$C+$C+\"\"\n$D=^S.X+@T(.0)\n#IIFF %I<.40\n#FGOB\n#FEND\n",
+     ""},
+    {"a literal of 49 characters is the byte loop's error",
+     "#FNCT MAIN\n$A=\"a\"+%A\n$B=$A+\"" + std::string(49, 'x') + "\"\n#FEND\n",
+     "ERROR 4: %INT Sring length too long. Probably you have forgot about ."},
     {"subscripts nested 6, 7 and 8 deep, as operands and as destinations",
      "#FNCT MAIN\n#ARRY @T .4\n@T(.1)=.2\n@T(.2)=.1\n#FRUN A\n#FEND\n#FNCT A\n%I=%I+.1\n" +
          nested(6) + "=" + nested(6) + "+%I|.4\n%A=" + nested(7) + "+" + nested(7) + "\n" +
