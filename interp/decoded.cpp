@@ -7,8 +7,10 @@
 #include "interp/vars.h"
 #include "lang/run_state.h"
 #include "lang/token_image.h"
+#include "platform/display.h"
 #include "platform/hooks.h"
 #include "platform/machine.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -56,6 +58,7 @@ namespace {
     X(IIFF_EL_GT_FGOB, iiff_el_gt_fgob) \
     X(ELEMENT_SET, element_set)         \
     X(ELEMENT_COPY, element_copy)       \
+    X(CLRS, clrs)                       \
     X(IIFF, iiff)                       \
     X(IIFF_FGOB, iiff_fgob)             \
     X(FRUN, frun)                       \
@@ -119,6 +122,8 @@ static_assert(sizeof(Op) == 16 + 2 * sizeof(Op*));
 //   TEXT_NUMBER       the text of variable `index` joined
 //   TEXT_STRING       string variable `index` joined
 //   STORE_STRING      the joined text into string variable `index`
+//   ARG               an argument of a command done: into slot `index`
+//   DRAW_TEXT         TEXT of the joined text, x y mode in slots 0 1 2
 #define TERM_KIND_LIST(X)               \
     X(LOAD_VAR, load_var)               \
     X(LOAD_LIT, load_lit)               \
@@ -172,7 +177,9 @@ static_assert(sizeof(Op) == 16 + 2 * sizeof(Op*));
     X(TEXT_LITERAL, text_literal)       \
     X(TEXT_NUMBER, text_number)         \
     X(TEXT_STRING, text_string)         \
-    X(STORE_STRING, store_string)
+    X(STORE_STRING, store_string)       \
+    X(ARG, arg)                         \
+    X(DRAW_TEXT, draw_text)
 
 enum TermKind : uint8_t {
 #define TERM_KIND_ENUM(kind, label) TERM_##kind,
@@ -652,6 +659,33 @@ bool decode_string_assignment(uint16_t p, Op& op) {
     return true;
 }
 
+// #TEXT x y text mode, as cmd_text runs it, one separator byte after each
+// of the first three. The mode is computed before the text is joined: no
+// part can fail or write anything, so the order changes nothing, and a
+// mode that leaves the statement to the byte loop leaves no text joined.
+bool decode_text(uint16_t p, Op& op) {
+    uint16_t q = static_cast<uint16_t>(p + 2);
+    scratch_count = 0;
+    for (uint8_t slot = 0; slot < 2; ++slot) {
+        if (!decode_expression(q, 0) || q >= token_length || !scratch_add(TERM_ARG, slot, 0)) {
+            return false;
+        }
+        ++q;
+    }
+    const int before_part = scratch_count;
+    if (!decode_text_part(q) || q >= token_length) return false;
+    const Term part = scratch[before_part];
+    scratch_count = before_part;
+    ++q;
+    if (!decode_expression(q, 0) || !scratch_add(TERM_ARG, 2, 0)) return false;
+    if (scratch_count == scratch_terms) return false;
+    scratch[scratch_count++] = part;
+    if (!scratch_add(TERM_DRAW_TEXT, 0, 0) || !keep_terms(op)) return false;
+    op.kind = OP_EXPR;
+    finish_simple(op, q);
+    return true;
+}
+
 bool decode_iiff(uint16_t p, Op& op) {
     uint16_t q = static_cast<uint16_t>(p + 2);
     scratch_count = 0;
@@ -727,6 +761,12 @@ bool decode_command(uint16_t p, Op& op) {
         }
         case CMD_IIFF:
             return decode_iiff(p, op);
+        case CMD_CLRS:
+            op.kind = OP_CLRS;
+            finish_simple(op, static_cast<uint16_t>(p + 2));
+            return true;
+        case CMD_TEXT:
+            return decode_text(p, op);
         default:
             return false;
     }
@@ -853,6 +893,7 @@ uint32_t decoded_run(uint16_t& pos_ref, uint16_t& function_ref, uint32_t budget)
     uint16_t subscript = 0;          // of the destination
     char joined[text_buffer_bytes];  // a string assignment's text so far
     int joined_length = 0;
+    int16_t args[3] = {0, 0, 0};  // of a command, by slot
 // Run the operation `next`.
 #define RUN(next)                                                      \
     do {                                                               \
@@ -939,6 +980,10 @@ element_set : {
     left -= op->taken;
     FOLLOW(op->next, op->next_op);
 }
+clrs:
+    screen_clear();
+    left -= op->taken;
+    FOLLOW(op->next, op->next_op);
 element_copy : {
     const int32_t at = int_vars[op->b];
     if (at < 0 || at >= arrays[op->a].length) goto out;
@@ -1189,6 +1234,15 @@ text_string : {
     while (*from != 0 && joined_length < string_var_max) joined[joined_length++] = *from++;
     NEXT_TERM();
 }
+arg:
+    args[t->index] = static_cast<int16_t>(value16(acc));
+    NEXT_TERM();
+draw_text:
+    joined[joined_length] = 0;
+    text_draw_narrow(args[0], args[1], joined, static_cast<uint8_t>(args[2]), font_small);
+    joined_length = 0;
+    left -= op->taken;
+    FOLLOW(op->next, op->next_op);
 store_string:
     joined[joined_length] = 0;
     std::memcpy(string_vars[t->index], joined, static_cast<size_t>(joined_length) + 1);

@@ -15,6 +15,8 @@
 //                        operators + - * / |
 //   @t(expression)=expression  and  ^s.X=expression (the six number fields)
 //   $s=part+part...      parts "literal" (at most 48 bytes), %v and $s
+//   #TEXT x y part mode  x, y and mode such expressions, part as above
+//   #CLRS
 //   #IIFF list           conditions of such expressions
 //   #FRUN f              f a function with a body
 //   #FEND  #FGOB  #HALT

@@ -429,8 +429,14 @@ std::string line(Choices& c, int functions_count) {
             return "#GKEY " + std::string(literals[c.next() % 16]) + " " + v;
         case 12:
             return "#PIXL " + expression(c) + " " + expression(c) + " .3";
-        case 13:
-            return c.next() % 2 ? "#DRAW" : "#CLRS";
+        case 13: {
+            const uint8_t k = c.next();
+            if (k % 4 == 0) return "#DRAW";
+            if (k % 4 == 1) return "#CLRS";
+            // Text anywhere (some of it off the planes) in every mode.
+            return "#TEXT " + expression(c) + " " + expression(c) + " " + text_part(c) + " " +
+                   (k & 0x80 ? expression(c) : std::string(literals[(k >> 2) % 16]));
+        }
         case 14: {
             // Destinations: a subscript folded into @T, a lone variable,
             // an expression that may fall outside, an array never made.

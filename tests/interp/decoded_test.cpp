@@ -197,6 +197,14 @@ const Case cases[] = {
          "\"\n$B=$A+%N+\"yz\"\n"
          "$C=\"I\"+%I+\" N \"+%N\n$C=$C+$C+\"\"\n$D=^S.X+@T(.0)\n#IIFF %I<.40\n#FGOB\n#FEND\n",
      ""},
+    {"TEXT of literals, numbers and strings at computed places and modes, CLRS between",
+     "#FNCT MAIN\n#FRUN A\n#FEND\n"
+     "#FNCT A\n%I=%I+.1\n$S=\"AB\"+%I\n#IIFF %I|.4=.0\n#CLRS\n#TEXT %I*.9-.20 %I|.70 $S %I|.5\n"
+     "#TEXT .0 .-2 \"mw?z\" .3\n#TEXT %I .50 %I .2\n#IIFF %I<.40\n#FGOB\n#FEND\n",
+     ""},
+    {"a TEXT mode divided by 0 is the byte loop's error, before anything is drawn",
+     "#FNCT MAIN\n#TEXT .0 .0 \"A\" .3\n#TEXT .0 .8 \"B\" .3/%Z\n#FEND\n",
+     "ERROR 4: TEXT Division by zero!"},
     {"a literal of 49 characters is the byte loop's error",
      "#FNCT MAIN\n$A=\"a\"+%A\n$B=$A+\"" + std::string(49, 'x') + "\"\n#FEND\n",
      "ERROR 4: %INT Sring length too long. Probably you have forgot about ."},
