@@ -2,12 +2,15 @@
 
 #include <cstring>
 
+#include "interp/expr.h"
 #include "interp/image_read.h"
 #include "interp/vars.h"
 #include "lang/run_state.h"
 #include "lang/token_image.h"
+#include "platform/display.h"
 #include "platform/hooks.h"
 #include "platform/machine.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -19,7 +22,9 @@ namespace {
 //   SET         %a=.n
 //   ADD         %a=%b+.n (also %a=%b, %a=%b-.n, %a=.n+%b)
 //   IIFF_VL_EQ  #IIFF %a=.n (NE !, LT <, GT >); IIFF_VV_EQ #IIFF %a=%b;
+//               IIFF_EL_EQ #IIFF @t(%v)=.n (t in a, v in b, n in value);
 //               each _FGOB the same, its line end and #FGOB
+//   ELEMENT_SET @t(%v)=.n; ELEMENT_COPY @t(%v)=%w (w in value)
 #define OP_KIND_LIST(X)                 \
     X(UNDECODED, bytes)                 \
     X(BYTES, bytes)                     \
@@ -43,6 +48,17 @@ namespace {
     X(IIFF_VV_LT_FGOB, iiff_vv_lt_fgob) \
     X(IIFF_VV_GT, iiff_vv_gt)           \
     X(IIFF_VV_GT_FGOB, iiff_vv_gt_fgob) \
+    X(IIFF_EL_EQ, iiff_el_eq)           \
+    X(IIFF_EL_EQ_FGOB, iiff_el_eq_fgob) \
+    X(IIFF_EL_NE, iiff_el_ne)           \
+    X(IIFF_EL_NE_FGOB, iiff_el_ne_fgob) \
+    X(IIFF_EL_LT, iiff_el_lt)           \
+    X(IIFF_EL_LT_FGOB, iiff_el_lt_fgob) \
+    X(IIFF_EL_GT, iiff_el_gt)           \
+    X(IIFF_EL_GT_FGOB, iiff_el_gt_fgob) \
+    X(ELEMENT_SET, element_set)         \
+    X(ELEMENT_COPY, element_copy)       \
+    X(CLRS, clrs)                       \
     X(IIFF, iiff)                       \
     X(IIFF_FGOB, iiff_fgob)             \
     X(FRUN, frun)                       \
@@ -67,10 +83,11 @@ struct Op {
     uint8_t taken = 0;         // the only path, or IIFF's when its list holds
     uint8_t failed = 0;        // IIFF's when its list fails
     uint8_t a = 0;             // destination, IIFF's variable, FRUN's function
-    uint8_t b = 0;             // OP_ADD's source variable, IIFF_VV's right one
+    uint8_t b = 0;             // OP_ADD's source variable, IIFF_VV's right one, FRUN's
+                               // line ends after the call
     int16_t value = 0;         // the literal
     uint16_t next = 0;         // the position after (IIFF: when it holds)
-    uint16_t next_failed = 0;  // IIFF: when it fails
+    uint16_t next_failed = 0;  // IIFF: when it fails; FRUN: past those line ends
     uint32_t terms = 0;        // OP_EXPR, OP_IIFF: first term
     Op* next_op = nullptr;
     Op* next_failed_op = nullptr;
@@ -100,6 +117,13 @@ static_assert(sizeof(Op) == 16 + 2 * sizeof(Op*));
 //   ELEMENT_OFF       ELEMENT of @a(%v+.n), @a(%v-.n): the variable and n in
 //                     `multiplier` (subscript_pack)
 //   ELEMENT_LIT       ELEMENT of @a(.n): n in `multiplier`
+//   TEXT_LITERAL      a string literal joined: `value` bytes from image
+//                     position `multiplier` (up to its first 0 byte)
+//   TEXT_NUMBER       the text of variable `index` joined
+//   TEXT_STRING       string variable `index` joined
+//   STORE_STRING      the joined text into string variable `index`
+//   ARG               an argument of a command done: into slot `index`
+//   DRAW_TEXT         TEXT of the joined text, x y mode in slots 0 1 2
 #define TERM_KIND_LIST(X)               \
     X(LOAD_VAR, load_var)               \
     X(LOAD_LIT, load_lit)               \
@@ -149,7 +173,13 @@ static_assert(sizeof(Op) == 16 + 2 * sizeof(Op*));
     X(DESTINATION_OFF, destination_off) \
     X(DESTINATION_LIT, destination_lit) \
     X(STORE_ELEMENT, store_element)     \
-    X(STORE_FIELD, store_field)
+    X(STORE_FIELD, store_field)         \
+    X(TEXT_LITERAL, text_literal)       \
+    X(TEXT_NUMBER, text_number)         \
+    X(TEXT_STRING, text_string)         \
+    X(STORE_STRING, store_string)       \
+    X(ARG, arg)                         \
+    X(DRAW_TEXT, draw_text)
 
 enum TermKind : uint8_t {
 #define TERM_KIND_ENUM(kind, label) TERM_##kind,
@@ -207,6 +237,9 @@ Term terms[term_capacity] = {};
 uint32_t term_count = 0;
 // The operation at each function's body_start, once found (FGOB).
 Op* body_op[function_capacity] = {};
+// The FRUN operation that last called each function; its FEND returns
+// through it while the function's return record is still that call's.
+Op* call_op[function_capacity] = {};
 
 Term scratch[scratch_terms] = {};
 int scratch_count = 0;
@@ -547,6 +580,17 @@ bool decode_array_assignment(uint16_t p, Op& op) {
         return false;
     }
     if (image_byte(q++) != '=' || !decode_expression(q, 0)) return false;
+    const Term* t = scratch;
+    if (scratch_count == 2 && t[0].kind == TERM_DESTINATION_VAR &&
+        (t[1].kind == TERM_LOAD_LIT || t[1].kind == TERM_LOAD_VAR)) {
+        const bool literal = t[1].kind == TERM_LOAD_LIT;
+        op.kind = literal ? OP_ELEMENT_SET : OP_ELEMENT_COPY;
+        op.a = array;
+        op.b = static_cast<uint8_t>(t[0].multiplier);
+        op.value = literal ? t[1].value : t[1].index;
+        finish_simple(op, q);
+        return true;
+    }
     if (!scratch_add(TERM_STORE_ELEMENT, array, 0) || !keep_terms(op)) return false;
     op.kind = OP_EXPR;
     finish_simple(op, q);
@@ -568,6 +612,80 @@ bool decode_field_assignment(uint16_t p, Op& op) {
     return true;
 }
 
+// A part of a string assignment at q, as read_text_param reads it, of the
+// forms that cannot fail: a literal of at most 48 bytes, %v and $s; q left
+// after it.
+bool decode_text_part(uint16_t& q) {
+    const uint8_t lead = image_byte(q);
+    const uint8_t index = image_byte(static_cast<uint16_t>(q + 1));
+    if (lead == '%' || lead == '$') {
+        if (index >= (lead == '%' ? int_var_capacity : string_var_capacity)) return false;
+        q = static_cast<uint16_t>(q + 2);
+        return scratch_add(lead == '%' ? TERM_TEXT_NUMBER : TERM_TEXT_STRING, index, 0);
+    }
+    if (lead != '"') return false;
+    const uint16_t first = static_cast<uint16_t>(q + 1);
+    int count = 0;   // bytes read, the quote included, as read_string_literal counts
+    int shown = -1;  // bytes before the first 0 byte
+    for (uint16_t r = first;; ++r) {
+        if (r >= token_length || ++count == text_buffer_bytes) return false;
+        const uint8_t b = token_image[r];
+        if (b == 0 && shown < 0) shown = count - 1;
+        if (b == '"') break;
+    }
+    if (shown < 0) shown = count - 1;
+    q = static_cast<uint16_t>(first + count);
+    if (!scratch_add(TERM_TEXT_LITERAL, 0, static_cast<int16_t>(shown))) return false;
+    scratch[scratch_count - 1].multiplier = first;
+    return true;
+}
+
+// $s=part+part..., as assign_string runs it: the byte after each part is
+// taken, and the parts go on while it is '+'.
+bool decode_string_assignment(uint16_t p, Op& op) {
+    const uint8_t destination = image_byte(static_cast<uint16_t>(p + 1));
+    if (destination >= string_var_capacity || image_byte(static_cast<uint16_t>(p + 2)) != '=') {
+        return false;
+    }
+    uint16_t q = static_cast<uint16_t>(p + 3);
+    scratch_count = 0;
+    for (;;) {
+        if (!decode_text_part(q) || q >= token_length) return false;
+        if (token_image[q++] != '+') break;
+    }
+    if (!scratch_add(TERM_STORE_STRING, destination, 0) || !keep_terms(op)) return false;
+    op.kind = OP_EXPR;
+    finish_simple(op, q);
+    return true;
+}
+
+// #TEXT x y text mode, as cmd_text runs it, one separator byte after each
+// of the first three. The mode is computed before the text is joined: no
+// part can fail or write anything, so the order changes nothing, and a
+// mode that leaves the statement to the byte loop leaves no text joined.
+bool decode_text(uint16_t p, Op& op) {
+    uint16_t q = static_cast<uint16_t>(p + 2);
+    scratch_count = 0;
+    for (uint8_t slot = 0; slot < 2; ++slot) {
+        if (!decode_expression(q, 0) || q >= token_length || !scratch_add(TERM_ARG, slot, 0)) {
+            return false;
+        }
+        ++q;
+    }
+    const int before_part = scratch_count;
+    if (!decode_text_part(q) || q >= token_length) return false;
+    const Term part = scratch[before_part];
+    scratch_count = before_part;
+    ++q;
+    if (!decode_expression(q, 0) || !scratch_add(TERM_ARG, 2, 0)) return false;
+    if (scratch_count == scratch_terms) return false;
+    scratch[scratch_count++] = part;
+    if (!scratch_add(TERM_DRAW_TEXT, 0, 0) || !keep_terms(op)) return false;
+    op.kind = OP_EXPR;
+    finish_simple(op, q);
+    return true;
+}
+
 bool decode_iiff(uint16_t p, Op& op) {
     uint16_t q = static_cast<uint16_t>(p + 2);
     scratch_count = 0;
@@ -584,6 +702,13 @@ bool decode_iiff(uint16_t p, Op& op) {
         special = OP_IIFF_VV_EQ + 2 * (t[0].kind - TERM_LAST_VV_EQ);
         op.a = t[0].index;
         op.b = static_cast<uint8_t>(t[0].multiplier);
+    } else if (scratch_count == 4 && t[0].kind == TERM_ELEMENT_VAR && t[1].kind == TERM_COMPARE &&
+               t[2].kind == TERM_LOAD_LIT && t[3].kind >= TERM_LAST_EQ &&
+               t[3].kind <= TERM_LAST_GT) {
+        special = OP_IIFF_EL_EQ + 2 * (t[3].kind - TERM_LAST_EQ);
+        op.a = t[0].index;
+        op.b = static_cast<uint8_t>(t[0].multiplier);
+        op.value = t[2].value;
     } else if (!keep_terms(op)) {
         return false;
     }
@@ -628,10 +753,20 @@ bool decode_command(uint16_t p, Op& op) {
             op.kind = OP_FRUN;
             op.a = f;
             op.next = static_cast<uint16_t>(p + 3);
+            // The line ends after the call, which its FEND runs on return.
+            const int line_ends = line_ends_at(op.next);
+            op.b = static_cast<uint8_t>(line_ends);
+            op.next_failed = static_cast<uint16_t>(op.next + line_ends);
             return true;
         }
         case CMD_IIFF:
             return decode_iiff(p, op);
+        case CMD_CLRS:
+            op.kind = OP_CLRS;
+            finish_simple(op, static_cast<uint16_t>(p + 2));
+            return true;
+        case CMD_TEXT:
+            return decode_text(p, op);
         default:
             return false;
     }
@@ -665,6 +800,9 @@ void decode_at(uint16_t p) {
             break;
         case '#':
             decoded = decode_command(p, op);
+            break;
+        case '$':
+            decoded = decode_string_assignment(p, op);
             break;
         default:
             break;
@@ -724,6 +862,7 @@ void decoded_reset() {
     ops[1] = {};
     ops[1].kind = OP_BYTES;
     for (Op*& op : body_op) op = nullptr;
+    for (Op*& op : call_op) op = nullptr;
 }
 
 // Operations and terms are chained by computed goto: each label does its
@@ -750,8 +889,11 @@ uint32_t decoded_run(uint16_t& pos_ref, uint16_t& function_ref, uint32_t budget)
     int32_t left_side = 0;
     uint32_t stack[subscript_depth];  // accumulators under the subscripts
     int depth = 0;
-    int32_t operand = 0;     // of an element or a field
-    uint16_t subscript = 0;  // of the destination
+    int32_t operand = 0;             // of an element or a field
+    uint16_t subscript = 0;          // of the destination
+    char joined[text_buffer_bytes];  // a string assignment's text so far
+    int joined_length = 0;
+    int16_t args[3] = {0, 0, 0};  // of a command, by slot
 // Run the operation `next`.
 #define RUN(next)                                                      \
     do {                                                               \
@@ -811,6 +953,44 @@ iiff_fgob:
     SINGLE_CONDITIONS(lt, <)
     SINGLE_CONDITIONS(gt, >)
 #undef SINGLE_CONDITIONS
+// An element of a variable's subscript against a literal: a subscript
+// outside the array leaves the statement to the byte loop.
+#define ELEMENT_CONDITIONS(name, compare)                                                   \
+    iiff_el_##name : {                                                                      \
+        const int32_t at = int_vars[op->b];                                                 \
+        if (at < 0 || at >= arrays[op->a].length) goto out;                                 \
+        if (array_get(op->a, static_cast<uint16_t>(at)) compare op->value) goto holds;      \
+        goto fails;                                                                         \
+    }                                                                                       \
+    iiff_el_##name##_fgob : {                                                               \
+        const int32_t at = int_vars[op->b];                                                 \
+        if (at < 0 || at >= arrays[op->a].length) goto out;                                 \
+        if (array_get(op->a, static_cast<uint16_t>(at)) compare op->value) goto holds_fgob; \
+        goto fails;                                                                         \
+    }
+    ELEMENT_CONDITIONS(eq, ==)
+    ELEMENT_CONDITIONS(ne, !=)
+    ELEMENT_CONDITIONS(lt, <)
+    ELEMENT_CONDITIONS(gt, >)
+#undef ELEMENT_CONDITIONS
+element_set : {
+    const int32_t at = int_vars[op->b];
+    if (at < 0 || at >= arrays[op->a].length) goto out;
+    array_set(op->a, static_cast<uint16_t>(at), op->value);
+    left -= op->taken;
+    FOLLOW(op->next, op->next_op);
+}
+clrs:
+    screen_clear();
+    left -= op->taken;
+    FOLLOW(op->next, op->next_op);
+element_copy : {
+    const int32_t at = int_vars[op->b];
+    if (at < 0 || at >= arrays[op->a].length) goto out;
+    array_set(op->a, static_cast<uint16_t>(at), int_vars[op->value]);
+    left -= op->taken;
+    FOLLOW(op->next, op->next_op);
+}
 holds:
     if (op->kind == OP_IIFF_FGOB) goto holds_fgob;
     left -= op->taken;
@@ -825,20 +1005,31 @@ frun : {
     FunctionEntry& entry = functions[op->a];
     entry.return_pos = op->next;
     entry.caller = function;
+    call_op[op->a] = op;
     function = op->a;
     left -= 1;
     FOLLOW(entry.body_start, body_op[function]);
 }
+// A return to the call that call_op remembers (the byte loop, or a call
+// from elsewhere, may have set the record since) runs the line ends after
+// that call with it, when the budget covers both; otherwise it goes on at
+// the return position as the byte loop does.
 fend : {
     const FunctionEntry& entry = functions[function];
-    left -= 1;
     if (entry.return_pos == NO_CALLER) {
+        left -= 1;
         stop_flag = 1;
         pos = op->next;
         goto out;
     }
-    pos = entry.return_pos;
+    Op* call = call_op[function];
     function = entry.caller;
+    if (call != nullptr && call->next == entry.return_pos && call->b < left) {
+        left -= 1u + call->b;
+        FOLLOW(call->next_failed, call->next_failed_op);
+    }
+    left -= 1;
+    pos = entry.return_pos;
     RUN(op_for(pos));
 }
 fgob:
@@ -1017,6 +1208,45 @@ store_element:
     FOLLOW(op->next, op->next_op);
 store_field:
     sprites[t->index].*sprite_fields[t->multiplier] = static_cast<int16_t>(value16(acc));
+    left -= op->taken;
+    FOLLOW(op->next, op->next_op);
+
+// String joins: at most string_var_max characters in all, as join_text
+// keeps them; nothing between the parts can fail, so joined_length is 0
+// again whenever a string assignment starts.
+text_literal : {
+    const uint8_t* from = token_image + t->multiplier;
+    for (int i = 0; i < t->value && joined_length < string_var_max; ++i) {
+        joined[joined_length++] = static_cast<char>(from[i]);
+    }
+    NEXT_TERM();
+}
+text_number : {
+    char digits[8];
+    const int count = format_int(int_vars[t->index], digits);
+    for (int i = 0; i < count && joined_length < string_var_max; ++i) {
+        joined[joined_length++] = digits[i];
+    }
+    NEXT_TERM();
+}
+text_string : {
+    const char* from = string_vars[t->index];
+    while (*from != 0 && joined_length < string_var_max) joined[joined_length++] = *from++;
+    NEXT_TERM();
+}
+arg:
+    args[t->index] = static_cast<int16_t>(value16(acc));
+    NEXT_TERM();
+draw_text:
+    joined[joined_length] = 0;
+    text_draw_narrow(args[0], args[1], joined, static_cast<uint8_t>(args[2]), font_small);
+    joined_length = 0;
+    left -= op->taken;
+    FOLLOW(op->next, op->next_op);
+store_string:
+    joined[joined_length] = 0;
+    std::memcpy(string_vars[t->index], joined, static_cast<size_t>(joined_length) + 1);
+    joined_length = 0;
     left -= op->taken;
     FOLLOW(op->next, op->next_op);
 

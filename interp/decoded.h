@@ -14,6 +14,9 @@
 //                        (.n) each one term) and ^s.X Y DX DY VX VY,
 //                        operators + - * / |
 //   @t(expression)=expression  and  ^s.X=expression (the six number fields)
+//   $s=part+part...      parts "literal" (at most 48 bytes), %v and $s
+//   #TEXT x y part mode  x, y and mode such expressions, part as above
+//   #CLRS
 //   #IIFF list           conditions of such expressions
 //   #FRUN f              f a function with a body
 //   #FEND  #FGOB  #HALT
@@ -21,7 +24,9 @@
 //
 // A statement takes the line ends after it into its operation, and IIFF
 // its line end and a following FGOB; each operation carries the number of
-// statements on each of its paths. Every other statement, and every form
+// statements on each of its paths. FRUN leaves its line ends to the return:
+// FEND goes on past them through the calling operation, counting them, while
+// the function's return record is still that call's. Every other statement, and every form
 // with an error in it (a bad index, a missing '=', a bad comparison, a
 // division by the literal 0), stays with the byte loop, which raises the
 // same error at the same place. A division by an operand that holds 0, or

@@ -154,8 +154,20 @@ const char* command_keyword(uint8_t command) {
     return text;
 }
 
+// Digits from the lowest up into a small buffer, then copied out in order.
 int format_int(int16_t value, char* text) {
-    return std::snprintf(text, 7, "%d", static_cast<int>(value));
+    uint32_t rest = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+    char digits[5];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + rest % 10);
+        rest /= 10;
+    } while (rest != 0);
+    int length = 0;
+    if (value < 0) text[length++] = '-';
+    while (count > 0) text[length++] = digits[--count];
+    text[length] = 0;
+    return length;
 }
 
 uint8_t take_int_index(uint16_t& pos) {

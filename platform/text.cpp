@@ -1,6 +1,10 @@
 #include "platform/text.h"
 
+#include <bit>
+#include <cstring>
+
 #include "platform/display.h"
+#include "platform/private/plane_access.h"
 
 namespace {
 
@@ -50,19 +54,55 @@ ModeFill mode_fill(uint8_t mode) {
     return fill;
 }
 
-// Writes the glyph bits `bits` into byte `index` of each plane. Caller keeps
-// index inside 0..plane_bytes-1.
-void glyph_bits_put_unchecked(int index, uint8_t bits, const ModeFill& fill) {
-    if (bits == 0) return;
-    for (int p = 0; p < plane_count; ++p) {
-        uint8_t& byte = display_planes[p][index];
-        byte = static_cast<uint8_t>((byte & ~bits) | (fill.plane[p] & bits));
+// Writes the glyph bits `bits` into byte `index` of each plane; an index
+// outside the plane is skipped.
+void glyph_bits_put(int index, uint8_t bits, const ModeFill& fill) {
+    if (bits == 0 || index < 0 || index >= plane_bytes) return;
+    plane_access::put_masked(index, bits, fill.plane);
+}
+
+// The little-endian word at byte `index` of a plane, as one load and store
+// where the host is little-endian.
+inline uint16_t plane_word(const uint8_t* plane, int index) {
+    if constexpr (std::endian::native == std::endian::little) {
+        uint16_t word;
+        std::memcpy(&word, plane + index, sizeof word);
+        return word;
+    } else {
+        return plane_access::word_load(plane, index);
     }
 }
 
-// As above; an index outside the plane is skipped.
-void glyph_bits_put(int index, uint8_t bits, const ModeFill& fill) {
-    if (index >= 0 && index < plane_bytes) glyph_bits_put_unchecked(index, bits, fill);
+inline void plane_word_set(uint8_t* plane, int index, uint16_t word) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(plane + index, &word, sizeof word);
+    } else {
+        plane_access::word_store(plane, index, word);
+    }
+}
+
+// Sets (or clears) the bits of the word at `index` of plane p.
+template <bool set>
+inline void plane_bits(int p, int index, uint16_t bits) {
+    uint8_t* plane = display_planes[p];
+    const uint16_t word = plane_word(plane, index);
+    plane_word_set(plane, index, static_cast<uint16_t>(set ? word | bits : word & ~bits));
+}
+
+// A glyph wholly inside the planes, a row at a time, for the plane bits
+// `planes` of its mode: a row's two bytes are one little-endian word at
+// index - 1 (the left byte its upper half), so each plane takes one load,
+// one or or and-not, and one store a row. With shift 0 the lower half of
+// the bits is 0 and that byte stays as it was.
+template <uint8_t planes>
+void glyph_put_inside(int index, const uint8_t* rows, int height, int shift) {
+    for (int r = 0; r < height; ++r, index -= 16) {
+        const auto bits = static_cast<uint16_t>(rows[r] << (8 - shift));
+        if (bits == 0) continue;
+        plane_bits<(planes & 1) != 0>(0, index - 1, bits);
+        plane_bits<(planes & 2) != 0>(1, index - 1, bits);
+        plane_bits<(planes & 4) != 0>(2, index - 1, bits);
+    }
 }
 
 void glyph_put(int x, int y, uint8_t ch, uint8_t mode, const uint8_t* font) {
@@ -73,18 +113,28 @@ void glyph_put(int x, int y, uint8_t ch, uint8_t mode, const uint8_t* font) {
     if (index < 0 || lowest >= plane_bytes) return;
     const int shift = x & 7;
     const uint8_t* rows = glyph_rows(ch, font);
-    const ModeFill fill = mode_fill(mode);
-    const bool inside = index < plane_bytes && lowest >= 0;
-    for (int r = 0; r < height; ++r, index -= 16) {
-        const auto left = static_cast<uint8_t>(rows[r] >> shift);
-        const auto right = static_cast<uint8_t>(rows[r] << (8 - shift));
-        if (inside) {
-            glyph_bits_put_unchecked(index, left, fill);
-            if (shift != 0) glyph_bits_put_unchecked(index - 1, right, fill);
-        } else {
-            glyph_bits_put(index, left, fill);
-            if (shift != 0) glyph_bits_put(index - 1, right, fill);
+    if (index < plane_bytes && lowest >= 0) {
+        static_assert(text_mode_count == 4);
+        switch (mode) {
+            case 0:
+                glyph_put_inside<text_mode_planes[0]>(index, rows, height, shift);
+                return;
+            case 1:
+                glyph_put_inside<text_mode_planes[1]>(index, rows, height, shift);
+                return;
+            case 2:
+                glyph_put_inside<text_mode_planes[2]>(index, rows, height, shift);
+                return;
+            default:
+                glyph_put_inside<text_mode_planes[3]>(index, rows, height, shift);
+                return;
         }
+    }
+    const ModeFill fill = mode_fill(mode);
+    for (int r = 0; r < height; ++r, index -= 16) {
+        glyph_bits_put(index, static_cast<uint8_t>(rows[r] >> shift), fill);
+        if (shift != 0)
+            glyph_bits_put(index - 1, static_cast<uint8_t>(rows[r] << (8 - shift)), fill);
     }
 }
 

@@ -371,6 +371,39 @@ std::string condition_list(Choices& c) {
     return text;
 }
 
+// String assignments: joins of literals (up to and past the longest one
+// read, with a 0 byte now and then), variables, strings (the destination
+// among them) and the parts only the byte loop reads, up to past the
+// longest string.
+std::string text_part(Choices& c) {
+    const uint8_t k = c.next();
+    switch (k % 8) {
+        case 0:
+        case 1: {
+            std::string text(static_cast<size_t>(c.next() % 52), 'a' + k % 26);
+            if (!text.empty() && k >= 0xF0) text[c.next() % text.size()] = '\0';
+            return "\"" + text + "\"";
+        }
+        case 2:
+        case 3:
+            return variables[(k >> 3) % 5];
+        case 4:
+        case 5:
+            return (k >> 3) % 2 ? "$S" : "$Q";
+        case 6:
+            return "\"N\"";
+        default:
+            return (k >> 3) % 2 ? "@T(" + simple_subscript(c) + ")" : "^S.X";
+    }
+}
+
+std::string string_assignment(Choices& c) {
+    std::string text = c.next() % 2 ? "$S=" : "$Q=";
+    const int parts = 1 + c.next() % 4;
+    for (int i = 0; i < parts; ++i) text += (i > 0 ? "+" : "") + text_part(c);
+    return text;
+}
+
 std::string line(Choices& c, int functions_count) {
     const char* v = variables[c.next() % 5];
     switch (c.next() % 20) {
@@ -396,8 +429,14 @@ std::string line(Choices& c, int functions_count) {
             return "#GKEY " + std::string(literals[c.next() % 16]) + " " + v;
         case 12:
             return "#PIXL " + expression(c) + " " + expression(c) + " .3";
-        case 13:
-            return c.next() % 2 ? "#DRAW" : "#CLRS";
+        case 13: {
+            const uint8_t k = c.next();
+            if (k % 4 == 0) return "#DRAW";
+            if (k % 4 == 1) return "#CLRS";
+            // Text anywhere (some of it off the planes) in every mode.
+            return "#TEXT " + expression(c) + " " + expression(c) + " " + text_part(c) + " " +
+                   (k & 0x80 ? expression(c) : std::string(literals[(k >> 2) % 16]));
+        }
         case 14: {
             // Destinations: a subscript folded into @T, a lone variable,
             // an expression that may fall outside, an array never made.
@@ -413,7 +452,7 @@ std::string line(Choices& c, int functions_count) {
         case 16:
             return std::string("#READ .0 ") + v;
         case 17:
-            return "$S=\"N\"+" + std::string(v);
+            return string_assignment(c);
         case 18: {
             const uint8_t k = c.next();
             if (k % 4 == 0) return "#WKEY " + std::string(v);

@@ -22,8 +22,9 @@ struct Outcome {
     int key_tests = 0;
     int frames = 0;
     std::vector<int16_t> ints;
-    std::vector<int16_t> elements;  // every made array's elements, in order
-    std::vector<int16_t> fields;    // every sprite's seven fields
+    std::vector<int16_t> elements;     // every made array's elements, in order
+    std::vector<int16_t> fields;       // every sprite's seven fields
+    std::vector<std::string> strings;  // every string variable's bytes, terminator and all
     std::string display;
 };
 
@@ -47,6 +48,7 @@ Outcome run_with_budget(const std::string& body, uint32_t budget, bool ticks = f
         out.fields.insert(out.fields.end(), {sprite.x, sprite.y, sprite.dx, sprite.dy, sprite.vx,
                                              sprite.vy, sprite.bmp});
     }
+    for (const char* text : string_vars) out.strings.emplace_back(text, string_var_bytes);
     out.display = display_text();
     return out;
 }
@@ -66,6 +68,7 @@ void expect_same(const Outcome& bytes, const Outcome& decoded) {
     EXPECT_EQ(decoded.ints, bytes.ints);
     EXPECT_EQ(decoded.elements, bytes.elements);
     EXPECT_EQ(decoded.fields, bytes.fields);
+    EXPECT_EQ(decoded.strings, bytes.strings);
     EXPECT_EQ(decoded.display, bytes.display);
 }
 
@@ -113,6 +116,10 @@ const Case cases[] = {
      ""},
     {"MAIN called from itself runs until HALT",
      "#FNCT MAIN\n%A=%A+.1\n#IIFF %A>.30\n#HALT\n#FRUN MAIN\n#FEND\n", ""},
+    {"returns run the blank lines after their call, for two calls and a call to itself",
+     "#FNCT MAIN\n#FRUN A\n\n\n%B=%B+.1\n#FRUN A\n\n#WAIT .1\n#IIFF %B<.20\n#FGOB\n#FEND\n"
+     "#FNCT A\n%A=%A+.1\n#IIFF %A|.7=.0\n#FRUN A\n\n\n%C=%C+.1\n#IIFF %C>.60\n#HALT\n#FEND\n",
+     ""},
     {"control that runs past the last line",
      "#FNCT MAIN\n#FRUN LAST\n#FEND\n#FNCT LAST\n%A=%A+.1\n",
      "ERROR 6: FEND The program ran past its last line. Probably no #FEND."},
@@ -143,6 +150,10 @@ const Case cases[] = {
     {"a subscript past the end is the byte loop's error on its own line",
      "#FNCT MAIN\n#ARRY @T .8\n#FRUN A\n#FEND\n"
      "#FNCT A\n%I=%I+.1\n@T(%I)=.1\n#IIFF %I<.20\n#FGOB\n#FEND\n",
+     "ERROR 8: array subscript out of bounds or attempted access to an un-initialized array. "},
+    {"an element against a literal one past the end, after copies of a variable",
+     "#FNCT MAIN\n#ARRY @T .8\n#FRUN A\n#FEND\n"
+     "#FNCT A\n%I=%I+.1\n#IIFF @T(%I)>.-1\n%A=%A+@T(%I)\n%J=%I-.1\n@T(%J)=%I\n#FGOB\n#FEND\n",
      "ERROR 8: array subscript out of bounds or attempted access to an un-initialized array. "},
     {"a negative subscript in a condition",
      "#FNCT MAIN\n#ARRY @T .8\n#FRUN A\n#FEND\n"
@@ -179,6 +190,24 @@ const Case cases[] = {
      "#FNCT MAIN\n#ARRY @T .8\n"
      "#IIFF @T(.-1)=.0\n%A=.1\n#FEND\n",
      "ERROR 4: array subscript out of bounds or attempted access to an un-initialized array. "},
+    {"string joins of literals, numbers and strings, cut at 49 characters",
+     "#FNCT MAIN\n#ARRY @T .1\n#FRUN A\n#WRTE .0 %I\n#FEND\n"
+     "#FNCT A\n%I=%I+.1\n%N=.0-%I*.4099\n$A=\"" +
+         std::string(48, 'x') +
+         "\"\n$B=$A+%N+\"yz\"\n"
+         "$C=\"I\"+%I+\" N \"+%N\n$C=$C+$C+\"\"\n$D=^S.X+@T(.0)\n#IIFF %I<.40\n#FGOB\n#FEND\n",
+     ""},
+    {"TEXT of literals, numbers and strings at computed places and modes, CLRS between",
+     "#FNCT MAIN\n#FRUN A\n#FEND\n"
+     "#FNCT A\n%I=%I+.1\n$S=\"AB\"+%I\n#IIFF %I|.4=.0\n#CLRS\n#TEXT %I*.9-.20 %I|.70 $S %I|.5\n"
+     "#TEXT .0 .-2 \"mw?z\" .3\n#TEXT %I .50 %I .2\n#IIFF %I<.40\n#FGOB\n#FEND\n",
+     ""},
+    {"a TEXT mode divided by 0 is the byte loop's error, before anything is drawn",
+     "#FNCT MAIN\n#TEXT .0 .0 \"A\" .3\n#TEXT .0 .8 \"B\" .3/%Z\n#FEND\n",
+     "ERROR 4: TEXT Division by zero!"},
+    {"a literal of 49 characters is the byte loop's error",
+     "#FNCT MAIN\n$A=\"a\"+%A\n$B=$A+\"" + std::string(49, 'x') + "\"\n#FEND\n",
+     "ERROR 4: %INT Sring length too long. Probably you have forgot about ."},
     {"subscripts nested 6, 7 and 8 deep, as operands and as destinations",
      "#FNCT MAIN\n#ARRY @T .4\n@T(.1)=.2\n@T(.2)=.1\n#FRUN A\n#FEND\n#FNCT A\n%I=%I+.1\n" +
          nested(6) + "=" + nested(6) + "+%I|.4\n%A=" + nested(7) + "+" + nested(7) + "\n" +
@@ -221,7 +250,7 @@ TEST(DecodedForm, RunsTheLoopsAsOperations) {
 }
 
 TEST(DecodedForm, RunsArrayAndFieldStatementsAsOperations) {
-    const Case& loop = cases[15];
+    const Case& loop = cases[16];
     Outcome bytes = run_with_budget(loop.body, 0);
     Outcome decoded = run_with_budget(loop.body, 100000);
     expect_same(bytes, decoded);

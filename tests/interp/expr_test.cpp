@@ -1,8 +1,11 @@
 // Expressions, conditions and the argument readers, through small programs.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <string>
 
+#include "interp/expr.h"
 #include "interp/vars.h"
 #include "tests/interp/interp_fixture.h"
 
@@ -195,6 +198,19 @@ TEST(TextParameters, NumbersAndStringsAsText) {
     EXPECT_STREQ(string_vars[1], "0");
     EXPECT_STREQ(string_vars[2], "32767");
     EXPECT_STREQ(string_vars[3], "");
+}
+
+// Every 16-bit value, against the C library's decimal text.
+TEST(TextParameters, NumberTextMatchesPrintfForEveryValue) {
+    for (int v = -32768; v <= 32767; ++v) {
+        char want[8];
+        std::snprintf(want, sizeof want, "%d", v);
+        char got[8];
+        std::memset(got, 'x', sizeof got);
+        const int length = format_int(static_cast<int16_t>(v), got);
+        ASSERT_STREQ(got, want) << v;
+        ASSERT_EQ(length, static_cast<int>(std::strlen(want))) << v;
+    }
 }
 
 }  // namespace

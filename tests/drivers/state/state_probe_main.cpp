@@ -165,6 +165,7 @@ constexpr Scratch scratch_statics[] = {
     {"(anonymous namespace)::op_at", "interp/decoded.cpp"},
     {"(anonymous namespace)::op_count", "interp/decoded.cpp"},
     {"(anonymous namespace)::body_op", "interp/decoded.cpp"},
+    {"(anonymous namespace)::call_op", "interp/decoded.cpp"},
     {"(anonymous namespace)::terms", "interp/decoded.cpp"},
     {"(anonymous namespace)::term_count", "interp/decoded.cpp"},
     {"(anonymous namespace)::scratch", "interp/decoded.cpp"},
