@@ -55,9 +55,17 @@ git ls-files -z | tar --null -T - -cf - | tar -xf - -C "$root/src"
 mount -t proc proc "$root/proc"
 mount --rbind /dev "$root/dev"
 cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
+# The certificates this machine trusts, for npm inside (a machine behind a
+# proxy of its own trusts that proxy; the fresh system would not).
+host_ca=${NODE_EXTRA_CA_CERTS:-/etc/ssl/certs/ca-certificates.crt}
+extra_ca=
+if [ -r "$host_ca" ]; then
+  cp "$host_ca" "$root/etc/vuk-host-ca.crt"
+  extra_ca=NODE_EXTRA_CA_CERTS=/etc/vuk-host-ca.crt
+fi
 
 status=0
-chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 VUK_WERROR=ON sh -c '
+chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 VUK_WERROR=ON $extra_ca sh -c '
   set -e
   apt-get update -qq
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends make >/dev/null
