@@ -22,14 +22,15 @@ set -eu
 need=${1:-build}
 [ $# -gt 0 ] && shift
 
-build_packages="cmake ninja-build g++ make libpng-dev libgif-dev libsdl2-dev"
+build_packages="cmake ninja-build g++ make libpng-dev libgif-dev libsdl2-dev libreadline-dev"
 test_packages="libgtest-dev libgmock-dev xvfb xauth xdotool x11-utils imagemagick"
 # What the build and the tests can do without, and what is missed then.
-optional_packages="libsdl2-dev libgif-dev ninja-build xvfb xauth xdotool x11-utils imagemagick"
+optional_packages="libsdl2-dev libgif-dev libreadline-dev ninja-build xvfb xauth xdotool x11-utils imagemagick"
 missed() {
   case $1 in
     libsdl2-dev) echo "no window (the programs run in the terminal or headless)" ;;
     libgif-dev) echo "no GIF recordings" ;;
+    libreadline-dev) echo "no line editing or history in vuk debug" ;;
     ninja-build) echo "a slower build with make" ;;
     *) echo "the window tests that need it are skipped" ;;
   esac
