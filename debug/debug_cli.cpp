@@ -3,6 +3,7 @@
 #include <sys/select.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -25,6 +26,10 @@ struct Display {
     int number = 0;
     std::string what;
 };
+
+#ifdef VUK_HAVE_READLINE
+void on_line(char* line);
+#endif
 
 struct Cli {
     bool resumed = false;  // a command has said how the program goes on
@@ -274,11 +279,37 @@ void command_set(const std::string& rest) {
     std::string text = rest;
     if (text.rfind("var ", 0) == 0) text = text.substr(4);
     std::string error;
-    if (!debug_value_set(text, &error)) {
-        say(error);
-        return;
-    }
-    debug_watches_refresh();
+    if (!debug_set(text, &error)) say(error);
+}
+
+// A step back leaves this process when it works: the terminal is put back
+// as readline found it first, for the one that takes over.
+void back(DebugBack how) {
+#ifdef VUK_HAVE_READLINE
+    if (cli.line_editing) rl_callback_handler_remove();
+#endif
+    std::string error;
+    debug_back(how, &error);
+    say(error);
+#ifdef VUK_HAVE_READLINE
+    if (cli.line_editing) rl_callback_handler_install(prompt, on_line);
+#endif
+}
+
+void command_reverse_step(const std::string&) {
+    back(DEBUG_BACK_STEP);
+}
+
+void command_reverse_next(const std::string&) {
+    back(DEBUG_BACK_NEXT);
+}
+
+void command_reverse_continue(const std::string&) {
+    back(DEBUG_BACK_CONTINUE);
+}
+
+void command_reverse_frame(const std::string&) {
+    back(DEBUG_BACK_FRAME);
 }
 
 void command_watch(const std::string& rest) {
@@ -395,6 +426,11 @@ const Command commands[] = {
     {"finish", "fin", command_finish, "to the FEND of this function"},
     {"until", "u", command_until, "until LINE: to that line (or out of this function)"},
     {"frame", "fr", command_frame, "to the statement after the next DRAW"},
+    {"reverse-step", "rs", command_reverse_step, "back to the statement before this one"},
+    {"reverse-next", "rn", command_reverse_next, "back one statement, over a FRUN"},
+    {"reverse-continue", "rc", command_reverse_continue,
+     "back to the last breakpoint or watch change"},
+    {"reverse-frame", "rf", command_reverse_frame, "back to the statement after the last DRAW"},
     {"break", "b", command_break, "break LINE|FUNCTION [if CONDITION] [hits N]"},
     {"delete", "d", command_delete, "delete [N...]: breakpoints and watches (all without N)"},
     {"watch", "w", command_watch, "watch WHAT: stop after a statement that changes it"},
@@ -581,6 +617,9 @@ void stopped(const DebugStop& stop) {
         case DEBUG_STOP_PAUSE:
             head = "Paused, " + where();
             break;
+        case DEBUG_STOP_BACK:
+            head = stop.text.empty() ? where() : "Back at " + stop.text + ", " + where();
+            break;
         case DEBUG_STOP_ERROR:
             cli.error_stop = true;
             head = "Error at line " + std::to_string(stop.line) + ": " + stop.text +
@@ -603,7 +642,54 @@ void ended(int status) {
     say("[the program ended with status " + std::to_string(status) + "]");
 }
 
-DebugUi ui_table = {stopped, ended, nullptr};
+// The displays and the history, for the checkpoint that takes over.
+std::string save() {
+    // Input read but not yet taken goes along: standard input is shared.
+    std::string text = std::to_string(cli.pending.size()) + "\n" + cli.pending;
+    text += std::to_string(cli.next_display) + "\n";
+    for (const Display& d : cli.displays) text += std::to_string(d.number) + " " + d.what + "\n";
+    text += "\n";
+#ifdef VUK_HAVE_READLINE
+    HIST_ENTRY** entries = history_list();
+    for (int i = 0; entries != nullptr && entries[i] != nullptr; ++i) {
+        text += std::string(entries[i]->line) + "\n";
+    }
+#endif
+    return text;
+}
+
+void load(const std::string& whole) {
+    cli.displays.clear();
+    cli.ran = true;
+    size_t first = whole.find('\n');
+    if (first == std::string::npos) return;
+    size_t pending = std::strtoul(whole.c_str(), nullptr, 10);
+    cli.pending = whole.substr(first + 1, pending);
+    std::string saved = whole.substr(std::min(whole.size(), first + 1 + pending));
+    size_t at = saved.find('\n');
+    if (at == std::string::npos) return;
+    cli.next_display = std::atoi(saved.c_str());
+    ++at;
+    size_t end = 0;
+    while ((end = saved.find('\n', at)) != std::string::npos && end != at) {
+        std::string line = saved.substr(at, end - at);
+        size_t space = line.find(' ');
+        if (space != std::string::npos) {
+            cli.displays.push_back({std::atoi(line.c_str()), line.substr(space + 1)});
+        }
+        at = end + 1;
+    }
+    at = end == std::string::npos ? saved.size() : end + 1;
+#ifdef VUK_HAVE_READLINE
+    clear_history();
+    while ((end = saved.find('\n', at)) != std::string::npos) {
+        add_history(saved.substr(at, end - at).c_str());
+        at = end + 1;
+    }
+#endif
+}
+
+DebugUi ui_table = {stopped, ended, nullptr, save, load};
 
 }  // namespace
 

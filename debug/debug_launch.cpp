@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "debug/debug_cli.h"
+#include "debug/debug_reverse.h"
 #include "debug/debugger.h"
 #include "host/core/host.h"
 #include "programs/system_programs.h"
@@ -39,6 +40,9 @@ void debug_launch(const DebugLaunch& launch) {
         ++count;
     }
     table = {programs, count, system_program_table.reset_state};
+    // A headless run can step back (its checkpoints are processes).
+    const char* display = std::getenv("VUK_DISPLAY");
+    reverse_prepare(display != nullptr && std::strcmp(display, "none") == 0);
     std::string name = "vukrun";
     std::string zone = launch.zone;
     char* argv[] = {name.data(), zone.data(), nullptr};

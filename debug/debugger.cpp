@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "debug/debug_reverse.h"
 #include "debug/debug_value.h"
 #include "host/core/host.h"
 #include "interp/exec.h"
@@ -40,6 +41,23 @@ struct Debugger {
     std::vector<DebugWatch> watches;
     int next_number = 1;
     bool key_seen[key_rows][key_columns] = {};
+    // The run's steps, as the recordings count them (one a safe point).
+    uint64_t steps = 0;
+    // The changes made with `set`, at their steps.
+    std::vector<std::pair<uint64_t, std::string>> sets;
+    // A checkpoint taken up again: a scout looking for where to stop, or
+    // the one that goes there.
+    enum Replay { REPLAY_NONE, REPLAY_SCOUT, REPLAY_TO_STEP } replay = REPLAY_NONE;
+    DebugBack back = DEBUG_BACK_STEP;
+    uint64_t replay_from = 0;  // the checkpoint's step
+    uint64_t until = 0;        // the scout's end; the step to stop at
+    int back_depth = 0;
+    uint64_t found = 0;
+    int found_breakpoint = 0;
+    std::string found_text;
+    std::vector<std::string> scout_values;  // the watches as the scout last saw them
+    DebugStop back_stop;                    // what the stop says when the step is reached
+    bool replay_frame = false;              // a frame was shown while replaying
 };
 
 Debugger debugger;
@@ -137,8 +155,8 @@ int depth() {
 }
 
 bool armed() {
-    return debugger.mode != DEBUG_CONTINUE || !debugger.breakpoints.empty() ||
-           !debugger.watches.empty() || pause_asked != 0;
+    return debugger.replay != Debugger::REPLAY_NONE || debugger.mode != DEBUG_CONTINUE ||
+           !debugger.breakpoints.empty() || !debugger.watches.empty() || pause_asked != 0;
 }
 
 // Whether hit `count` of a breakpoint stops (its hit condition).
@@ -269,9 +287,32 @@ void check_statement() {
 
 // ---- the hooks -------------------------------------------------------------
 
+void replay_statement();
+void take_order(const ReverseOrder& order);
+[[noreturn]] void scout_done();
+
+// Checkpoints while the run goes forward (never in a scout).
+void checkpoint_if_due() {
+    if (debugger.replay == Debugger::REPLAY_SCOUT || !reverse_checkpoint_due(debugger.steps)) {
+        return;
+    }
+    ReverseOrder order = reverse_checkpoint(debugger.steps);
+    if (order.kind != REVERSE_NONE) take_order(order);
+}
+
 void debug_safe_point(SafePoint kind) {
+    ++debugger.steps;
     if (debugger.inner.safe_point != nullptr) debugger.inner.safe_point(kind);
-    if (!debugger.started || !armed()) return;
+    if (!debugger.started) return;
+    checkpoint_if_due();
+    if (debugger.replay != Debugger::REPLAY_NONE) {
+        if (debugger.replay == Debugger::REPLAY_SCOUT && debugger.steps >= debugger.until) {
+            scout_done();
+        }
+        if (kind == SAFE_POINT_STATEMENT) replay_statement();
+        return;
+    }
+    if (!armed()) return;
     if (kind == SAFE_POINT_STATEMENT) {
         check_statement();
     } else if (pause_asked != 0 && !machine_in_tick() && !debugger.error) {
@@ -286,7 +327,9 @@ uint32_t debug_statement_budget() {
 }
 
 void debug_statements_passed(uint32_t count) {
+    debugger.steps += count;
     debugger.inner.statements_passed(count);
+    checkpoint_if_due();
     if (pause_asked != 0) check_statement();
 }
 
@@ -297,16 +340,36 @@ uint32_t debug_time_of_day() {
     if (!debugger.started && token_image != nullptr) {
         index_lines();
         debugger.started = true;
-        stop(DEBUG_STOP_START, 0, "");
+        // The first checkpoint: the start of the run.
+        ReverseOrder order = reverse_checkpoint(debugger.steps);
+        if (order.kind != REVERSE_NONE) take_order(order);
+        if (debugger.replay == Debugger::REPLAY_TO_STEP && debugger.steps >= debugger.until) {
+            debugger.replay = Debugger::REPLAY_NONE;
+            stop(DEBUG_STOP_BACK, 0, "the start of the run");
+        } else if (debugger.replay == Debugger::REPLAY_NONE) {
+            stop(DEBUG_STOP_START, 0, "");
+        }
         // A breakpoint on the first statement holds before it runs.
-        if (armed()) check_statement();
+        if (armed()) {
+            if (debugger.replay != Debugger::REPLAY_NONE) {
+                replay_statement();
+            } else {
+                check_statement();
+            }
+        }
     }
     return value;
 }
 
 void debug_frame_shown() {
-    if (debugger.inner.frame_shown != nullptr) debugger.inner.frame_shown();
     debugger.frame_seen = true;
+    // A replay shows no frame twice: the picture stepped back to is shown
+    // once where it stops.
+    if (debugger.replay != Debugger::REPLAY_NONE) {
+        debugger.replay_frame = true;
+        return;
+    }
+    if (debugger.inner.frame_shown != nullptr) debugger.inner.frame_shown();
 }
 
 bool debug_key_held(int row, int column) {
@@ -338,6 +401,7 @@ void diagnostic_parts(const char* line, int* number, std::string* text) {
 }
 
 void debug_diagnostic(const char* line) {
+    if (debugger.replay == Debugger::REPLAY_SCOUT) scout_done();
     if (debugger.inner.diagnostic != nullptr) debugger.inner.diagnostic(line);
     if (debugger.error) return;
     DebugStop s;
@@ -349,6 +413,7 @@ void debug_diagnostic(const char* line) {
 }
 
 void debug_console_write(const char* text) {
+    if (debugger.replay != Debugger::REPLAY_NONE) return;
     if (debugger.inner.console_write != nullptr) debugger.inner.console_write(text);
     if (debugger.ui != nullptr && debugger.ui->console != nullptr) debugger.ui->console(text);
 }
@@ -400,6 +465,232 @@ int add_breakpoint(int line, const std::string& function, const std::string& con
     debugger.breakpoints.push_back(b);
     mark_break_lines();
     return b.number;
+}
+
+// ---- stepping back ---------------------------------------------------------
+
+std::string escaped(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\\') {
+            out += "\\\\";
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string unescaped(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size()) {
+            char next = text[++i];
+            out += next == 'n' ? '\n' : next == 't' ? '\t' : next;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> fields_of(const std::string& line) {
+    std::vector<std::string> fields;
+    size_t at = 0;
+    for (;;) {
+        size_t tab = line.find('\t', at);
+        fields.push_back(unescaped(line.substr(at, tab == std::string::npos ? tab : tab - at)));
+        if (tab == std::string::npos) return fields;
+        at = tab + 1;
+    }
+}
+
+std::string line_of_fields(std::initializer_list<std::string> fields) {
+    std::string line;
+    for (const std::string& f : fields) line += (line.empty() ? "" : "\t") + escaped(f);
+    return line + "\n";
+}
+
+// What a checkpoint taken up again needs to know of the run as it is now.
+std::string saved_state() {
+    std::string text;
+    for (const DebugBreakpoint& b : debugger.breakpoints) {
+        text += line_of_fields({"bp", std::to_string(b.number), std::to_string(b.line), b.function,
+                                b.condition, b.hits, std::to_string(b.hit_count)});
+    }
+    for (const DebugWatch& w : debugger.watches) {
+        text += line_of_fields({"watch", std::to_string(w.number), w.what, w.last});
+    }
+    for (const auto& [step, set] : debugger.sets) {
+        text += line_of_fields({"set", std::to_string(step), set});
+    }
+    text += line_of_fields({"next", std::to_string(debugger.next_number)});
+    if (debugger.ui != nullptr && debugger.ui->save != nullptr) {
+        text += line_of_fields({"ui", debugger.ui->save()});
+    }
+    return text;
+}
+
+uint64_t number_field(const std::string& text) {
+    return std::strtoull(text.c_str(), nullptr, 10);
+}
+
+void load_state(const std::string& text) {
+    debugger.breakpoints.clear();
+    debugger.watches.clear();
+    debugger.sets.clear();
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::vector<std::string> f = fields_of(text.substr(at, end - at));
+        at = end + 1;
+        const std::string& key = f[0];
+        if (key == "bp" && f.size() == 7) {
+            DebugBreakpoint b;
+            b.number = static_cast<int>(number_field(f[1]));
+            b.line = static_cast<int>(number_field(f[2]));
+            b.function = f[3];
+            b.condition = f[4];
+            b.hits = f[5];
+            b.hit_count = static_cast<int>(number_field(f[6]));
+            debugger.breakpoints.push_back(b);
+        } else if (key == "watch" && f.size() == 4) {
+            debugger.watches.push_back({static_cast<int>(number_field(f[1])), f[2], f[3]});
+        } else if (key == "set" && f.size() == 3) {
+            debugger.sets.push_back({number_field(f[1]), f[2]});
+        } else if (key == "next" && f.size() == 2) {
+            debugger.next_number = static_cast<int>(number_field(f[1]));
+        } else if (key == "ui" && f.size() == 2 && debugger.ui != nullptr &&
+                   debugger.ui->load != nullptr) {
+            debugger.ui->load(f[1]);
+        } else if (key == "mode" && f.size() == 8) {
+            debugger.back = static_cast<DebugBack>(number_field(f[1]));
+            debugger.until = number_field(f[2]);
+            debugger.back_depth = static_cast<int>(number_field(f[3]));
+            debugger.back_stop.kind = static_cast<DebugStopKind>(number_field(f[4]));
+            debugger.back_stop.breakpoint = static_cast<int>(number_field(f[5]));
+            debugger.back_stop.text = f[6];
+            debugger.replay_from = number_field(f[7]);
+        }
+    }
+    mark_break_lines();
+}
+
+// The sets made at the steps the replay passes now.
+void apply_sets() {
+    for (const auto& [step, set] : debugger.sets) {
+        if (step >= debugger.replay_from && step == debugger.steps) {
+            std::string ignored;
+            debug_value_set(set, &ignored);
+        }
+    }
+}
+
+void take_order(const ReverseOrder& order) {
+    debugger.mode = DEBUG_CONTINUE;
+    debugger.frame_seen = false;
+    debugger.replay_frame = false;
+    debugger.found = 0;
+    debugger.found_breakpoint = 0;
+    debugger.found_text.clear();
+    if (order.kind == REVERSE_SCOUT) {
+        load_state(order.text);
+        debugger.replay = Debugger::REPLAY_SCOUT;
+        debugger.scout_values.clear();
+        for (const DebugWatch& w : debugger.watches) {
+            std::string shown;
+            std::string error;
+            if (!debug_value_show(w.what, &shown, &error)) shown = "(" + error + ")";
+            debugger.scout_values.push_back(shown);
+        }
+        return;
+    }
+    load_state(reverse_taken(order.text, debugger.steps));
+    debugger.replay = Debugger::REPLAY_TO_STEP;
+    pause_asked = 0;
+}
+
+// The scout has come to where the step back started: what it found.
+void scout_done() {
+    if (debugger.found == 0) reverse_answer("");
+    reverse_answer(
+        line_of_fields({std::to_string(debugger.found), std::to_string(debugger.found_breakpoint),
+                        debugger.found_text}));
+}
+
+// A statement boundary of a replay.
+void replay_statement() {
+    if (stop_flag != 0 || machine_in_tick() || !at_statement_start(exec_pos)) return;
+    apply_sets();
+    if (debugger.replay == Debugger::REPLAY_TO_STEP) {
+        if (debugger.steps < debugger.until) return;
+        debugger.replay = Debugger::REPLAY_NONE;
+        // The picture as it stood at this step.
+        if (debugger.replay_frame && debugger.inner.frame_shown != nullptr) {
+            debugger.inner.frame_shown();
+        }
+        debug_watches_refresh();
+        DebugStop s = debugger.back_stop;
+        stop(s.kind, s.breakpoint, s.text);
+        return;
+    }
+    // A scout: the last boundary before `until` that the step back wants.
+    bool match = false;
+    int breakpoint = 0;
+    std::string text;
+    switch (debugger.back) {
+        case DEBUG_BACK_STEP:
+            match = true;
+            break;
+        case DEBUG_BACK_NEXT:
+            match = depth() <= debugger.back_depth;
+            break;
+        case DEBUG_BACK_FRAME:
+            match = debugger.frame_seen;
+            debugger.frame_seen = false;
+            break;
+        case DEBUG_BACK_CONTINUE: {
+            int line = line_at(exec_pos);
+            for (const DebugBreakpoint& b : debugger.breakpoints) {
+                if (zone_line(b.line) != line) continue;
+                bool holds = true;
+                std::string error;
+                if (!b.condition.empty() && !debug_value_condition(b.condition, &holds, &error)) {
+                    holds = true;
+                }
+                if (holds) {
+                    match = true;
+                    breakpoint = b.number;
+                    break;
+                }
+            }
+            for (size_t i = 0; i < debugger.watches.size(); ++i) {
+                std::string now;
+                std::string error;
+                if (!debug_value_show(debugger.watches[i].what, &now, &error)) {
+                    now = "(" + error + ")";
+                }
+                if (now != debugger.scout_values[i] && !match) {
+                    match = true;
+                    breakpoint = debugger.watches[i].number;
+                    text =
+                        debugger.watches[i].what + ": " + debugger.scout_values[i] + " -> " + now;
+                }
+                debugger.scout_values[i] = now;
+            }
+            break;
+        }
+    }
+    if (match) {
+        debugger.found = debugger.steps;
+        debugger.found_breakpoint = breakpoint;
+        debugger.found_text = text;
+    }
 }
 
 }  // namespace
@@ -646,6 +937,70 @@ std::string debug_keys_text() {
 
 void debug_stand_still(bool (*waiting)(void* context, int timeout_ms), void* context) {
     host_stand_still(waiting, context);
+}
+
+bool debug_set(const std::string& text, std::string* error) {
+    if (!debug_value_set(text, error)) return false;
+    debugger.sets.push_back({debugger.steps, text});
+    debug_watches_refresh();
+    return true;
+}
+
+uint64_t debug_steps() {
+    return debugger.steps;
+}
+
+bool debug_back(DebugBack how, std::string* error) {
+    if (!reverse_enabled()) {
+        *error = "stepping back needs a headless run (--headless, the default)";
+        return false;
+    }
+    if (!debugger.started) {
+        *error = "the program has not started";
+        return false;
+    }
+    uint64_t now = debugger.steps;
+    constexpr int most = 64;
+    uint64_t steps[most];
+    int count = reverse_checkpoints_before(now, steps, most);
+    // A checkpoint at this very step holds nothing before it.
+    while (count > 0 && steps[count - 1] >= now) --count;
+    std::string common = saved_state();
+    std::string kind = std::to_string(static_cast<int>(how));
+    std::string depth_now = std::to_string(depth());
+    // Newest first: the last place before now that the step back wants.
+    for (int i = count - 1; i >= 0; --i) {
+        uint64_t until = i == count - 1 ? now : steps[i + 1];
+        std::string scout = common + line_of_fields({"mode", kind, std::to_string(until), depth_now,
+                                                     "0", "0", "", std::to_string(steps[i])});
+        std::string answer;
+        if (!reverse_scout(i, scout, &answer)) continue;
+        std::vector<std::string> found = fields_of(answer.substr(0, answer.size() - 1));
+        if (found.size() != 3) continue;
+        DebugStopKind stop_kind = how == DEBUG_BACK_CONTINUE && !found[2].empty() ? DEBUG_STOP_WATCH
+                                  : how == DEBUG_BACK_CONTINUE && found[1] != "0"
+                                      ? DEBUG_STOP_BREAKPOINT
+                                  : how == DEBUG_BACK_FRAME ? DEBUG_STOP_FRAME
+                                                            : DEBUG_STOP_BACK;
+        std::string take = common + line_of_fields({"mode", kind, found[0], depth_now,
+                                                    std::to_string(static_cast<int>(stop_kind)),
+                                                    found[1], found[2], std::to_string(steps[i])});
+        reverse_take(i, take);
+        *error = "the run's checkpoint is gone: it cannot step back";
+        return false;
+    }
+    if (count == 0) {
+        *error = "there is no earlier place in the run";
+        return false;
+    }
+    // Nothing earlier: the start of the run.
+    std::string take =
+        common + line_of_fields({"mode", kind, std::to_string(steps[0]), depth_now,
+                                 std::to_string(static_cast<int>(DEBUG_STOP_BACK)), "0",
+                                 "the start of the run", std::to_string(steps[0])});
+    reverse_take(0, take);
+    *error = "the run's checkpoints are gone: it cannot step back";
+    return false;
 }
 
 void debug_pause() {

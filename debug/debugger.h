@@ -27,6 +27,7 @@ enum DebugStopKind {
     DEBUG_STOP_FRAME,       // the statement after a DRAW
     DEBUG_STOP_PAUSE,       // Ctrl+C, or the editor's pause
     DEBUG_STOP_ERROR,       // the error report: `text` is its message
+    DEBUG_STOP_BACK,        // a step back ended (`text` says at the start of the run)
 };
 
 struct DebugStop {
@@ -45,6 +46,10 @@ struct DebugUi {
     void (*ended)(int status) = nullptr;
     // Text the program writes to its console.
     void (*console)(const char* text) = nullptr;
+    // What the side keeps between stops (its displays, say), handed to the
+    // checkpoint that takes over when the program steps back.
+    std::string (*save)() = nullptr;
+    void (*load)(const std::string& saved) = nullptr;
 };
 
 // Wraps the machine hooks (which the host has filled in) for `ui`; the
@@ -125,3 +130,22 @@ void debug_stand_still(bool (*waiting)(void* context, int timeout_ms), void* con
 
 // Ctrl+C while the program runs: it stops at the next statement.
 void debug_pause();
+
+// `set`: a variable changed (debug_value_set) and kept in the run's
+// history, so that the run stepped back over and replayed has it too.
+bool debug_set(const std::string& text, std::string* error);
+
+// Stepping backwards (a headless run only): to the statement before this
+// one, over FRUNs, to the last breakpoint or watch change, to the statement
+// after the previous DRAW. Returns only when it cannot (with *error); else
+// the program stands at the new place, in a process of its own, and this
+// one has left.
+enum DebugBack {
+    DEBUG_BACK_STEP,
+    DEBUG_BACK_NEXT,
+    DEBUG_BACK_CONTINUE,
+    DEBUG_BACK_FRAME,
+};
+bool debug_back(DebugBack how, std::string* error);
+// The steps (safe points) of the run so far.
+uint64_t debug_steps();

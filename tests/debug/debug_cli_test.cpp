@@ -222,6 +222,55 @@ TEST(DebugCli, HistoryAndCtrlCPauseARunningProgram) {
     EXPECT_EQ(s.program.finish(), 0);
 }
 
+TEST(DebugCli, StepsBackToTheStatementBeforeWithTheEarlierValues) {
+    Session s(calls_program);
+    ASSERT_TRUE(s.started());
+    s.ask("break 19", "Breakpoint 1");
+    s.ask("run", "Breakpoint 1, ADD at line 19");
+    s.ask("display %I", "1: %I = 1");
+    s.ask("continue", "Breakpoint 1, ADD at line 19");
+    s.ask("print %S", "%S = 10");
+    std::string back = s.ask("reverse-step", "1: %I = 1");
+    EXPECT_NE(back.find("ADD at line 18"), std::string::npos) << back;
+    s.ask("print %S", "%S = 10");
+    s.ask("reverse-step", "LOOP at line 12");
+    s.ask("reverse-step", "LOOP at line 14");
+    // The last breakpoint before here: the first call's.
+    s.ask("reverse-continue", "Breakpoint 1, ADD at line 19");
+    s.ask("print %S", "%S = 0");
+    s.ask("reverse-next", "ADD at line 18");
+    s.ask("print %I", "%I = 0");
+    // Forward again from the past, with a change made there: the run goes
+    // on from it.
+    s.ask("set %S=.5", prompt);
+    s.ask("continue", "Breakpoint 1, ADD at line 19");
+    s.ask("print %S", "%S = 5");
+    s.ask("continue", "Breakpoint 1, ADD at line 19");
+    s.ask("print %S", "%S = 60");
+    s.ask("reverse-frame", "Frame shown; ADD at line 22");
+    s.ask("print @A", "@A = {0, 60, 0}");
+    s.ask("delete", "Deleted");
+    s.ask("continue", "[the program ended with status 0]");
+    EXPECT_EQ(s.program.finish(), 0);
+    // The run that went on from the change wrote its slot: S was 5 before
+    // the first call's line 19, then (5+1)*10, (60+2)*10, (620+3)*10.
+    RunResult slots = run_program({"vuk", "slots", "CALLS"}, s.image.env());
+    EXPECT_NE(slots.out.find("1 6230"), std::string::npos) << slots.out << slots.err;
+}
+
+TEST(DebugCli, SteppingBackBeforeTheStartIsRefusedAndGoingBackToItIsNot) {
+    Session s(calls_program);
+    ASSERT_TRUE(s.started());
+    s.ask("reverse-step", "there is no earlier place in the run");
+    // The first step stops at the first statement, before it runs.
+    s.ask("step", "MAIN at line 2");
+    s.ask("step", "MAIN at line 3");
+    s.ask("reverse-frame", "Back at the start of the run, MAIN at line 2");
+    s.ask("print %S", "%S = 0");
+    s.ask("quit", "[the program ended with status 0]");
+    EXPECT_EQ(s.program.finish(), 0);
+}
+
 TEST(DebugCli, OnTheTerminalThePictureIsShownAtEachStop) {
     VukImage image;
     std::string file = image.dir.file("box.vuk");
@@ -234,6 +283,9 @@ TEST(DebugCli, OnTheTerminalThePictureIsShownAtEachStop) {
     ASSERT_TRUE(program.read_for(20000, "Breakpoint 1, MAIN at line 5", from)) << program.out;
     // The black picture, in half blocks, just before the stop's line.
     size_t stop = program.out.find("Breakpoint 1, MAIN", from);
+    // Its checkpoints would need the terminal twice: no step back here.
+    program.type("reverse-step\r");
+    EXPECT_TRUE(program.read_for(20000, "stepping back needs a headless run", stop));
     size_t black = program.out.rfind("\x1b[38;5;232;48;5;232m\xe2\x96\x80", stop);
     EXPECT_TRUE(black != std::string::npos && black > from) << program.out.substr(from);
     program.type("continue\r");
