@@ -23,16 +23,17 @@ set -eu
 need=${1:-build}
 [ $# -gt 0 ] && shift
 
-build_packages="cmake ninja-build g++ make libpng-dev libgif-dev libsdl2-dev nlohmann-json3-dev"
+build_packages="cmake ninja-build g++ make libpng-dev libgif-dev libsdl2-dev nlohmann-json3-dev libreadline-dev"
 test_packages="libgtest-dev libgmock-dev xvfb xauth xdotool x11-utils imagemagick xterm neovim vim unzip"
 # Node and npm for the editors' tests, unless a Node from elsewhere is there.
 command -v npm >/dev/null 2>&1 || test_packages="$test_packages nodejs npm"
 # What the build and the tests can do without, and what is missed then.
-optional_packages="libsdl2-dev libgif-dev ninja-build xvfb xauth xdotool x11-utils imagemagick xterm neovim vim unzip nodejs npm"
+optional_packages="libsdl2-dev libgif-dev libreadline-dev ninja-build xvfb xauth xdotool x11-utils imagemagick xterm neovim vim unzip nodejs npm"
 missed() {
   case $1 in
     libsdl2-dev) echo "no window (the programs run in the terminal or headless)" ;;
     libgif-dev) echo "no GIF recordings" ;;
+    libreadline-dev) echo "no line editing or history in vuk debug" ;;
     ninja-build) echo "a slower build with make" ;;
     neovim | vim | unzip | nodejs | npm) echo "the editor tests that need it are skipped" ;;
     *) echo "the window tests that need it are skipped" ;;

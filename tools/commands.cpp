@@ -8,6 +8,7 @@
 
 #include "tools/bitm_commands.h"
 #include "tools/check_command.h"
+#include "tools/debug_command.h"
 #include "tools/examples_command.h"
 #include "tools/export_html_command.h"
 #include "tools/language_commands.h"
@@ -111,6 +112,17 @@ const ToolCommand tool_commands[] = {
      "failed\". With --update the expectations are written from the runs\n"
      "instead (a PNG only where there is one). Exit status 1 when any case\n"
      "failed.\n"},
+    {"debug", tool_debug, "FILE|ZONE [--window|--term|--headless] [--keys SCRIPT]",
+     "run a VUK program under the debugger",
+     "Stores FILE as vuk run does (or takes the program zone ZONE) and runs it\n"
+     "under a debugger in the manner of gdb: breakpoints on lines and functions,\n"
+     "with conditions and hit counts, stepping, watches, the values of\n"
+     "variables, arrays, sprites, strings and save slots, the FRUN chain, the\n"
+     "source and the picture. Commands are read with line editing and history\n"
+     "before the first statement and at every stop; help lists them. The\n"
+     "picture goes to a window with --window, to the terminal with --term,\n"
+     "nowhere with --headless (the default: info screen shows it). --keys\n"
+     "plays a key script, as VUK_KEYS does. Exit status: the program's.\n"},
     {"check", tool_check, "FILE...", "find the errors of VUK source files without running them",
      "Reads each file as vuk run would store it and reports every error found\n"
      "on standard error as vukrun does (FILE:LINE:COL, the line, a caret, a\n"

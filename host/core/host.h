@@ -20,6 +20,15 @@ void host_start(const char* program_name, int argc, char** argv);
 // closed. Safe to call more than once.
 void host_finish();
 
+// The program stands still while `waiting(context, timeout_ms)` is true (a
+// debugger reading its commands; it waits at most timeout_ms for them, -1:
+// as long as it likes). Meanwhile a visible front end is pumped, so its
+// picture stays up and follows what the program has drawn, and a signal or
+// the window closed ends the program as at a safe point. Afterwards the
+// program's time goes on from where it stood, as after the help: nothing
+// is made up for.
+void host_stand_still(bool (*waiting)(void* context, int timeout_ms), void* context);
+
 // The front end in use: "window", "term" or "none".
 const char* host_front_end_name();
 

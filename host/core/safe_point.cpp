@@ -2,8 +2,10 @@
 // with the front end pumped otherwise, and the tick.
 #include <algorithm>
 #include <csignal>
+#include <string>
 
 #include "host/clock/clock.h"
+#include "host/core/host.h"
 #include "host/core/private/host_state.h"
 #include "host/core/private/record_run.h"
 
@@ -153,3 +155,39 @@ uint64_t now_us() {
 }
 
 }  // namespace host_state
+
+void host_stand_still(bool (*waiting)(void* context, int timeout_ms), void* context) {
+    using namespace host_state;
+    if (host.front == nullptr || !host.front_open) {
+        while (waiting(context, -1)) {
+            if (pending_signal != 0) leave_on_signal();
+        }
+        return;
+    }
+    uint64_t start = clock_real_us();
+    if (host.front->owns_terminal) {
+        // The one who waits reads the terminal: the picture gives it back
+        // meanwhile and takes it again, drawn whole, after.
+        host.front->close(false);
+        host.front_open = false;
+        while (waiting(context, -1)) {
+            if (pending_signal != 0) leave_on_signal();
+        }
+        std::string error;
+        if (!host.front->open(host.program.c_str(), &error)) {
+            report("cannot take the terminal back: " + error);
+            leave(1);
+        }
+        host.front_open = true;
+    } else {
+        while (waiting(context, static_cast<int>(pump_every_us / 1000))) {
+            if (pending_signal != 0) leave_on_signal();
+            pump(clock_real_us());
+        }
+    }
+    // Time goes on from where it stood.
+    uint64_t stood = clock_real_us() - start;
+    host.next_tick_us += stood;
+    host.sleep_until_us += stood;
+    host.player.step_start_us += stood;
+}
