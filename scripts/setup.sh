@@ -22,7 +22,7 @@ set -eu
 need=${1:-build}
 [ $# -gt 0 ] && shift
 
-build_packages="cmake ninja-build g++ make libpng-dev libgif-dev libsdl2-dev libreadline-dev"
+build_packages="cmake ninja-build g++ make libpng-dev libgif-dev libsdl2-dev libreadline-dev nlohmann-json3-dev"
 test_packages="libgtest-dev libgmock-dev xvfb xauth xdotool x11-utils imagemagick"
 # What the build and the tests can do without, and what is missed then.
 optional_packages="libsdl2-dev libgif-dev libreadline-dev ninja-build xvfb xauth xdotool x11-utils imagemagick"

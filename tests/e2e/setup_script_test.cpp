@@ -102,7 +102,7 @@ TEST(SetupScript, OneLineWhenItCannotInstall) {
     EXPECT_EQ(result.err,
               "setup: this machine has no apt-get; install these (Debian names, with the same "
               "libraries' -dev packages elsewhere): cmake ninja-build g++ make libpng-dev "
-              "libgif-dev libsdl2-dev libreadline-dev\n");
+              "libgif-dev libsdl2-dev libreadline-dev nlohmann-json3-dev\n");
 }
 
 // SDL2 and the window tests' tools are optional: a user who cannot install
