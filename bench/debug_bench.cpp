@@ -1,7 +1,9 @@
 // A step back an hour into a run: vuk debug stops a headless program after
 // an hour of its time (180 million steps), then steps back one statement
 // and forward again, over and over; the time of the step back alone is
-// measured. It restores the checkpoint before the statement and replays
+// measured, on the command line and over the Debug Adapter Protocol (the
+// stepBack request until its stopped event; an editor wants it within
+// 100 ms). It restores the checkpoint before the statement and replays
 // from there, so it should cost milliseconds however long the run.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -29,9 +31,11 @@ struct Debugger {
     int in = -1;
     int out = -1;
     std::string seen;
+    std::string file;
+    int seq = 1;
 
-    bool start(const std::string& dir) {
-        std::string file = dir + "/hour.vuk";
+    bool start(const std::string& dir, bool adapter = false) {
+        file = dir + "/hour.vuk";
         FILE* f = std::fopen(file.c_str(), "w");
         if (f == nullptr) return false;
         std::fputs(hour_program, f);
@@ -50,14 +54,29 @@ struct Debugger {
             setenv("VUK_RAM", (dir + "/ram.img").c_str(), 1);
             setenv("VUK_TIMEOUT_MS", "100000000", 1);
             std::string vuk = bin_dir + "/vuk";
-            execl(vuk.c_str(), vuk.c_str(), "debug", file.c_str(), static_cast<char*>(nullptr));
+            if (adapter) {
+                execl(vuk.c_str(), vuk.c_str(), "debug", "--dap", static_cast<char*>(nullptr));
+            } else {
+                execl(vuk.c_str(), vuk.c_str(), "debug", file.c_str(), static_cast<char*>(nullptr));
+            }
             _exit(127);
         }
         close(to[0]);
         close(from[1]);
         in = to[1];
         out = from[0];
-        return pid > 0 && until("(vuk) ");
+        return pid > 0 && (adapter || until("(vuk) "));
+    }
+
+    // A request of the protocol, and what to read until.
+    bool request(const std::string& command, const std::string& arguments,
+                 const std::string& answer) {
+        std::string body = "{\"seq\":" + std::to_string(seq++) +
+                           ",\"type\":\"request\",\"command\":\"" + command +
+                           "\",\"arguments\":" + arguments + "}";
+        std::string whole = "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+        return write(in, whole.data(), whole.size()) == static_cast<ssize_t>(whole.size()) &&
+               until(answer);
     }
 
     // Reads until `text` has come; what follows it stays for the next.
@@ -121,5 +140,46 @@ void BM_step_back_an_hour_in(benchmark::State& state) {
     if (std::system(remove.c_str()) != 0) state.SkipWithError("the folder stayed");
 }
 BENCHMARK(BM_step_back_an_hour_in)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_dap_step_back_an_hour_in(benchmark::State& state) {
+    char folder[] = "/tmp/vuk-bench-XXXXXX";
+    if (mkdtemp(folder) == nullptr) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    std::string dir = folder;
+    {
+        Debugger d;
+        bool ready =
+            d.start(dir, true) && d.request("initialize", "{}", "\"initialize\"") &&
+            d.request("launch", "{\"program\":\"" + d.file + "\"}", "\"initialized\"") &&
+            d.request("setBreakpoints",
+                      "{\"source\":{\"path\":\"" + d.file +
+                          "\"},\"breakpoints\":[{\"line\":12,\"condition\":\"%K=.6000\"}]}",
+                      "\"setBreakpoints\"") &&
+            d.request("configurationDone", "{}", "\"reason\":\"breakpoint\"") &&
+            d.request("setBreakpoints",
+                      "{\"source\":{\"path\":\"" + d.file + "\"},\"breakpoints\":[]}",
+                      "\"setBreakpoints\"");
+        if (!ready) state.SkipWithError("vuk debug --dap did not come an hour into the run");
+        for (auto _ : state) {
+            if (!ready || !d.request("stepBack", "{\"threadId\":1}", "\"event\":\"stopped\"")) {
+                state.SkipWithError("the step back did not answer");
+                break;
+            }
+            state.PauseTiming();
+            bool forward = d.request("next", "{\"threadId\":1}", "\"event\":\"stopped\"");
+            state.ResumeTiming();
+            if (!forward) {
+                state.SkipWithError("the step forward did not answer");
+                break;
+            }
+        }
+        if (ready) d.request("disconnect", "{}", "\"terminated\"");
+    }
+    std::string remove = "rm -rf " + dir;
+    if (std::system(remove.c_str()) != 0) state.SkipWithError("the folder stayed");
+}
+BENCHMARK(BM_dap_step_back_an_hour_in)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

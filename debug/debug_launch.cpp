@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "debug/debug_cli.h"
+#include "debug/debug_dap.h"
 #include "debug/debug_reverse.h"
 #include "debug/debugger.h"
 #include "host/core/host.h"
@@ -21,7 +22,7 @@ SystemProgramTable table;
 // vukrun with the debugger in front: the host has filled the machine hooks
 // and caught its signals by now.
 int debug_vukrun(int argc, char** argv) {
-    debug_attach(debug_cli_ui(), chosen.lines_added);
+    debug_attach(chosen.dap ? debug_dap_ui() : debug_cli_ui(), chosen.lines_added);
     return vukrun_entry(argc, argv);
 }
 

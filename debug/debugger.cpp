@@ -291,6 +291,16 @@ void replay_statement();
 void take_order(const ReverseOrder& order);
 [[noreturn]] void scout_done();
 
+// The user's side looks for requests now and then while the run goes on.
+void poll_if_due(uint64_t before) {
+    if (debugger.replay != Debugger::REPLAY_NONE || debugger.ui == nullptr ||
+        debugger.ui->poll == nullptr ||
+        before / debug_poll_steps == debugger.steps / debug_poll_steps) {
+        return;
+    }
+    debugger.ui->poll();
+}
+
 // Checkpoints while the run goes forward (never in a scout).
 void checkpoint_if_due() {
     if (debugger.replay == Debugger::REPLAY_SCOUT || !reverse_checkpoint_due(debugger.steps)) {
@@ -305,6 +315,7 @@ void debug_safe_point(SafePoint kind) {
     if (debugger.inner.safe_point != nullptr) debugger.inner.safe_point(kind);
     if (!debugger.started) return;
     checkpoint_if_due();
+    poll_if_due(debugger.steps - 1);
     if (debugger.replay != Debugger::REPLAY_NONE) {
         if (debugger.replay == Debugger::REPLAY_SCOUT && debugger.steps >= debugger.until) {
             scout_done();
@@ -330,6 +341,7 @@ void debug_statements_passed(uint32_t count) {
     debugger.steps += count;
     debugger.inner.statements_passed(count);
     checkpoint_if_due();
+    poll_if_due(debugger.steps - count);
     if (pause_asked != 0) check_statement();
 }
 

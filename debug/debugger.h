@@ -50,7 +50,11 @@ struct DebugUi {
     // checkpoint that takes over when the program steps back.
     std::string (*save)() = nullptr;
     void (*load)(const std::string& saved) = nullptr;
+    // A look for requests while the program runs (a pause), every
+    // debug_poll_steps steps. Null: none.
+    void (*poll)() = nullptr;
 };
+constexpr uint64_t debug_poll_steps = 1u << 16;
 
 // Wraps the machine hooks (which the host has filled in) for `ui`; the
 // zone's first `lines_added` lines are not the user's.

@@ -112,7 +112,7 @@ const ToolCommand tool_commands[] = {
      "failed\". With --update the expectations are written from the runs\n"
      "instead (a PNG only where there is one). Exit status 1 when any case\n"
      "failed.\n"},
-    {"debug", tool_debug, "FILE|ZONE [--window|--term|--headless] [--keys SCRIPT]",
+    {"debug", tool_debug, "FILE|ZONE [--window|--term|--headless] [--keys SCRIPT] | --dap",
      "run a VUK program under the debugger",
      "Stores FILE as vuk run does (or takes the program zone ZONE) and runs it\n"
      "under a debugger in the manner of gdb: breakpoints on lines and functions,\n"
@@ -122,7 +122,12 @@ const ToolCommand tool_commands[] = {
      "before the first statement and at every stop; help lists them. The\n"
      "picture goes to a window with --window, to the terminal with --term,\n"
      "nowhere with --headless (the default: info screen shows it). --keys\n"
-     "plays a key script, as VUK_KEYS does. Exit status: the program's.\n"},
+     "plays a key script, as VUK_KEYS does. In a headless run reverse-step,\n"
+     "reverse-next, reverse-continue and reverse-frame step backwards.\n"
+     "With --dap it speaks the Debug Adapter Protocol on standard input and\n"
+     "output instead, for editors; the launch request names the program\n"
+     "(program), the front end (display: headless, window or term), the key\n"
+     "script (keys) and stopOnEntry. Exit status: the program's.\n"},
     {"check", tool_check, "FILE...", "find the errors of VUK source files without running them",
      "Reads each file as vuk run would store it and reports every error found\n"
      "on standard error as vukrun does (FILE:LINE:COL, the line, a caret, a\n"
