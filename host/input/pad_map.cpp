@@ -230,8 +230,8 @@ bool pad_map_parse(const std::string& text, PadMap* map, std::vector<std::string
 
 std::string pad_map_path(const char* vuk_pad, const char* xdg_config_home, const char* home) {
     if (vuk_pad != nullptr && vuk_pad[0] != 0) return vuk_pad;
-    // A relative XDG_CONFIG_HOME is not valid, and is ignored as the
-    // specification of that variable asks.
+    // A relative XDG_CONFIG_HOME is not valid and is ignored, as the XDG
+    // base directory convention says.
     if (xdg_config_home != nullptr && xdg_config_home[0] == '/') {
         return std::string(xdg_config_home) + "/vuk/pad.conf";
     }
