@@ -114,7 +114,9 @@ void show_displays() {
 
 // ---- commands --------------------------------------------------------------
 
+// Every way on counts as the run started (so `run` says it is running).
 void go(DebugGo how, int line = 0) {
+    cli.ran = true;
     std::string error;
     if (!debug_go(how, line, &error)) {
         say(error);
@@ -128,32 +130,26 @@ void command_run(const std::string&) {
         say("The program is running already: continue goes on (a run starts once).");
         return;
     }
-    cli.ran = true;
     go(DEBUG_CONTINUE);
 }
 
 void command_continue(const std::string&) {
-    cli.ran = true;
     go(DEBUG_CONTINUE);
 }
 
 void command_step(const std::string&) {
-    cli.ran = true;
     go(DEBUG_STEP);
 }
 
 void command_next(const std::string&) {
-    cli.ran = true;
     go(DEBUG_NEXT);
 }
 
 void command_finish(const std::string&) {
-    cli.ran = true;
     go(DEBUG_FINISH);
 }
 
 void command_frame(const std::string&) {
-    cli.ran = true;
     go(DEBUG_FRAME);
 }
 
@@ -163,7 +159,6 @@ void command_until(const std::string& rest) {
         say("until takes a line number");
         return;
     }
-    cli.ran = true;
     go(DEBUG_UNTIL, line);
 }
 
