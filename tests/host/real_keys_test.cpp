@@ -191,6 +191,27 @@ std::vector<std::string> frame_blocks(const std::string& text) {
 // while the timer runs; the run is ended from outside. Replayed headless
 // under both interpreters the recording shows every frame the game showed
 // after the restart.
+// The recording the record key left in the shots folder, or "".
+std::string shots_recording(const std::string& shots) {
+    std::string recording;
+    for (const auto& entry : std::filesystem::directory_iterator(shots)) {
+        if (entry.path().extension() == ".vukrec") recording = entry.path().string();
+    }
+    return recording;
+}
+
+// The frames of a VUK_FRAMES log from the program's last start (its last
+// frame 1) on: what a recording begun by the record key holds; empty
+// without a frame 1.
+std::vector<std::string> frames_from_last_start(const std::string& log) {
+    std::vector<std::string> frames = frame_blocks(log);
+    size_t start = frames.size();
+    while (start > 0 && frames[start - 1].rfind("frame 1\n", 0) != 0) --start;
+    if (start == 0) return {};
+    frames.erase(frames.begin(), frames.begin() + static_cast<long>(start - 1));
+    return frames;
+}
+
 TEST_F(RealKeysWindow, RecordKeyRecordsAGamePlayedThatReplaysFrameForFrame) {
     store.put("GAME", std::string(VUK_SOURCE_DIR) + "/examples/game.vuk");
     std::string shots = store.dir.file("shots");
@@ -217,17 +238,11 @@ TEST_F(RealKeysWindow, RecordKeyRecordsAGamePlayedThatReplaysFrameForFrame) {
     RunResult result = finish_program(program, 30000);
     EXPECT_NE(result.err.find("recording the run to " + shots + "/vuk-"), std::string::npos)
         << result.err;
-    std::string recording;
-    for (const auto& entry : std::filesystem::directory_iterator(shots)) {
-        if (entry.path().extension() == ".vukrec") recording = entry.path().string();
-    }
+    std::string recording = shots_recording(shots);
     ASSERT_FALSE(recording.empty()) << result.err;
     // The recorded frames from the restart on: the last frame 1.
-    std::vector<std::string> recorded = frame_blocks(read_file(store.frames));
-    size_t restart = recorded.size();
-    while (restart > 0 && recorded[restart - 1].rfind("frame 1\n", 0) != 0) --restart;
-    ASSERT_GT(restart, 0u) << "no restart in the frames";
-    recorded.erase(recorded.begin(), recorded.begin() + static_cast<long>(restart - 1));
+    std::vector<std::string> recorded = frames_from_last_start(read_file(store.frames));
+    ASSERT_FALSE(recorded.empty()) << "no restart in the frames";
     ASSERT_GT(recorded.size(), 20u);
     for (const char* interp : {"decoded", "bytes"}) {
         SCOPED_TRACE(interp);
@@ -264,16 +279,10 @@ TEST_F(RealKeysWindow, RecordKeyAgainStopsTheRecordingAndTheReplayEndsThere) {
           "sleep",   "0.15", "keyup", "Right", "sleep", "0.5"});
     kill(program.pid, SIGTERM);
     RunResult result = finish_program(program, 30000);
-    std::string recording;
-    for (const auto& entry : std::filesystem::directory_iterator(shots)) {
-        if (entry.path().extension() == ".vukrec") recording = entry.path().string();
-    }
+    std::string recording = shots_recording(shots);
     ASSERT_FALSE(recording.empty()) << result.err;
-    std::vector<std::string> recorded = frame_blocks(read_file(store.frames));
-    size_t restart = recorded.size();
-    while (restart > 0 && recorded[restart - 1].rfind("frame 1\n", 0) != 0) --restart;
-    ASSERT_GT(restart, 0u) << "no restart in the frames";
-    recorded.erase(recorded.begin(), recorded.begin() + static_cast<long>(restart - 1));
+    std::vector<std::string> recorded = frames_from_last_start(read_file(store.frames));
+    ASSERT_FALSE(recorded.empty()) << "no restart in the frames";
     std::string frames = store.dir.file("replay.txt");
     RunResult replayed =
         run_program({"vuk", "replay", recording},
